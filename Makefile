@@ -1,0 +1,40 @@
+# The two commands of the README: `make demo` and `make test`.
+# Both first install the Debian packages the build needs when they are missing.
+
+PACKAGES := g++ cmake ninja-build pkg-config make libncurses-dev libgtest-dev libgmock-dev libvterm-dev
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all setup configure build test unit e2e sanitize demo clean
+
+all: build
+
+setup:
+	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "Installing:" $$missing; \
+	    DEBIAN_FRONTEND=noninteractive apt-get install -y $$missing || \
+	      { apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $$missing; }; \
+	  else \
+	    echo "Missing packages. Run:"; echo "  sudo apt-get install -y $$missing"; exit 1; \
+	  fi; \
+	fi
+
+configure: setup
+	cmake --preset default >/dev/null
+
+build: configure
+	cmake --build --preset default -j $(JOBS)
+
+test: build
+	ctest --preset default -j $(JOBS)
+	cmake --preset sanitize >/dev/null
+	cmake --build --preset sanitize -j $(JOBS)
+	ctest --preset sanitize -j $(JOBS)
+
+demo: build
+	build/tunezelo bind docs/ZELO.DOC -o ZELODOC --title "ZELO manual" --logo build/owl.add
+	./ZELODOC
+
+clean:
+	rm -rf build build-sanitize ZELODOC

@@ -1,0 +1,52 @@
+// The terminal side of the platform: raw mode on /dev/tty, the presenter that shows the
+// screen model, the key and mouse input that feeds the model's queues, and the one routine
+// that restores the terminal on every way out.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zelo {
+
+struct TerminalState {
+    bool active = false;        // raw mode on /dev/tty, the presenter running
+    bool plainOutput = false;   // standard output is no terminal: cursor output goes out as lines
+    int16_t termRows = 25;      // the terminal's size, as last measured
+    int16_t termColumns = 80;
+};
+
+extern TerminalState terminal;
+
+// Start-up of the platform: keeps argv for CMDTAIL and EXEPATH, opens the terminal when
+// standard output is one (raw mode, signals), or selects plain line output when it is not.
+void platformStart(int argc, char** argv);
+
+// Shows the model on the terminal, writing only what changed. Called before every wait for
+// input, before long work and at exit. Does nothing when the terminal is not active.
+void terminalPresent();
+
+// Reads what the terminal has sent, waiting at most waitMs milliseconds for the first byte
+// (0: no wait), decodes it and appends key texts to screen.pendingKeys and mouse reports to the
+// mouse state. Presents the model first when waitMs > 0.
+void terminalPoll(int waitMs);
+
+// Cursor output of PUTTEXT / PUTLINE in plain-output mode: written to standard output as UTF-8
+// lines. Does nothing otherwise.
+void terminalLineOutput(const std::string& text, bool lineEnd);
+
+// The console bell.
+void terminalBell();
+
+// Back to the terminal's own modes, mouse reporting off. Safe to call more than once and from
+// a signal handler's flag path; the screen content stays.
+void terminalRestore();
+
+// Terminal in its normal mode while a child program (the DOS shell) runs, then raw again and
+// the whole model re-presented.
+void terminalSuspend();
+void terminalResume();
+
+// True when both standard input and standard output are terminals.
+bool bothEndsTerminal();
+
+}  // namespace zelo

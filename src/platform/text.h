@@ -1,0 +1,52 @@
+// Text, number and template operations: byte strings with 1-based positions, the
+// upper-case table of the display's code pages, number <-> text conversion and the
+// formatted output of templates (FMTOUT) through the screen's cursor.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace zelo {
+
+using Text = std::string;               // bytes in the display's code page
+constexpr int32_t MaxTextLength = 32767;
+
+// Concatenation with the length limit: a result above MaxTextLength is fatal.
+Text CONCAT(const Text& a, const Text& b);
+
+Text SUBTEXT(const Text& text, int32_t start, int32_t count = MaxTextLength);
+Text TAKELEFT(const Text& text, int32_t n);
+Text TAKERGHT(const Text& text, int32_t n);
+int16_t TEXTPOS(int32_t start, const Text& text, const Text& sought);
+int16_t TEXTPOS(const Text& text, const Text& sought);
+int16_t SAMETEXT(const Text& a, const Text& b);          // -1 / 0
+Text UPPERTXT(const Text& text);
+uint8_t upperByte(uint8_t byte);                        // one byte through the same table
+Text STRIPL(const Text& text);
+Text STRIPR(const Text& text);
+void PUTMID(Text& text, int32_t start, int32_t count, const Text& source);
+void STRDEL(Text& text, int32_t position);
+void STRINS(Text& text, int32_t position);
+void STRREV(Text& text);
+Text BLANKS(int32_t n);
+Text REPEATCH(int32_t n, int32_t code);
+Text REPEATCH(int32_t n, const Text& character);
+Text CHARTEXT(int32_t code);
+int16_t CHARCODE(const Text& text);
+
+Text NUMTEXT(int32_t n);
+double TEXTNUM(const Text& text);
+// The conversion every caller of TEXTNUM uses: nearest integer, halves to the even neighbour.
+double roundHalfEven(double value);
+int16_t BYTES2I(const Text& text);
+int32_t BYTES4I(const Text& text);
+
+// A value of a template statement: a text or an integer/long.
+using FmtValue = std::variant<Text, int32_t>;
+void FMTOUT(const Text& templ, const std::vector<FmtValue>& values, bool lineEnd);
+
+int32_t FREESPC();
+
+}  // namespace zelo

@@ -14,7 +14,4 @@ constexpr int32_t OutputChannel = 2;
 void COPYDLG(const Text& mode);
 void WRITERNG(int16_t& first, int16_t& last, const Text& name, const Text& writeMode);
 
-// The page eject of Ctrl-F / Ctrl-P: a form feed and a line end to the printer port.
-void PAGEEJECT();
-
 }  // namespace zelo

@@ -30,4 +30,7 @@ extern ViewState viewState;
 // The command loop; returns when the user leaves (Esc, the [Esc] button, a right click).
 void VIEWLOOP();
 
+// The page eject of Ctrl-F / Ctrl-P: a form feed and a line end to the printer port.
+void PAGEEJECT();
+
 }  // namespace zelo

@@ -11,6 +11,8 @@ void platformStart(int, char**) {}
 void terminalPresent() {}
 void terminalPoll(int) {}
 void terminalLineOutput(const std::string&, bool) {}
+bool terminalHasMouse() { return false; }
+void terminalMouseReporting(bool) {}
 void terminalBell() {}
 void terminalRestore() {}
 void terminalSuspend() {}

@@ -34,6 +34,11 @@ void terminalPoll(int waitMs);
 // lines. Does nothing otherwise.
 void terminalLineOutput(const std::string& text, bool lineEnd);
 
+// Whether the terminal can report the mouse (xterm mouse reporting), and switching the
+// reporting on and off (any-motion tracking, SGR encoding). ZELO_MOUSE=off means no mouse.
+bool terminalHasMouse();
+void terminalMouseReporting(bool on);
+
 // The console bell.
 void terminalBell();
 

@@ -39,6 +39,10 @@ extern PrinterSettings printerSettings;
 void LOADOPTS();
 void SPLITWDS(const Text& text, const Text& separator, std::vector<Text>& words);
 
+// The usage text at the cursor: the short form when a "." marked a built-in document
+// (DocumentSource.basePos -1), the long form otherwise. LOADOPTS ends the run after it.
+void writeUsage();
+
 // Shortcuts for the two colour pairs that ordinary output selects.
 void selectTextColors();
 void selectBarColors();

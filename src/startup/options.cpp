@@ -1,0 +1,210 @@
+// LOADOPTS: the option words of the option slot and the command tail, read as one line of
+// words; the colour sets, the printer defaults, the ruler pattern and the usage text. Every
+// option overwrites its setting, so the command tail overrides the option slot.
+#include "startup/options.h"
+
+#include <cstdlib>
+
+#include "document/lines.h"
+#include "platform/dos.h"
+#include "platform/screen.h"
+#include "platform/terminal.h"
+#include "startup/ini.h"
+#include "startup/patch.h"
+#include "startup/startup.h"
+#include "viewer/draw.h"
+#include "viewer/view.h"
+
+namespace zelo {
+
+StartupOptions startupOptions;
+ColorScheme colorScheme;
+PrinterSettings printerSettings;
+
+namespace {
+
+// Slots 1 to 7 take the first seven words; slot 0 takes what is left and is never looked at.
+constexpr size_t WordSlots = 8;
+
+// The attribute bytes are computed from the final numbers, after ZELO.INI.
+const ColorScheme colourSet = {.textFg = 15, .textBg = 0, .barFg = 15, .barBg = 1,
+                               .markFg = 15, .markBg = 7, .foundFg = 14, .foundBg = 3};
+const ColorScheme monochromeSet = {.textFg = 15, .textBg = 0, .barFg = 0, .barBg = 7,
+                                   .markFg = 0, .markBg = 7, .foundFg = 15, .foundBg = 7};
+
+const char* const usageLongForm[] = {
+    "  ZELO [ filespec | @filename ] [ /line ] [ /Pport ] [ /-I ] ",
+    "    [ /DOS | /-DOS ] [ /MONO | /-MONO | /COLOR | /-COLOR ][ /? ]",
+    "where:",
+    "  filespec is the name of the file you want to view.  Can include drive",
+    "         and path information if desired.  Defaults to every *.DOC, *.TXT,",
+    "         and *.BAT file in the default subdirectory",
+};
+
+const char* const usageOptions[] = {
+    "  /line  says to put the given line number at the top of the screen.",
+    "         Defaults to /1",
+    "  /Pport is the printer location.  Normally defaults to /PLPT1: ",
+    "         Default can be overwritten by TUNEZELO.EXE or ZELO.INI file",
+    "  /-I    skip reading ZELO.INI file if one found (see ZELO.DOC)",
+    "  /MONO or /-COLOR  forces monochrome mode",
+    "  /-MONO or /COLOR  switches to color mode and is typically the default,",
+    "         TUNEZELO-able",
+    "  /DOS   allows access to DOS functions.  Normally the default but can be",
+    "         overridden using TUNEZELO.EXE",
+    "  /-DOS  prohibits access to DOS functions (Alt-J).  Configurable.",
+    "  /? or /HELP or HELP gives you this syntactical help",
+    "",
+    "Once you're in the program, press F1 to see a list of key options.",
+};
+
+void writeShortForm() {
+    PUTLINE("  " + programName + " [ /line ] [ /MONO | /-MONO | /COLOR | /-COLOR ] ");
+    PUTLINE("    [ /DOS | /-DOS ] [ /Pport ] [ /-I ] [ /? ]");
+    PUTLINE("where:");
+}
+
+// The usage text ends the run: no later start-up step and no shutdown step follows.
+[[noreturn]] void endAfterUsage() {
+    writeUsage();
+    terminalPresent();
+    terminalRestore();
+    std::exit(exitCode());
+}
+
+void setOptionDefaults() {
+    startupOptions = StartupOptions{};
+    documentSource.basePos = 0;
+    printerSettings = PrinterSettings{};
+}
+
+bool onlyStars(const Text& word) {
+    return word.find_first_not_of('*') == Text::npos;
+}
+
+bool isHelpWord(const Text& word) {
+    return word == "/?" || word == "/HELP" || word == "HELP";
+}
+
+// A start line must name a line of the document: a value that rounds to 0 takes line 1, one
+// beyond the largest line number takes the largest, which the viewer shows as the last line.
+int16_t startLineOf(double value) {
+    double line = roundHalfEven(value);
+    if (line < 1) return 1;
+    if (line > 32767) return 32767;
+    return static_cast<int16_t>(line);
+}
+
+bool applyStartLine(const Text& word) {
+    if (word[0] != '/') return false;
+    double value = TEXTNUM(SUBTEXT(word, 2));
+    if (!(value > 0)) return false;
+    startupOptions.startLine = startLineOf(value);
+    return true;
+}
+
+// The plain switches; true when the word was one of them.
+bool applySwitch(const Text& word) {
+    if (word == "/MONO" || word == "/-COLOR") {
+        startupOptions.monochrome = "Y";
+    } else if (word == "/-MONO" || word == "/COLOR") {
+        startupOptions.monochrome = "N";
+    } else if (TAKELEFT(word, 2) == "/P") {
+        printerSettings.port = SUBTEXT(word, 3);
+    } else if (applyStartLine(word)) {
+    } else if (word == ".") {
+        documentSource.basePos = -1;
+    } else if (word == "/-I") {
+        startupOptions.skipIni = true;
+    } else if (word == "/DOS") {
+        startupOptions.dosAllowed = "Y";
+    } else if (word == "/-DOS") {
+        startupOptions.dosAllowed = "N";
+    } else if (word[0] == '@') {
+        // a list file: accepted, nothing to set
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void applyFileSpec(const Text& word) {
+    if (startupOptions.fileSpec.empty()) {
+        startupOptions.fileSpec = word;
+        return;
+    }
+    PUTLINE("Unexpected parameter " + quoteText + word + quoteText);
+    SETEXIT(1);
+    endAfterUsage();
+}
+
+void applyWord(Text word) {
+    if (!word.empty() && word[0] == '-') word[0] = '/';
+    if (word.empty() || onlyStars(word)) return;
+    if (isHelpWord(word)) endAfterUsage();
+    if (applySwitch(word)) return;
+    applyFileSpec(word);
+}
+
+void computeAttributes() {
+    ColorScheme& c = colorScheme;
+    MAKEATTR(c.markFg, c.markBg, c.markAttr);
+    MAKEATTR(c.barFg, c.barBg, c.barAttr);
+    MAKEATTR(c.textFg, c.textBg, c.textAttr);
+    MAKEATTR(c.foundFg, c.foundBg, c.foundAttr);
+}
+
+}  // namespace
+
+void SPLITWDS(const Text& text, const Text& separator, std::vector<Text>& words) {
+    for (Text& word : words) word.clear();
+    if (words.empty()) return;
+    Text rest = STRIPR(STRIPL(text));
+    for (size_t slot = 1; slot < words.size(); ++slot) {
+        int16_t p = TEXTPOS(rest, separator);
+        if (p > 0) {
+            words[slot] = TAKELEFT(rest, p - 1);
+            rest = STRIPL(SUBTEXT(rest, p + static_cast<int32_t>(separator.size())));
+        } else {
+            words[slot] = rest;
+            rest.clear();
+        }
+    }
+    words[0] = rest;
+}
+
+void writeUsage() {
+    PUTLINE(programName + " written by Dorrow, Veltrane.  Command syntax:");
+    if (documentSource.basePos == 0) {
+        for (const char* line : usageLongForm) PUTLINE(line);
+    } else {
+        writeShortForm();
+    }
+    for (const char* line : usageOptions) PUTLINE(line);
+}
+
+void LOADOPTS() {
+    std::vector<Text> words(WordSlots);
+    setOptionDefaults();
+    Text optionLine = CONCAT(slotOptions(patchArea().optionSlot) + " ", CMDTAIL());
+    SPLITWDS(optionLine, " ", words);
+    for (size_t slot = 1; slot < WordSlots; ++slot) applyWord(words[slot]);
+
+    colorScheme = startupOptions.monochrome == "N" ? colourSet : monochromeSet;
+    viewState.rulerOn = 0;
+    viewState.rulerBuiltFor = 0;
+    viewState.rulerPattern = buildRulerPattern();
+    lineIndex.entries[0] = -1;
+    if (!startupOptions.skipIni) READINI();
+    computeAttributes();
+}
+
+void selectTextColors() {
+    SETCOLOR(colorScheme.textFg, colorScheme.textBg);
+}
+
+void selectBarColors() {
+    SETCOLOR(colorScheme.barFg, colorScheme.barBg);
+}
+
+}  // namespace zelo

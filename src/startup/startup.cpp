@@ -1,0 +1,85 @@
+// ZELOMAIN: start-up in one straight sequence (the shared state, the banner or the logo, the
+// options, the built-in document and its viewer) and the shutdown that leaves the last screen
+// of the document standing above an empty status bar.
+#include "startup/startup.h"
+
+#include "document/lines.h"
+#include "document/selfdoc.h"
+#include "platform/dos.h"
+#include "platform/screen.h"
+#include "startup/options.h"
+#include "startup/patch.h"
+#include "viewer/view.h"
+
+namespace zelo {
+
+Text escText;
+Text quoteText;
+Text crText;
+Text promptFormat;
+Text statusTemplate;
+Text programName;
+
+namespace {
+
+// Codes 27, 26, 24 and 25 are the arrows left, right, up and down: buttons at columns 71 to 77.
+const Text mouseHelpLine =
+    "== [F1=Help] [Esc] [Alt-M] [Alt-B] [Alt-D] [PgUp] [PgDn] [Find] [F3]  "
+    "\x1b \x1a \x18 \x19 ==";
+const Text plainHelpLine =
+    "== Press F1 for Help, Esc to Quit ==============================================";
+const Text statusLineTemplate =
+    "==\\                           \\ \\            \\ Line #####:##### Col ####:####===";
+const Text banner =
+    "ZELO file viewer               Last revised 07/15/93    Reading file...";
+
+void prepareSharedTexts() {
+    escText = CHARTEXT(27);
+    quoteText = CHARTEXT(34);
+    crText = CHARTEXT(13);
+}
+
+void prepareHelpLine() {
+    if (viewState.mouseButtons == 0) {
+        viewState.helpLine = plainHelpLine;
+        return;
+    }
+    viewState.helpLine = mouseHelpLine;
+    MSMOVE(1, 6);   // shown by the first drawing of the screen
+}
+
+// The status row becomes an empty bar (CLREOL keeps the bar attribute under the cursor).
+void shutdownScreen() {
+    SETCURS(static_cast<int16_t>(viewState.textRows + 5), 1);
+    CLREOL();
+    SETCURS(static_cast<int16_t>(viewState.textRows + 4), 1);
+    if (!logoText.empty()) ROMFONT();
+}
+
+}  // namespace
+
+int ZELOMAIN() {
+    allocateLineIndex();
+    viewState.textRows = 20;
+    prepareSharedTexts();
+    MSRESET(viewState.mouseButtons);
+    promptFormat = "\\" + BLANKS(78) + "\\";
+    prepareHelpLine();
+    statusTemplate = statusLineTemplate;
+    CLRSCRN();
+
+    PatchArea slots = patchArea();
+    programName = slotProgramName(slots.nameSlot);
+    if (programName != "ZELO") {
+        LOADLOGO("OWLMARK.ADD", 1, logoText);
+    } else {
+        PUTLINE(banner);
+    }
+    LOADOPTS();
+    SELFDOC(slots.titleSlot, slots.dateSlot);
+
+    shutdownScreen();
+    return exitCode();
+}
+
+}  // namespace zelo

@@ -46,6 +46,8 @@ int32_t BYTES4I(const Text& text);
 // A value of a template statement: a text or an integer/long.
 using FmtValue = std::variant<Text, int32_t>;
 void FMTOUT(const Text& templ, const std::vector<FmtValue>& values, bool lineEnd);
+// What FMTOUT writes, as one text: the values in the template's fields with its literals.
+Text formatTemplate(const Text& templ, const std::vector<FmtValue>& values);
 
 int32_t FREESPC();
 

@@ -1,0 +1,293 @@
+// The text and number operations: 1-based positions, the blank as byte 32 only, the upper-case
+// table of the display's code pages and number <-> text conversion. Every bad argument ends the
+// program through FATALERR; none is reported back to the caller.
+#include "platform/text.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "platform/fatal.h"
+
+namespace zelo {
+
+namespace {
+
+constexpr char Blank = ' ';
+
+[[noreturn]] void illegalCall() { FATALERR("Illegal function call"); }
+
+uint8_t byteAt(const Text& text, size_t index) { return static_cast<uint8_t>(text[index]); }
+
+// Position of a 1-based start inside a text, for starts already checked to lie in it.
+size_t indexOf(int32_t position) { return static_cast<size_t>(position - 1); }
+
+}  // namespace
+
+// ---- Texts ----------------------------------------------------------------------------------
+
+Text CONCAT(const Text& a, const Text& b) {
+    if (a.size() + b.size() > static_cast<size_t>(MaxTextLength)) illegalCall();
+    return a + b;
+}
+
+Text SUBTEXT(const Text& text, int32_t start, int32_t count) {
+    if (start < 1 || count < 0) illegalCall();
+    if (static_cast<size_t>(start) > text.size()) return Text();
+    return text.substr(indexOf(start), static_cast<size_t>(count));
+}
+
+Text TAKELEFT(const Text& text, int32_t n) {
+    if (n < 0) illegalCall();
+    return text.substr(0, static_cast<size_t>(n));
+}
+
+Text TAKERGHT(const Text& text, int32_t n) {
+    if (n < 0) illegalCall();
+    if (static_cast<size_t>(n) >= text.size()) return text;
+    return text.substr(text.size() - static_cast<size_t>(n));
+}
+
+int16_t TEXTPOS(int32_t start, const Text& text, const Text& sought) {
+    // The special cases are decided in this order: an empty text answers 0 before the start
+    // is even looked at.
+    if (text.empty()) return 0;
+    if (start < 1) illegalCall();
+    if (static_cast<size_t>(start) > text.size()) return 0;
+    if (sought.empty()) return static_cast<int16_t>(start);
+    size_t found = text.find(sought, indexOf(start));
+    return found == Text::npos ? 0 : static_cast<int16_t>(found + 1);
+}
+
+int16_t TEXTPOS(const Text& text, const Text& sought) { return TEXTPOS(1, text, sought); }
+
+int16_t SAMETEXT(const Text& a, const Text& b) { return a == b ? -1 : 0; }
+
+Text STRIPL(const Text& text) {
+    size_t first = text.find_first_not_of(Blank);
+    return first == Text::npos ? Text() : text.substr(first);
+}
+
+Text STRIPR(const Text& text) {
+    size_t last = text.find_last_not_of(Blank);
+    return last == Text::npos ? Text() : text.substr(0, last + 1);
+}
+
+void PUTMID(Text& text, int32_t start, int32_t count, const Text& source) {
+    if (start < 1 || static_cast<size_t>(start) > text.size() || count < 0) illegalCall();
+    size_t room = text.size() - indexOf(start);
+    size_t n = std::min({static_cast<size_t>(count), room, source.size()});
+    text.replace(indexOf(start), n, source, 0, n);
+}
+
+// The in-place edits keep the text's length: what falls off one end is replaced by a blank or
+// lost, so a caller's fixed-length field stays the size it was.
+void STRDEL(Text& text, int32_t position) {
+    if (position < 1 || static_cast<size_t>(position) > text.size()) return;
+    text.erase(indexOf(position), 1);
+    text.push_back(Blank);
+}
+
+void STRINS(Text& text, int32_t position) {
+    if (position < 1 || static_cast<size_t>(position) > text.size()) return;
+    text.insert(indexOf(position), 1, Blank);
+    text.pop_back();
+}
+
+void STRREV(Text& text) { std::reverse(text.begin(), text.end()); }
+
+Text BLANKS(int32_t n) { return REPEATCH(n, Blank); }
+
+Text REPEATCH(int32_t n, int32_t code) {
+    if (n < 0 || n > MaxTextLength || code < 0 || code > 255) illegalCall();
+    return Text(static_cast<size_t>(n), static_cast<char>(code));
+}
+
+Text REPEATCH(int32_t n, const Text& character) {
+    if (character.empty()) illegalCall();
+    return REPEATCH(n, byteAt(character, 0));
+}
+
+Text CHARTEXT(int32_t code) {
+    if (code < 0 || code > 255) illegalCall();
+    return Text(1, static_cast<char>(code));
+}
+
+int16_t CHARCODE(const Text& text) {
+    if (text.empty()) illegalCall();
+    return byteAt(text, 0);
+}
+
+// ---- The upper-case table -------------------------------------------------------------------
+
+namespace {
+
+// Lower-case letters above 127 and the byte each becomes, at their code page 850 places; the
+// letters with no capital form there take the plain capital (y with diaeresis, the ordinal
+// a and o). The case-blind search upper-cases the document and the sought text through it.
+struct CasePair {
+    uint8_t lower;
+    uint8_t upper;
+};
+
+constexpr CasePair UpperPairs[32] = {
+    {0x81, 0x9A}, {0x82, 0x90}, {0x83, 0xB6}, {0x84, 0x8E}, {0x85, 0xB7}, {0x86, 0x8F},
+    {0x87, 0x80}, {0x88, 0xD2}, {0x89, 0xD3}, {0x8A, 0xD4}, {0x8B, 0xD8}, {0x8C, 0xD7},
+    {0x8D, 0xDE}, {0x91, 0x92}, {0x93, 0xE2}, {0x94, 0x99}, {0x95, 0xE3}, {0x96, 0xEA},
+    {0x97, 0xEB}, {0x98, 0x59}, {0x9B, 0x9D}, {0xA0, 0xB5}, {0xA1, 0xD6}, {0xA2, 0xE0},
+    {0xA3, 0xE9}, {0xA4, 0xA5}, {0xA6, 0x41}, {0xA7, 0x4F}, {0xC6, 0xC7}, {0xE4, 0xE5},
+    {0xE7, 0xE8}, {0xEC, 0xED},
+};
+
+constexpr std::array<uint8_t, 256> buildUpperTable() {
+    std::array<uint8_t, 256> table{};
+    for (int b = 0; b < 256; ++b) table[b] = static_cast<uint8_t>(b);
+    for (int b = 'a'; b <= 'z'; ++b) table[b] = static_cast<uint8_t>(b - 'a' + 'A');
+    for (const CasePair& pair : UpperPairs) table[pair.lower] = pair.upper;
+    return table;
+}
+
+constexpr std::array<uint8_t, 256> UpperTable = buildUpperTable();
+
+}  // namespace
+
+uint8_t upperByte(uint8_t byte) { return UpperTable[byte]; }
+
+Text UPPERTXT(const Text& text) {
+    Text upper = text;
+    for (char& c : upper) c = static_cast<char>(upperByte(static_cast<uint8_t>(c)));
+    return upper;
+}
+
+// ---- Numbers and text -----------------------------------------------------------------------
+
+Text NUMTEXT(int32_t n) {
+    // Widened first: the magnitude of the smallest long does not fit a long.
+    int64_t magnitude = n < 0 ? -static_cast<int64_t>(n) : n;
+    return (n < 0 ? "-" : " ") + std::to_string(magnitude);
+}
+
+namespace {
+
+constexpr size_t NumberScanLimit = 128;
+
+bool isDigitOf(char c, int base) {
+    if (c >= '0' && c <= '9') return c - '0' < base;
+    char upper = static_cast<char>(upperByte(static_cast<uint8_t>(c)));
+    return base == 16 && upper >= 'A' && upper <= 'F';
+}
+
+int digitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    return upperByte(static_cast<uint8_t>(c)) - 'A' + 10;
+}
+
+// The digits of an &H or &O number from `from` on; no digit gives 0.
+double radixValue(const Text& scan, size_t from, int base) {
+    double value = 0;
+    for (size_t i = from; i < scan.size() && isDigitOf(scan[i], base); ++i)
+        value = value * base + digitValue(scan[i]);
+    return value;
+}
+
+double ampersandValue(const Text& scan) {
+    char kind = scan.size() > 1 ? static_cast<char>(upperByte(static_cast<uint8_t>(scan[1]))) : 0;
+    if (kind == 'H') return radixValue(scan, 2, 16);
+    if (kind == 'O') return radixValue(scan, 2, 8);
+    return radixValue(scan, 1, 8);
+}
+
+size_t skipDigits(const Text& scan, size_t i) {
+    while (i < scan.size() && isDigitOf(scan[i], 10)) ++i;
+    return i;
+}
+
+// The longest prefix of `scan` from `from` on that forms digits, an optional point with
+// digits and an optional E or D exponent, written for from_chars (D becomes e). Empty when
+// no mantissa digit is there.
+Text decimalPart(const Text& scan, size_t from) {
+    size_t end = skipDigits(scan, from);
+    bool hasDigits = end > from;
+    if (end < scan.size() && scan[end] == '.') {
+        size_t fractionEnd = skipDigits(scan, end + 1);
+        hasDigits = hasDigits || fractionEnd > end + 1;
+        end = fractionEnd;
+    }
+    if (!hasDigits) return Text();
+    Text number = scan.substr(from, end - from);
+    char marker = end < scan.size() ? static_cast<char>(upperByte(static_cast<uint8_t>(scan[end]))) : 0;
+    if (marker != 'E' && marker != 'D') return number;
+    size_t digitsFrom = end + 1;
+    if (digitsFrom < scan.size() && (scan[digitsFrom] == '+' || scan[digitsFrom] == '-')) ++digitsFrom;
+    size_t exponentEnd = skipDigits(scan, digitsFrom);
+    if (exponentEnd == digitsFrom) return number;   // "1E" or "1E+": the exponent never started
+    return number + 'e' + scan.substr(end + 1, exponentEnd - end - 1);
+}
+
+double decimalValue(const Text& scan) {
+    size_t from = 0;
+    bool negative = false;
+    if (!scan.empty() && (scan[0] == '+' || scan[0] == '-')) {
+        negative = scan[0] == '-';
+        from = 1;
+    }
+    Text number = decimalPart(scan, from);
+    if (number.empty()) return 0;
+    double value = 0;
+    auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    (void)end;
+    if (error == std::errc::result_out_of_range) {
+        // Within 128 characters only the exponent can leave the range of a double.
+        bool tiny = number.find("e-") != Text::npos;
+        value = tiny ? 0 : std::numeric_limits<double>::infinity();
+    }
+    return negative ? -value : value;
+}
+
+}  // namespace
+
+double TEXTNUM(const Text& text) {
+    size_t first = text.find_first_not_of(" \t\n");
+    if (first == Text::npos) return 0;
+    Text scan = text.substr(first, NumberScanLimit);
+    double value = scan[0] == '&' ? ampersandValue(scan) : decimalValue(scan);
+    return value == 0 ? 0 : value;   // no negative zero from "-0" or "-"
+}
+
+double roundHalfEven(double value) {
+    if (!std::isfinite(value)) return value;
+    double below = std::floor(value);
+    double fraction = value - below;
+    if (fraction < 0.5) return below;
+    if (fraction > 0.5) return below + 1;
+    return std::fmod(below, 2) == 0 ? below : below + 1;
+}
+
+int16_t BYTES2I(const Text& text) {
+    if (text.size() < 2) illegalCall();
+    return static_cast<int16_t>(byteAt(text, 0) | byteAt(text, 1) << 8);
+}
+
+int32_t BYTES4I(const Text& text) {
+    if (text.size() < 4) illegalCall();
+    uint32_t bits = 0;
+    for (size_t i = 4; i-- > 0;) bits = bits << 8 | byteAt(text, i);
+    return static_cast<int32_t>(bits);
+}
+
+// ---- Free text storage ----------------------------------------------------------------------
+
+namespace {
+
+// Texts here are not held in one 64-kilobyte storage: report what the read window sizing
+// (the value less 12000, kept in 6000..25000) turns into its largest window.
+constexpr int32_t WindowReserve = 12000;
+constexpr int32_t LargestWindow = 25000;
+
+}  // namespace
+
+int32_t FREESPC() { return WindowReserve + LargestWindow; }
+
+}  // namespace zelo

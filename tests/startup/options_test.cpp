@@ -1,0 +1,302 @@
+// The option words: SPLITWDS, the word rules of LOADOPTS over the option slot and the command
+// tail, the colour sets, and the usage text with the end of the run it brings.
+#include "startup/options.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "document/lines.h"
+#include "platform/dos.h"
+#include "platform/screen.h"
+#include "startup/startup.h"
+#include "viewer/view.h"
+
+namespace zelo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string rowText(int16_t row) {
+    std::string text;
+    for (int16_t column = 1; column <= ScreenColumns; ++column) {
+        text += static_cast<char>(SCRCHAR(row, column));
+    }
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+// The rows from the top down to the last one that holds anything.
+std::vector<std::string> screenRows() {
+    std::vector<std::string> rows;
+    for (int16_t row = 1; row <= screen.rows; ++row) rows.push_back(rowText(row));
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    return rows;
+}
+
+// A run that ends inside LOADOPTS dumps its screen to standard error on the way out, so a
+// death test can match it.
+void dumpScreenAtExit() {
+    std::string dump = "SCREEN\n";
+    for (const std::string& row : screenRows()) dump += row + "\n";
+    ssize_t written = ::write(STDERR_FILENO, dump.data(), dump.size());
+    (void)written;
+}
+
+std::string regexQuoted(const std::string& text) {
+    std::string quoted;
+    for (char c : text) {
+        if (std::string(".[]{}()*+?^$|\\").find(c) != std::string::npos) quoted += '\\';
+        quoted += c;
+    }
+    return quoted;
+}
+
+std::string screenPattern(const std::vector<std::string>& rows) {
+    std::string pattern = "SCREEN\n";
+    for (const std::string& row : rows) pattern += regexQuoted(row) + "\n";
+    return pattern;
+}
+
+const std::vector<std::string> usageTail = {
+    "  /line  says to put the given line number at the top of the screen.",
+    "         Defaults to /1",
+    "  /Pport is the printer location.  Normally defaults to /PLPT1:",
+    "         Default can be overwritten by TUNEZELO.EXE or ZELO.INI file",
+    "  /-I    skip reading ZELO.INI file if one found (see ZELO.DOC)",
+    "  /MONO or /-COLOR  forces monochrome mode",
+    "  /-MONO or /COLOR  switches to color mode and is typically the default,",
+    "         TUNEZELO-able",
+    "  /DOS   allows access to DOS functions.  Normally the default but can be",
+    "         overridden using TUNEZELO.EXE",
+    "  /-DOS  prohibits access to DOS functions (Alt-J).  Configurable.",
+    "  /? or /HELP or HELP gives you this syntactical help",
+    "",
+    "Once you're in the program, press F1 to see a list of key options.",
+};
+
+// The rows as read back (trailing blanks of a row do not show).
+std::vector<std::string> shortUsage() {
+    std::vector<std::string> rows = {
+        "GAZEBO01 written by Dorrow, Veltrane.  Command syntax:",
+        "  GAZEBO01 [ /line ] [ /MONO | /-MONO | /COLOR | /-COLOR ]",
+        "    [ /DOS | /-DOS ] [ /Pport ] [ /-I ] [ /? ]",
+        "where:",
+    };
+    rows.insert(rows.end(), usageTail.begin(), usageTail.end());
+    return rows;
+}
+
+std::vector<std::string> longUsage() {
+    std::vector<std::string> rows = {
+        "GAZEBO01 written by Dorrow, Veltrane.  Command syntax:",
+        "  ZELO [ filespec | @filename ] [ /line ] [ /Pport ] [ /-I ]",
+        "    [ /DOS | /-DOS ] [ /MONO | /-MONO | /COLOR | /-COLOR ][ /? ]",
+        "where:",
+        "  filespec is the name of the file you want to view.  Can include drive",
+        "         and path information if desired.  Defaults to every *.DOC, *.TXT,",
+        "         and *.BAT file in the default subdirectory",
+    };
+    rows.insert(rows.end(), usageTail.begin(), usageTail.end());
+    return rows;
+}
+
+class OptionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // An empty drive C: and working directory, so no ZELO.INI is found anywhere.
+        dir = fs::temp_directory_path() / ("zelo-options-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        previous = fs::current_path();
+        fs::current_path(dir);
+        dosMapping.root = dir.string();
+        dosMapping.exePath = (dir / "zelo").string();
+        if (lineIndex.entries == nullptr) allocateLineIndex();
+        quoteText = "\"";
+        programName = "GAZEBO01";
+        SETROWS(25);
+        SETCOLOR(7, 0);
+        CLRSCRN();
+    }
+    void TearDown() override {
+        fs::current_path(previous);
+        fs::remove_all(dir);
+        dosMapping.args.clear();
+    }
+    void load(const std::string& tail) {
+        dosMapping.args = tail;
+        LOADOPTS();
+    }
+    fs::path dir;
+    fs::path previous;
+};
+
+TEST(SplitWords, BlankRunsSeparateOnceAndSlotZeroTakesTheRest) {
+    std::vector<Text> words(3, "old");
+    SPLITWDS("  A   B  C D  ", " ", words);
+    EXPECT_EQ(words, (std::vector<Text>{"C D", "A", "B"}));
+
+    std::vector<Text> more(5, "old");
+    SPLITWDS("\tA B\t", " ", more);
+    EXPECT_EQ(more, (std::vector<Text>{"", "\tA", "B\t", "", ""}));
+
+    SPLITWDS("   ", " ", more);
+    EXPECT_EQ(more, (std::vector<Text>(5, "")));
+}
+
+struct WordCase {
+    const char* tail;
+    const char* monochrome;
+    int16_t startLine;
+    const char* fileSpec;
+    const char* port;
+    const char* dosAllowed;
+    bool skipIni;
+};
+
+// The option slot of this system says "/-MONO /PLPT1: /DOS . ***" before every tail.
+const WordCase wordCases[] = {
+    {"", "N", 1, "", "LPT1:", "Y", false},
+    {"/mono", "Y", 1, "", "LPT1:", "Y", false},
+    {"/-color", "Y", 1, "", "LPT1:", "Y", false},
+    {"/MONO --MONO", "N", 1, "", "LPT1:", "Y", false},
+    {"/MONO /COLOR", "N", 1, "", "LPT1:", "Y", false},
+    {"/10 /20", "N", 20, "", "LPT1:", "Y", false},
+    {"-25", "N", 25, "", "LPT1:", "Y", false},
+    {"/2.5", "N", 2, "", "LPT1:", "Y", false},
+    {"/3.5", "N", 4, "", "LPT1:", "Y", false},
+    {"/12X", "N", 12, "", "LPT1:", "Y", false},
+    {"/0.4", "N", 1, "", "LPT1:", "Y", false},
+    {"/99999", "N", 32767, "", "LPT1:", "Y", false},
+    {"/0", "N", 1, "/0", "LPT1:", "Y", false},
+    {"/-5", "N", 1, "/-5", "LPT1:", "Y", false},
+    {"/", "N", 1, "/", "LPT1:", "Y", false},
+    {"helpme", "N", 1, "HELPME", "LPT1:", "Y", false},
+    {"/plpt2:", "N", 1, "", "LPT2:", "Y", false},
+    {"/P", "N", 1, "", "", "Y", false},
+    {"/P5", "N", 1, "", "5", "Y", false},
+    {"/-DOS", "N", 1, "", "LPT1:", "N", false},
+    {"/-I /DOS /MONO", "N", 1, "", "LPT1:", "Y", true},
+    {"  /MONO     x.txt  ", "Y", 1, "X.TXT", "LPT1:", "Y", false},
+    {"a\tb", "N", 1, "A\tB", "LPT1:", "Y", false},
+    {"@list x.txt", "N", 1, "X.TXT", "LPT1:", "Y", false},
+    {"*** /7", "N", 7, "", "LPT1:", "Y", false},
+};
+
+TEST_F(OptionsTest, WordRules) {
+    for (const WordCase& c : wordCases) {
+        SCOPED_TRACE(std::string("tail \"") + c.tail + "\"");
+        load(c.tail);
+        EXPECT_EQ(startupOptions.monochrome, c.monochrome);
+        EXPECT_EQ(startupOptions.startLine, c.startLine);
+        EXPECT_EQ(startupOptions.fileSpec, c.fileSpec);
+        EXPECT_EQ(printerSettings.port, c.port);
+        EXPECT_EQ(startupOptions.dosAllowed, c.dosAllowed);
+        EXPECT_EQ(startupOptions.skipIni, c.skipIni);
+        EXPECT_EQ(documentSource.basePos, -1) << "the slot's \".\" marks a built-in document";
+    }
+}
+
+TEST_F(OptionsTest, EveryRunStartsFromTheDefaults) {
+    load("/-I /-DOS /P /MONO");
+    printerSettings.initT = "X";
+    printerSettings.afterF = "";
+    lineIndex.entries[0] = 12345;
+    load("");
+    EXPECT_FALSE(startupOptions.skipIni);
+    EXPECT_EQ(startupOptions.dosAllowed, "Y");
+    EXPECT_EQ(printerSettings.port, "LPT1:");
+    EXPECT_EQ(printerSettings.initT, "");
+    EXPECT_EQ(printerSettings.initW, "");
+    EXPECT_EQ(printerSettings.afterF, "\f");
+    EXPECT_EQ(printerSettings.afterP, "\f");
+    EXPECT_EQ(lineIndex.entries[0], -1);
+}
+
+struct ColourCase {
+    const char* tail;
+    int16_t text, bar, mark, found;
+};
+
+TEST_F(OptionsTest, ColourSetsAndTheirAttributes) {
+    const ColourCase cases[] = {
+        {"", 0x0F, 0x1F, 0x7F, 0x3E},
+        {"/MONO", 0x0F, 0x70, 0x70, 0x7F},
+    };
+    for (const ColourCase& c : cases) {
+        SCOPED_TRACE(c.tail);
+        load(c.tail);
+        EXPECT_EQ(colorScheme.textAttr, c.text);
+        EXPECT_EQ(colorScheme.barAttr, c.bar);
+        EXPECT_EQ(colorScheme.markAttr, c.mark);
+        EXPECT_EQ(colorScheme.foundAttr, c.found);
+    }
+    load("/MONO");
+    EXPECT_EQ(colorScheme.barFg, 0);
+    EXPECT_EQ(colorScheme.barBg, 7);
+    EXPECT_EQ(colorScheme.foundFg, 15);
+}
+
+TEST_F(OptionsTest, RulerStateIsReset) {
+    viewState.rulerOn = 1;
+    viewState.rulerBuiltFor = 7;
+    load("");
+    EXPECT_EQ(viewState.rulerOn, 0);
+    EXPECT_EQ(viewState.rulerBuiltFor, 0);
+    EXPECT_EQ(viewState.rulerPattern.size(), 89u);
+}
+
+TEST_F(OptionsTest, LongUsageWhenNoBuiltInDocumentIsMarked) {
+    documentSource.basePos = 0;
+    writeUsage();
+    EXPECT_EQ(screenRows(), longUsage());
+}
+
+TEST_F(OptionsTest, ShortUsageForABuiltInDocument) {
+    documentSource.basePos = -1;
+    writeUsage();
+    EXPECT_EQ(screenRows(), shortUsage());
+}
+
+using OptionsDeathTest = OptionsTest;
+
+TEST_F(OptionsDeathTest, HelpWordsShowTheUsageAndEndWithCodeZero) {
+    for (const char* tail : {"/?", "-?", "/help", "help", "/MONO HELP"}) {
+        SCOPED_TRACE(tail);
+        EXPECT_EXIT(
+            {
+                std::atexit(dumpScreenAtExit);
+                load(tail);
+                std::_Exit(99);   // LOADOPTS came back
+            },
+            ::testing::ExitedWithCode(0), screenPattern(shortUsage()));
+    }
+}
+
+TEST_F(OptionsDeathTest, SecondFileSpecificationEndsWithCodeOne) {
+    std::vector<std::string> rows = {"Unexpected parameter \"B.TXT\""};
+    for (const std::string& row : shortUsage()) rows.push_back(row);
+    EXPECT_EXIT(
+        {
+            std::atexit(dumpScreenAtExit);
+            load("a.txt b.txt");
+            std::_Exit(99);
+        },
+        ::testing::ExitedWithCode(1), screenPattern(rows));
+}
+
+TEST_F(OptionsDeathTest, UnexpectedWordIsShownAfterItsHyphenTurnedToSlash) {
+    EXPECT_EXIT(
+        {
+            std::atexit(dumpScreenAtExit);
+            load("X.TXT -Y");
+            std::_Exit(99);
+        },
+        ::testing::ExitedWithCode(1), "SCREEN\nUnexpected parameter \"/Y\"\n");
+}
+
+}  // namespace
+}  // namespace zelo

@@ -1,0 +1,392 @@
+// DRAWSCR on small documents in temporary files: the help line or the ruler, the document
+// rows with their mark and found colours, the status line, the pointer, the larger screens.
+#include "viewer/draw.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "document/lines.h"
+#include "platform/dos.h"
+#include "platform/files.h"
+#include "platform/screen.h"
+#include "startup/options.h"
+#include "startup/startup.h"
+#include "viewer/view.h"
+
+namespace zelo {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int16_t TextAttr = 0x0F;
+constexpr int16_t BarAttr = 0x1F;
+constexpr int16_t MarkAttr = 0x7F;
+constexpr int16_t FoundAttr = 0x3E;
+
+const char* const plainHelp =
+    "== Press F1 for Help, Esc to Quit ==============================================";
+
+std::string rowText(int16_t row) {
+    std::string text;
+    for (int16_t column = 1; column <= ScreenColumns; ++column) {
+        text += static_cast<char>(SCRCHAR(row, column));
+    }
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+// One letter per cell of a row: t text, b bar, m mark, f found, ? anything else.
+std::string rowColours(int16_t row) {
+    std::string colours;
+    for (int16_t column = 1; column <= ScreenColumns; ++column) {
+        switch (SCRATTR(row, column)) {
+        case TextAttr: colours += 't'; break;
+        case BarAttr: colours += 'b'; break;
+        case MarkAttr: colours += 'm'; break;
+        case FoundAttr: colours += 'f'; break;
+        default: colours += '?';
+        }
+    }
+    return colours;
+}
+
+std::string colours(const std::string& runs) {
+    // "5m75t" -> five m and seventy-five t
+    std::string out;
+    size_t i = 0;
+    while (i < runs.size()) {
+        size_t n = 0;
+        while (isdigit(static_cast<unsigned char>(runs[i]))) n = n * 10 + (runs[i++] - '0');
+        out += std::string(n, runs[i++]);
+    }
+    return out;
+}
+
+std::vector<std::string> numberedLines(int count) {
+    std::vector<std::string> lines;
+    for (int k = 1; k <= count; ++k) lines.push_back("line " + std::to_string(k));
+    return lines;
+}
+
+class DrawTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("zelo-draw-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        dosMapping.root = dir.string();
+        if (lineIndex.entries == nullptr) allocateLineIndex();
+        SETROWS(25);
+        viewState = ViewState{};
+        viewState.helpLine = plainHelp;
+        viewState.rulerPattern = buildRulerPattern();
+        colorScheme = ColorScheme{};
+        statusTemplate =
+            "==\\                           \\ \\            \\ Line #####:##### Col ####:####===";
+        documentSource.title = "ZELO manual";
+        documentSource.dateText = "07/15/93 10:00";
+        mouse = MouseState{};
+        SETCOLOR(15, 0);
+    }
+    void TearDown() override {
+        FCLOSE();
+        fs::remove_all(dir);
+    }
+
+    // The text behind `prefix` bytes of something else, indexed by its CRs as the binder does.
+    void openText(const std::string& text, int32_t prefix = 100) {
+        std::ofstream(dir / "doc.bin", std::ios::binary) << std::string(prefix, 'P') << text;
+        int32_t basePos = prefix;
+        documentSource.basePos = basePos;
+        lineIndex.entries[0] = basePos - 1;
+        int16_t count = 0;
+        int32_t widest = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] != '\r') continue;
+            ++count;
+            lineIndex.entries[count] = basePos + static_cast<int32_t>(i) + 1;
+            widest = std::max(widest, lineIndex.entries[count] - lineIndex.entries[count - 1] - 2);
+        }
+        lineIndex.lineCount = count;
+        lineIndex.maxWidth = widest;
+        textWindow = TextWindow{};
+        FOPEN("C:\\DOC.BIN", DocumentChannel, ChannelMode::BinaryShared);
+    }
+    void openDocument(const std::vector<std::string>& lines) {
+        std::string text;
+        for (const std::string& line : lines) text += line + "\r\n";
+        openText(text + "\x1a");
+    }
+    void draw(int16_t top) {
+        viewState.topLine = top;
+        DRAWSCR(viewState.topLine);
+    }
+
+    fs::path dir;
+};
+
+TEST_F(DrawTest, DocumentRowsFromTheLeftColumn) {
+    std::string wide;
+    for (int k = 0; k < 10; ++k) wide += "0123456789";
+    openDocument({"first line", "", wide, "short"});
+
+    struct Case {
+        int16_t leftColumn;
+        std::vector<std::string> rows;   // rows 2 to 5
+    };
+    const Case cases[] = {
+        {1, {"first line", "", wide.substr(0, 80), "short"}},
+        {7, {"line", "", wide.substr(6, 80), ""}},
+        {95, {"", "", "456789", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("leftColumn " + std::to_string(c.leftColumn));
+        viewState.leftColumn = c.leftColumn;
+        draw(1);
+        EXPECT_EQ(rowText(1), plainHelp);
+        EXPECT_EQ(rowColours(1), colours("80b"));
+        for (int16_t row = 2; row <= 5; ++row) {
+            EXPECT_EQ(rowText(row), c.rows[row - 2]) << "row " << row;
+            EXPECT_EQ(rowColours(row), colours("80t")) << "row " << row;
+        }
+        for (int16_t row = 6; row <= 24; ++row) EXPECT_EQ(rowText(row), "") << "row " << row;
+    }
+}
+
+TEST_F(DrawTest, StatusLineWithTitleDateAndNumbers) {
+    openDocument(numberedLines(40));
+    documentSource.title = "Text file viewer             >";   // the 30th character is cut
+    viewState.leftColumn = 3;
+    draw(12);
+    EXPECT_EQ(rowText(25),
+              "==Text file viewer              07/15/93 10:00 Line    12:   40 Col    3:   7===");
+    EXPECT_EQ(rowColours(25), colours("80b"));
+    EXPECT_EQ(rowText(2), "ne 12");
+    EXPECT_EQ(rowText(24), "ne 34");
+    EXPECT_EQ(screen.colorAttr, TextAttr) << "the drawing ends in the text colours";
+}
+
+// A widest line of five digits overflows its field with "%"; the status line still ends at
+// column 80 of its own row and the rows above stay where they are.
+TEST_F(DrawTest, WidestLineOfTenThousandShowsPercent) {
+    openDocument(numberedLines(3));
+    lineIndex.maxWidth = 10000;
+    draw(1);
+    EXPECT_EQ(rowText(25),
+              "==ZELO manual                   07/15/93 10:00 Line     1:    3 Col    1:%10000=");
+    EXPECT_EQ(rowText(1), plainHelp);
+    EXPECT_EQ(rowText(2), "line 1");
+    EXPECT_EQ(rowText(24), "");
+    EXPECT_EQ(rowColours(24), colours("80t"));
+}
+
+TEST_F(DrawTest, MarkedLinesOnlyWhereTheRangeIsOnScreen) {
+    openDocument(numberedLines(40));   // top 10 shows lines 10 to 32
+    struct Case {
+        int16_t markStart, markEnd;
+        std::vector<int16_t> markedRows;
+    };
+    const Case cases[] = {
+        {5, 12, {2, 3, 4}},
+        {30, 40, {22, 23, 24}},
+        {15, 15, {7}},
+        {1, 9, {}},
+        {33, 35, {}},
+        {0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("mark " + std::to_string(c.markStart) + ".." + std::to_string(c.markEnd));
+        viewState.markStart = c.markStart;
+        viewState.markEnd = c.markEnd;
+        draw(10);
+        for (int16_t row = 2; row <= 24; ++row) {
+            bool marked = std::find(c.markedRows.begin(), c.markedRows.end(), row) !=
+                          c.markedRows.end();
+            // A marked line is in the mark colours as far as it has characters.
+            size_t length = rowText(row).size();
+            std::string expected = std::string(length, marked ? 'm' : 't') +
+                                   std::string(80 - length, 't');
+            EXPECT_EQ(rowColours(row), expected) << "row " << row;
+        }
+    }
+}
+
+TEST_F(DrawTest, FoundTextHighlight) {
+    std::string wide;
+    for (int k = 0; k < 10; ++k) wide += "abcdefghij";
+    openDocument({"one", "The quick brown fox", wide, "four"});
+    struct Case {
+        const char* what;
+        int16_t leftColumn, foundLine, foundColumn;
+        const char* searchText;
+        int16_t markStart, markEnd;
+        int16_t row;
+        std::string colours;
+    };
+    const Case cases[] = {
+        {"inside the screen", 1, 2, 5, "QUICK", 0, 0, 3, "4t5f71t"},
+        {"shifted by the left column", 3, 2, 5, "QUICK", 0, 0, 3, "2t5f73t"},
+        {"starting left of the left column", 6, 2, 5, "QUICK", 0, 0, 3, "80t"},
+        {"cut at column 80", 1, 3, 78, "HIJKL", 0, 0, 4, "77t3f"},
+        {"over a marked line", 1, 2, 5, "QUICK", 2, 2, 3, "4m5f10m61t"},
+        {"past the end of its line", 1, 2, 17, "FOXES", 0, 0, 3, "16t3f61t"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        viewState.leftColumn = c.leftColumn;
+        viewState.foundLine = c.foundLine;
+        viewState.foundColumn = c.foundColumn;
+        viewState.searchText = c.searchText;
+        viewState.markStart = c.markStart;
+        viewState.markEnd = c.markEnd;
+        draw(1);
+        EXPECT_EQ(rowColours(c.row), colours(c.colours));
+        EXPECT_EQ(rowColours(c.row + 1), colours("80t")) << "the row below";
+    }
+    EXPECT_EQ(rowText(3), "The quick brown fox") << "the document's own characters";
+}
+
+TEST_F(DrawTest, NoColoursWhenNeitherMarkNorMatchIsOnScreen) {
+    openDocument(numberedLines(40));
+    viewState.foundLine = 5;
+    viewState.foundColumn = 1;
+    viewState.searchText = "LINE";
+    draw(10);
+    for (int16_t row = 2; row <= 24; ++row) EXPECT_EQ(rowColours(row), colours("80t"));
+}
+
+// Screen columns are document columns leftColumn + j - 1: a dot over each multiple of ten,
+// its tens in front and its 0 behind; "+" stands for code 216 and "-" for code 209.
+TEST(Ruler, LineForTheLeftColumn) {
+    struct Case {
+        int16_t leftColumn;
+        std::string picture;
+    };
+    const Case cases[] = {
+        {1, "----+---1.0---+---2.0---+---3.0---+---4.0---+---5.0---+---6.0---+---7.0---+---8."},
+        {10, ".0---+---2.0---+---3.0---+---4.0---+---5.0---+---6.0---+---7.0---+---8.0---+----"},
+        {15, "+---2.0---+---3.0---+---4.0---+---5.0---+---6.0---+---7.0---+---8.0---+---9.0---"},
+        {91, "----+--10.0---+--11.0---+--12.0---+--13.0---+--14.0---+--15.0---+--16.0---+--17."},
+    };
+    viewState.rulerPattern = buildRulerPattern();
+    for (const Case& c : cases) {
+        SCOPED_TRACE("leftColumn " + std::to_string(c.leftColumn));
+        buildRulerLine(c.leftColumn);
+        std::string picture = viewState.rulerLine;
+        for (char& ch : picture) {
+            if (static_cast<uint8_t>(ch) == 209) ch = '-';
+            if (static_cast<uint8_t>(ch) == 216) ch = '+';
+        }
+        EXPECT_EQ(picture, c.picture);
+        EXPECT_EQ(viewState.rulerBuiltFor, c.leftColumn);
+    }
+}
+
+TEST_F(DrawTest, RulerOnRowOneIsBuiltOnlyWhenTheColumnChanged) {
+    openDocument(numberedLines(5));
+    viewState.rulerOn = 1;
+    viewState.leftColumn = 15;
+    draw(1);
+    EXPECT_EQ(viewState.rulerBuiltFor, 15);
+    EXPECT_EQ(SCRCHAR(1, 1), 216);
+    EXPECT_EQ(rowColours(1), colours("80b"));
+
+    viewState.rulerLine = std::string(80, 'R');   // the kept line is shown as it stands
+    draw(1);
+    EXPECT_EQ(rowText(1), std::string(80, 'R'));
+}
+
+TEST_F(DrawTest, PointerShownAgainOnItsCell) {
+    openDocument(numberedLines(5));
+    struct Case {
+        int16_t buttons, rulerOn;
+        bool shown;
+    };
+    const Case cases[] = {{2, 0, true}, {-1, 0, false}, {0, 0, false}, {2, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("buttons " + std::to_string(c.buttons) + " ruler " + std::to_string(c.rulerOn));
+        mouse = MouseState{};
+        mouse.x = 77;   // row 5, column 10, off the cell's middle
+        mouse.y = 33;
+        viewState.mouseButtons = c.buttons;
+        viewState.rulerOn = c.rulerOn;
+        draw(1);
+        EXPECT_EQ(mouse.visible, c.shown);
+        int16_t row = 0, column = 0;
+        MSSTATE(row, column);
+        EXPECT_EQ(row, 5);
+        EXPECT_EQ(column, 10);
+    }
+}
+
+TEST_F(DrawTest, LargerScreensShowMoreLines) {
+    openDocument(numberedLines(60));
+    struct Case {
+        int16_t textRows;
+        std::string lastRowText;
+    };
+    const Case cases[] = {{38, "line 41"}, {45, "line 48"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("textRows " + std::to_string(c.textRows));
+        viewState.textRows = c.textRows;
+        SETROWS(static_cast<int16_t>(c.textRows + 5));
+        draw(1);
+        EXPECT_EQ(rowText(c.textRows + 4), c.lastRowText);
+        EXPECT_EQ(TAKELEFT(rowText(c.textRows + 5), 2), "==");
+        EXPECT_EQ(rowText(c.textRows + 3), "line " + std::to_string(c.textRows + 2));
+    }
+}
+
+// The drawing asks the read window for 4000 bytes from the top line on a 25-row screen and
+// for 5000 on the larger ones: a window that reaches 4000 bytes serves only the first.
+TEST_F(DrawTest, WindowSpanFollowsTheScreenSize) {
+    openDocument(numberedLines(60));
+    struct Case {
+        int16_t textRows;
+        const char* firstRow;
+    };
+    const Case cases[] = {{20, "LINE 1"}, {38, "line 1"}, {45, "line 1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("textRows " + std::to_string(c.textRows));
+        std::string stale = std::string(100, 'P');
+        for (const std::string& line : numberedLines(60)) stale += "LINE" + line.substr(4) + "\r\n";
+        textWindow.winStart = 1;
+        textWindow.winEnd = 101 + 4000;
+        textWindow.text = stale;
+        viewState.textRows = c.textRows;
+        SETROWS(static_cast<int16_t>(c.textRows + 5));
+        draw(1);
+        EXPECT_EQ(rowText(2), c.firstRow);
+    }
+}
+
+TEST_F(DrawTest, DocumentWithoutLinesShowsOnlyTheBars) {
+    openText("\x1a");
+    draw(0);
+    EXPECT_EQ(rowText(1), plainHelp);
+    for (int16_t row = 2; row <= 24; ++row) EXPECT_EQ(rowText(row), "") << "row " << row;
+    EXPECT_EQ(rowText(25),
+              "==ZELO manual                   07/15/93 10:00 Line     0:    0 Col    1:   0===");
+}
+
+TEST_F(DrawTest, LineOfNegativeLengthIsDrawnEmpty) {
+    openText("AB\r\r\nCD\r\n");   // the second CR follows the first directly
+    ASSERT_EQ(lineIndex.lineCount, 3);
+    draw(1);
+    EXPECT_EQ(rowText(2), "AB");
+    EXPECT_EQ(rowText(3), "");
+    EXPECT_EQ(rowText(4), "CD");
+}
+
+TEST_F(DrawTest, LinesBeyondTheReadWindowAreDrawnEmpty) {
+    openDocument({std::string(30000, 'x'), "after the window"});
+    draw(1);
+    EXPECT_EQ(rowText(2), std::string(80, 'x'));
+    EXPECT_EQ(rowText(3), "");
+}
+
+}  // namespace
+}  // namespace zelo

@@ -1,0 +1,321 @@
+// Mouse and DOS services on a Linux terminal and file system: the virtual pointer in the
+// driver's plane of 8 pixels per cell, and the DOS look-ups over the one drive C:. The
+// look-ups never fail and never end the program; only a shell that cannot start does.
+#include "platform/dos.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/fatal.h"
+#include "platform/screen.h"
+#include "platform/terminal.h"
+
+namespace zelo {
+
+// ---- Mouse ------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int32_t PixelsPerCell = 8;
+constexpr int32_t InsideCell = 3;        // MSMOVE puts the pointer this far into its cell
+constexpr int16_t ReportedButtons = 2;   // what a terminal with mouse reporting offers
+
+int16_t clampPixel(int32_t value, int16_t low, int16_t high) {
+    return static_cast<int16_t>(std::clamp<int32_t>(value, low, high));
+}
+
+void mouseClampPointer() {
+    mouse.x = clampPixel(mouse.x, mouse.xmin, mouse.xmax);
+    mouse.y = clampPixel(mouse.y, mouse.ymin, mouse.ymax);
+}
+
+// A driver reset: pointer hidden in the middle of the plane, full limits, no presses.
+void mouseReset() {
+    mouse = MouseState{};
+    mouse.x = static_cast<int16_t>((mouse.xmax + 1) / 2);
+    mouse.y = static_cast<int16_t>((mouse.ymax + 1) / 2);
+}
+
+}  // namespace
+
+void MSRESET(int16_t& buttons) {
+    buttons = 0;
+    if (terminalHasMouse()) {
+        mouseReset();
+        buttons = ReportedButtons;
+        terminalMouseReporting(true);
+        mouse.reporting = true;
+    }
+    mouse.buttons = buttons;
+}
+
+void MSSHOW() { mouse.visible = true; }
+
+void MSHIDE() { mouse.visible = false; }
+
+void MSSTATE(int16_t& row, int16_t& column) {
+    row = static_cast<int16_t>(mouse.y / PixelsPerCell + 1);
+    column = static_cast<int16_t>(mouse.x / PixelsPerCell + 1);
+}
+
+void MSPRESS(int16_t& left, int16_t& right) {
+    left = mouse.leftPresses;
+    right = mouse.rightPresses;
+    mouse.leftPresses = 0;
+    mouse.rightPresses = 0;
+}
+
+// The driver takes the two ends of a range in either order.
+void MSLIMIT(int16_t xmin, int16_t ymin, int16_t xmax, int16_t ymax) {
+    mouse.xmin = std::min(xmin, xmax);
+    mouse.xmax = std::max(xmin, xmax);
+    mouse.ymin = std::min(ymin, ymax);
+    mouse.ymax = std::max(ymin, ymax);
+    mouseClampPointer();
+}
+
+void MSMOVE(int16_t row, int16_t column) {
+    mouse.x = clampPixel((int32_t{column} - 1) * PixelsPerCell + InsideCell, mouse.xmin, mouse.xmax);
+    mouse.y = clampPixel((int32_t{row} - 1) * PixelsPerCell + InsideCell, mouse.ymin, mouse.ymax);
+}
+
+// ---- Drives, directories and files --------------------------------------------------------
+
+namespace {
+
+constexpr char OnlyDrive = 'C';
+constexpr size_t ExePathMax = 80;        // the caller's path buffer
+
+// What DOS sees of a path: the text up to its first NUL. The whole rest is looked up: a cut
+// name would answer for another file than the one that is then opened.
+Text nameBuffer(const Text& path) { return path.substr(0, path.find('\0')); }
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool driveExists(char letter) { return letter == OnlyDrive || letter == OnlyDrive + ('a' - 'A'); }
+
+// "X:" or "X:\": a drive and nothing else.
+bool isDriveOnly(const Text& path) {
+    if (path.size() < 2 || path.size() > 3 || !isLetter(path[0]) || path[1] != ':') return false;
+    return path.size() == 2 || isSeparator(path[2]);
+}
+
+bool namesMissingDrive(const Text& path) {
+    return path.size() >= 2 && path[1] == ':' && !driveExists(path[0]);
+}
+
+bool hostIsDirectory(const std::string& host) {
+    struct stat info {};
+    return ::stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Opens for reading and closes at once; O_NONBLOCK keeps a FIFO from holding the look-up.
+bool hostIsReadableFile(const std::string& host) {
+    int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    bool isFile = ::fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
+    ::close(fd);
+    return isFile;
+}
+
+std::string workingDirectory() {
+    char buffer[PATH_MAX];
+    return ::getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string();
+}
+
+}  // namespace
+
+int16_t FEXISTS(const Text& path) {
+    Text name = nameBuffer(path);
+    if (name.empty() || namesMissingDrive(name)) return 0;
+    return hostIsReadableFile(hostPath(name)) ? -1 : 0;
+}
+
+void EXEPATH(Text& buffer, int16_t& length) {
+    Text path;
+    Text dosPath = dosMapping.exePath.empty() ? Text() : dosPathOf(dosMapping.exePath);
+    if (!dosPath.empty()) path = TAKELEFT("C:" + dosPath, ExePathMax);
+    if (buffer.size() < path.size()) buffer.resize(path.size(), ' ');
+    buffer.replace(0, path.size(), path);
+    length = static_cast<int16_t>(path.size());
+}
+
+Text CURDRIVE() { return Text(1, OnlyDrive); }
+
+// dosPathOf gives "\" at the root and the empty text outside it.
+Text CURDIR(const Text& drive) {
+    if (!drive.empty() && !driveExists(drive[0])) return "";
+    std::string cwd = workingDirectory();
+    return cwd.empty() ? Text() : dosPathOf(cwd);
+}
+
+// C: is the only drive and always the current one: selecting it changes nothing, and DOS
+// ignores a drive that does not exist.
+void SETDRIVE(const Text&) {}
+
+int16_t DIREXIST(const Text& path) {
+    Text name = nameBuffer(path);
+    if (name.empty() || name.find_first_of("?*") != Text::npos) return 0;
+    if (name.size() == 1 && isSeparator(name[0])) return -1;
+    if (isDriveOnly(name)) return driveExists(name[0]) ? -1 : 0;
+    if (isSeparator(name.back()) || namesMissingDrive(name)) return 0;
+    return hostIsDirectory(hostPath(name)) ? -1 : 0;
+}
+
+// ---- Version, exit code, command tail --------------------------------------------------------
+
+namespace {
+
+constexpr int16_t DosMajor = 6;
+constexpr int16_t DosMinor = 22;
+
+uint8_t keptExitCode = 0;
+
+}  // namespace
+
+void DOSVER(int16_t& major, int16_t& minor) {
+    major = DosMajor;
+    minor = DosMinor;
+}
+
+void SETEXIT(int16_t code) { keptExitCode = static_cast<uint8_t>(code & 0xFF); }
+
+int16_t exitCode() { return keptExitCode; }
+
+Text CMDTAIL() {
+    const Text& args = dosMapping.args;
+    size_t start = args.find_first_not_of(' ');
+    if (start == Text::npos) return "";
+    size_t end = args.find_first_of(Text("\r\0", 2), start);
+    Text tail = args.substr(start, end == Text::npos ? Text::npos : end - start);
+    for (char& c : tail)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return tail;
+}
+
+// ---- Clock and pause -------------------------------------------------------------------------
+
+namespace {
+
+constexpr int PauseStepMs = 250;
+
+int64_t monotonicMs() {
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+}
+
+// One step of a pause: the terminal wakes it as soon as something arrives. Without an
+// active terminal nothing can arrive, and the step is plain sleep.
+void pauseStep(int waitMs) {
+    if (terminal.active)
+        terminalPoll(waitMs);
+    else
+        ::poll(nullptr, 0, waitMs);
+}
+
+}  // namespace
+
+double CLOCKSEC() {
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    int64_t hundredths = int64_t{now.tv_sec} * 100 + now.tv_nsec / 10000000;
+    return static_cast<double>(hundredths) / 100 + dosMapping.clockOffset;
+}
+
+void SLEEPSEC(int32_t seconds) {
+    if (!bothEndsTerminal()) return;
+    const int64_t deadline = monotonicMs() + int64_t{seconds} * 1000;
+    while (screen.pendingKeys.empty()) {
+        int64_t left = seconds == 0 ? PauseStepMs : deadline - monotonicMs();
+        if (left <= 0) return;
+        pauseStep(static_cast<int>(std::min<int64_t>(left, PauseStepMs)));
+    }
+}
+
+// ---- The DOS shell ----------------------------------------------------------------------------
+
+namespace {
+
+// The user's interactive shell: COMSPEC names it as on DOS, else the login shell.
+std::string shellProgram() {
+    for (const char* variable : {"COMSPEC", "SHELL"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') return value;
+    }
+    return "/bin/sh";
+}
+
+// The shell owns the keyboard while it runs: ZELO ignores the terminal's interrupt keys as
+// the shell's parent, the shell gets them with their usual meaning.
+constexpr int ShellSignals[] = {SIGINT, SIGQUIT};
+
+[[noreturn]] void shellChild(const std::string& program, int reportFd) {
+    for (int sig : ShellSignals) ::signal(sig, SIG_DFL);
+    ::signal(SIGPIPE, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    ::execvp(argv[0], argv);
+    int error = errno;
+    ssize_t written = ::write(reportFd, &error, sizeof error);
+    (void)written;
+    ::_exit(127);
+}
+
+// What the child reported before its exec failed; 0 when the pipe closed empty on exec.
+int startError(int reportFd) {
+    int error = 0;
+    ssize_t got;
+    while ((got = ::read(reportFd, &error, sizeof error)) < 0 && errno == EINTR) {}
+    return got == static_cast<ssize_t>(sizeof error) ? error : 0;
+}
+
+// Runs the shell and waits for it; the errno of a failed start, 0 when it ran.
+int runShell(const std::string& program) {
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return errno;
+    struct sigaction ignore {}, saved[2];
+    ignore.sa_handler = SIG_IGN;
+    for (int i = 0; i < 2; ++i) ::sigaction(ShellSignals[i], &ignore, &saved[i]);
+
+    int error = 0;
+    pid_t child = ::fork();
+    if (child == 0) shellChild(program, report[1]);
+    if (child < 0) error = errno;
+    ::close(report[1]);
+    if (child > 0) {
+        error = startError(report[0]);
+        while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {}
+    }
+    ::close(report[0]);
+    for (int i = 0; i < 2; ++i) ::sigaction(ShellSignals[i], &saved[i], nullptr);
+    return error;
+}
+
+}  // namespace
+
+void DOSSHELL() {
+    terminalPresent();                           // the line that says how to come back
+    terminalSuspend();
+    int error = runShell(shellProgram());
+    terminalResume();
+    if (error == ENOMEM) FATALERR("Out of memory");
+    if (error != 0) FATALERR("Illegal function call");
+}
+
+}  // namespace zelo

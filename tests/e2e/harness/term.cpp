@@ -195,13 +195,16 @@ void Term::writeToProgram(const char* bytes, size_t len) {
 
 void Term::send(std::string_view bytes) { writeToProgram(bytes.data(), bytes.size()); }
 
+// libvterm reports buttons even with reporting off; a real terminal stays silent then.
 bool Term::mouseMove(int row, int col) {
+    if (mouseMode_ == 0) return false;
     size_t before = answered_;
     vterm_mouse_move(vt_, row - 1, col - 1, VTERM_MOD_NONE);
     return answered_ > before;
 }
 
 bool Term::mouseButton(int button, bool pressed) {
+    if (mouseMode_ == 0) return false;
     size_t before = answered_;
     vterm_mouse_button(vt_, button, pressed, VTERM_MOD_NONE);
     return answered_ > before;
@@ -332,6 +335,22 @@ void Term::cursor(int& row, int& col) const {
     col = pos.col + 1;
 }
 
+CellInfo Term::pen() const {
+    CellInfo info;
+    VTermValue value{};
+    vterm_state_get_penattr(state_, VTERM_ATTR_FOREGROUND, &value);
+    info.fg = colourIndex(value.color, true);
+    vterm_state_get_penattr(state_, VTERM_ATTR_BACKGROUND, &value);
+    info.bg = colourIndex(value.color, false);
+    vterm_state_get_penattr(state_, VTERM_ATTR_BLINK, &value);
+    info.blink = value.boolean;
+    vterm_state_get_penattr(state_, VTERM_ATTR_BOLD, &value);
+    info.bold = value.boolean;
+    vterm_state_get_penattr(state_, VTERM_ATTR_REVERSE, &value);
+    info.reverse = value.boolean;
+    return info;
+}
+
 void Term::resize(int rows, int cols) {
     rows_ = rows;
     cols_ = cols;
@@ -400,6 +419,22 @@ std::string ctrl(char c) { return std::string(1, static_cast<char>(c & 0x1F)); }
 std::string sgrMouse(int button, int row, int col, bool press) {
     return "\x1b[<" + std::to_string(button) + ";" + std::to_string(col) + ";" +
            std::to_string(row) + (press ? "M" : "m");
+}
+
+std::string visible(std::string_view bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c == 0x1b) {
+            out += "\\e";
+        } else if (c < 0x20 || c >= 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
 }
 
 std::string termiosDifference(const termios& expected, const termios& actual) {

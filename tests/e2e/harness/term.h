@@ -26,6 +26,10 @@
 #include <string_view>
 #include <vector>
 
+// Tests name only the TermOptions members they change, leaving the rest to their defaults;
+// GCC 12 warns about every designated initializer that does so.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 struct VTerm;
 struct VTermScreen;
 struct VTermState;
@@ -87,6 +91,7 @@ public:
     std::string row(int row) const;                   // the row's text, trailing blanks kept
     std::string screenText() const;                   // every row, trimmed, numbered: for messages
     void cursor(int& row, int& col) const;
+    CellInfo pen() const;                             // how the next character would be drawn
     bool cursorVisible() const { return cursorVisible_; }
     bool altScreen() const { return altScreen_; }
     int mouseMode() const { return mouseMode_; }      // 0 off, 1 click, 2 drag, 3 any motion
@@ -151,6 +156,9 @@ std::string ctrl(char c);       // 'a' -> 1
 // An xterm SGR mouse report (mode 1006) at a 1-based cell: button 0 left, 1 middle, 2 right,
 // 35 motion with no button.
 std::string sgrMouse(int button, int row, int col, bool press);
+
+// Bytes with controls made readable: ESC as "\e", other controls and bytes >= 0x7f as "\xNN".
+std::string visible(std::string_view bytes);
 
 // "" when the modes that matter (input, output, control and local flags, the control
 // characters) agree; otherwise which differ, with both values.

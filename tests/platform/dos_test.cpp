@@ -212,7 +212,9 @@ TEST_F(DosDrive, DirectoryExistsRules) {
     const Case cases[] = {
         {"", 0},
         {"\\", -1},
+        {"/", -1},                                   // "/" separates names as "\" does
         {"C:", -1},
+        {"C:/", -1},
         {"C:\\", -1},
         {"c:", -1},
         {"Q:", 0},

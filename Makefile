@@ -33,7 +33,8 @@ test: build
 	ctest --preset sanitize -j $(JOBS)
 
 demo: build
-	build/tunezelo bind docs/ZELO.DOC -o ZELODOC --title "ZELO manual" --logo build/owl.add
+	build/tunezelo logo docs/owl.txt -o build/owl.add
+	build/tunezelo bind docs/ZELO.DOC -o ZELODOC --name ZELODOC --title "ZELO manual" --logo build/owl.add
 	./ZELODOC
 
 clean:

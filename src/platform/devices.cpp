@@ -1,0 +1,150 @@
+// DOS devices as channels: the printer is the spooler `lpr` fed through a pipe, started
+// without a shell (fork and execvp with an argument vector), so no name ever reaches a command
+// line; NUL: discards. A spooler that exits early must end ZELO with "Device fault", not kill
+// it, so SIGPIPE is ignored while the pipe is written.
+#include "platform/devices.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/fatal.h"
+#include "platform/terminal.h"
+
+namespace zelo {
+
+namespace {
+
+struct DeviceName {
+    const char* name;
+    DeviceKind kind;
+};
+
+const DeviceName deviceNames[] = {
+    {"LPT1", DeviceKind::Printer}, {"LPT2", DeviceKind::Printer}, {"LPT3", DeviceKind::Printer},
+    {"PRN", DeviceKind::Printer},  {"NUL", DeviceKind::Null},
+};
+
+std::string upperAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The spooler's own messages would scribble over the presented screen; the channel's failure
+// is reported through FATALERR instead.
+void quietChildOutput() {
+    if (!terminal.active) return;
+    int null = ::open("/dev/null", O_WRONLY);
+    if (null < 0) return;
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+}
+
+// In the child between fork and exec: only async-signal-safe calls. The errno of a failed
+// exec goes back through the close-on-exec report pipe.
+[[noreturn]] void runSpooler(int input, int report) {
+    ::signal(SIGPIPE, SIG_DFL);
+    ::dup2(input, STDIN_FILENO);
+    quietChildOutput();
+    char* const argv[] = {const_cast<char*>(SpoolerCommand), nullptr};
+    ::execvp(SpoolerCommand, argv);
+    int error = errno;
+    ssize_t ignored = ::write(report, &error, sizeof error);
+    (void)ignored;
+    _exit(127);
+}
+
+void closeBoth(const int fds[2]) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
+// Whether the child's exec went through: the report pipe closes empty on success.
+bool spoolerStarted(int report) {
+    int error = 0;
+    ssize_t n;
+    do n = ::read(report, &error, sizeof error);
+    while (n < 0 && errno == EINTR);
+    return n == 0;
+}
+
+int waitStatus(pid_t pid) {
+    int status = 0;
+    pid_t done;
+    do done = ::waitpid(pid, &status, 0);
+    while (done < 0 && errno == EINTR);
+    return done == pid ? status : -1;
+}
+
+}  // namespace
+
+DeviceKind deviceKindOf(const Text& name) {
+    std::string upper = upperAscii(name);
+    if (endsWith(upper, ":BIN")) upper.resize(upper.size() - 3);
+    if (!endsWith(upper, ":")) return DeviceKind::NotDevice;
+    std::string device = upper.substr(0, upper.size() - 1);
+    if (device.size() < 2 || device.find_first_of(":\\/") != std::string::npos)
+        return DeviceKind::NotDevice;
+    for (const DeviceName& known : deviceNames)
+        if (device == known.name) return known.kind;
+    return DeviceKind::Unknown;
+}
+
+PrinterPipe printerOpen() {
+    int input[2], report[2];
+    if (::pipe2(input, O_CLOEXEC) != 0) FATALERR("Device unavailable");
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        closeBoth(input);
+        FATALERR("Device unavailable");
+    }
+    pid_t pid = ::fork();
+    if (pid == 0) runSpooler(input[0], report[1]);
+    ::close(input[0]);
+    ::close(report[1]);
+    bool started = pid > 0 && spoolerStarted(report[0]);
+    ::close(report[0]);
+    if (!started) {
+        ::close(input[1]);
+        if (pid > 0) waitStatus(pid);
+        FATALERR("Device unavailable");
+    }
+    return PrinterPipe{input[1], pid};
+}
+
+void printerWrite(PrinterPipe& printer, const char* bytes, size_t count) {
+    struct sigaction ignore = {}, previous = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, &previous);
+    bool failed = false;
+    while (count > 0 && !failed) {
+        ssize_t n = ::write(printer.fd, bytes, count);
+        if (n < 0 && errno == EINTR) continue;
+        failed = n <= 0;
+        if (n > 0) {
+            bytes += n;
+            count -= static_cast<size_t>(n);
+        }
+    }
+    ::sigaction(SIGPIPE, &previous, nullptr);
+    if (failed) FATALERR("Device fault");
+}
+
+void printerClose(PrinterPipe& printer) {
+    if (printer.fd < 0) return;
+    ::close(printer.fd);
+    int status = waitStatus(printer.pid);
+    printer = PrinterPipe{};
+    if (status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) FATALERR("Device fault");
+}
+
+}  // namespace zelo

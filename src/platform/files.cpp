@@ -1,0 +1,416 @@
+// File channels 1 to 255 over host file descriptors. Positions are 1-based; reads go through
+// one buffer per channel (dropped by seeks and writes), writes go straight to the file so a
+// fatal error loses nothing already written. Every failure ends the program through FATALERR
+// with the message of its kind; the host's errno is mapped by a table.
+#include "platform/files.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "platform/devices.h"
+#include "platform/dos.h"
+#include "platform/fatal.h"
+
+namespace zelo {
+
+namespace {
+
+constexpr size_t ReadBufferSize = 64 * 1024;
+// A read at least this large goes straight into the caller's text, past the buffer.
+constexpr size_t DirectReadSize = 16 * 1024;
+// Append mode looks for the end-of-file mark among this many bytes at the file's end.
+constexpr int64_t AppendTailSize = 128;
+constexpr int CtrlZ = 0x1A;
+
+struct ErrorMessage {
+    int error;
+    const char* message;
+};
+
+// What each refusal of the host means to a DOS program. A missing name is a missing path
+// here; opening for input tells a missing file from a missing directory itself.
+const ErrorMessage hostErrorMessages[] = {
+    {ENOENT, "Path not found"},       {ENOTDIR, "Path not found"},
+    {EACCES, "Permission denied"},    {EPERM, "Permission denied"},
+    {EROFS, "Permission denied"},     {ETXTBSY, "Permission denied"},
+    {ENOSPC, "Disk full"},            {EDQUOT, "Disk full"},
+    {EFBIG, "Disk full"},             {EMFILE, "Too many files"},
+    {ENFILE, "Too many files"},       {ENAMETOOLONG, "Bad file name"},
+    {EINVAL, "Bad file name"},        {EISDIR, "Bad file name"},
+    {ELOOP, "Bad file name"},         {EILSEQ, "Bad file name"},
+    {EIO, "Device I/O error"},        {ENXIO, "Device unavailable"},
+    {ENODEV, "Device unavailable"},   {ENOMEM, "Out of memory"},
+    {EBADF, "Bad file mode"},
+};
+
+[[noreturn]] void hostFailure(int error) {
+    for (const ErrorMessage& known : hostErrorMessages)
+        if (known.error == error) FATALERR(known.message);
+    FATALERR("Device I/O error");
+}
+
+// A Stream is a file the host cannot seek (a pipe, a terminal): read and written in order.
+enum class ChannelKind { File, Stream, Printer, Null };
+
+struct Channel {
+    bool open = false;
+    ChannelMode mode = ChannelMode::Input;
+    ChannelKind kind = ChannelKind::File;
+    int fd = -1;
+    PrinterPipe printer;
+    bool regular = false;          // a regular file, which can be cut to a length
+    dev_t device = 0;
+    ino_t inode = 0;
+    int64_t position = 1;          // the byte the next read or write uses, from 1
+    std::vector<char> buffer;      // read buffer, allocated on the first read
+    int64_t bufferStart = 0;       // file offset (from 0) of buffer[0]
+    size_t bufferLength = 0;
+};
+
+Channel channels[MaxChannel + 1];   // [0] unused
+
+Channel& channelSlot(int32_t number) {
+    if (number < 1 || number > MaxChannel) FATALERR("Bad file name or number");
+    return channels[number];
+}
+
+Channel& openChannel(int32_t number) {
+    Channel& channel = channelSlot(number);
+    if (!channel.open) FATALERR("Bad file name or number");
+    return channel;
+}
+
+Channel& channelIn(int32_t number, std::initializer_list<ChannelMode> modes) {
+    Channel& channel = openChannel(number);
+    if (std::find(modes.begin(), modes.end(), channel.mode) == modes.end()) FATALERR("Bad file mode");
+    return channel;
+}
+
+bool isBinary(ChannelMode mode) { return mode == ChannelMode::Binary || mode == ChannelMode::BinaryShared; }
+bool isWriting(ChannelMode mode) { return mode == ChannelMode::Output || mode == ChannelMode::Append; }
+
+// ---- reading
+
+ssize_t hostRead(const Channel& channel, char* into, size_t count, int64_t offset) {
+    ssize_t n;
+    do n = channel.kind == ChannelKind::Stream ? ::read(channel.fd, into, count)
+                                              : ::pread(channel.fd, into, count, offset);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) hostFailure(errno);
+    return n;
+}
+
+bool positionBuffered(const Channel& channel) {
+    int64_t offset = channel.position - 1;
+    return offset >= channel.bufferStart &&
+           offset < channel.bufferStart + static_cast<int64_t>(channel.bufferLength);
+}
+
+// Makes the buffer hold the byte at the position; false at the end of the file.
+bool bufferFill(Channel& channel) {
+    if (positionBuffered(channel)) return true;
+    if (channel.kind == ChannelKind::Null) return false;
+    channel.buffer.resize(ReadBufferSize);
+    channel.bufferStart = channel.position - 1;
+    channel.bufferLength = static_cast<size_t>(
+        hostRead(channel, channel.buffer.data(), ReadBufferSize, channel.bufferStart));
+    return channel.bufferLength > 0;
+}
+
+void bufferDrop(Channel& channel) { channel.bufferLength = 0; }
+
+// The byte at the position, without taking it; -1 at the end of the file.
+int peekByte(Channel& channel) {
+    if (!bufferFill(channel)) return -1;
+    return static_cast<unsigned char>(channel.buffer[channel.position - 1 - channel.bufferStart]);
+}
+
+size_t readDirect(Channel& channel, char* into, size_t count) {
+    if (channel.kind == ChannelKind::Null) return 0;
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = hostRead(channel, into + done, count - done, channel.position - 1);
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+        channel.position += n;
+    }
+    return done;
+}
+
+// Up to count bytes from the position; fewer at the end of the file.
+size_t readBytes(Channel& channel, char* into, size_t count) {
+    size_t done = 0;
+    while (done < count) {
+        if (count - done >= DirectReadSize && !positionBuffered(channel))
+            return done + readDirect(channel, into + done, count - done);
+        if (!bufferFill(channel)) break;
+        size_t offset = static_cast<size_t>(channel.position - 1 - channel.bufferStart);
+        size_t n = std::min(count - done, channel.bufferLength - offset);
+        std::memcpy(into + done, channel.buffer.data() + offset, n);
+        done += n;
+        channel.position += static_cast<int64_t>(n);
+    }
+    return done;
+}
+
+int64_t hostSize(const Channel& channel) {
+    if (channel.kind == ChannelKind::Printer || channel.kind == ChannelKind::Null) return 0;
+    struct stat st;
+    if (::fstat(channel.fd, &st) != 0) hostFailure(errno);
+    return st.st_size;
+}
+
+// ---- writing
+
+void hostWrite(Channel& channel, const char* bytes, size_t count) {
+    int64_t offset = channel.position - 1;
+    while (count > 0) {
+        ssize_t n = channel.kind == ChannelKind::Stream ? ::write(channel.fd, bytes, count)
+                                                        : ::pwrite(channel.fd, bytes, count, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) hostFailure(errno);
+        if (n == 0) FATALERR("Disk full");
+        bytes += n;
+        count -= static_cast<size_t>(n);
+        offset += n;
+    }
+}
+
+// ---- opening
+
+// The ways to open a file in each mode, tried in turn while the host refuses access.
+struct OpenWays {
+    ChannelMode mode;
+    int flags[3];
+};
+
+const OpenWays openWays[] = {
+    {ChannelMode::Input, {O_RDONLY, -1, -1}},
+    {ChannelMode::Output, {O_WRONLY | O_CREAT, -1, -1}},
+    {ChannelMode::Append, {O_RDWR | O_CREAT, O_WRONLY | O_CREAT, -1}},
+    {ChannelMode::Binary, {O_RDWR | O_CREAT, O_WRONLY | O_CREAT, O_RDONLY}},
+    {ChannelMode::BinaryShared, {O_RDONLY | O_CREAT, -1, -1}},
+};
+
+bool accessRefused(int error) {
+    return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY;
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string parentOf(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+[[noreturn]] void openFailure(const std::string& path, ChannelMode mode, int error) {
+    if (error == ENOENT && mode == ChannelMode::Input && isDirectory(parentOf(path)))
+        FATALERR("File not found");
+    hostFailure(error);
+}
+
+int hostOpen(const std::string& path, ChannelMode mode, int& flagsUsed) {
+    const OpenWays* ways = std::find_if(std::begin(openWays), std::end(openWays),
+                                        [mode](const OpenWays& w) { return w.mode == mode; });
+    int error = 0;
+    for (int flags : ways->flags) {
+        if (flags < 0) break;
+        int fd;
+        do fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+        while (fd < 0 && errno == EINTR);
+        if (fd >= 0) {
+            flagsUsed = flags;
+            return fd;
+        }
+        error = errno;
+        if (!accessRefused(error)) break;
+    }
+    openFailure(path, mode, error);
+}
+
+// A file may be open on several channels for reading, but is written through one channel only,
+// and is never emptied while another channel reads it.
+bool openElsewhere(dev_t device, ino_t inode) {
+    for (const Channel& channel : channels)
+        if (channel.open && channel.fd >= 0 && channel.device == device && channel.inode == inode)
+            return true;
+    return false;
+}
+
+void cutFile(Channel& channel, int64_t length) {
+    if (!channel.regular) return;
+    if (::ftruncate(channel.fd, length) != 0) hostFailure(errno);
+}
+
+// Writing goes on at the first end-of-file mark among the last bytes, or after the last byte.
+int64_t appendStart(Channel& channel, bool readable) {
+    int64_t size = hostSize(channel);
+    if (!readable || !channel.regular) return size;
+    int64_t tail = std::min(size, AppendTailSize);
+    char bytes[AppendTailSize];
+    ssize_t n = hostRead(channel, bytes, static_cast<size_t>(tail), size - tail);
+    const char* mark = static_cast<const char*>(std::memchr(bytes, CtrlZ, static_cast<size_t>(n)));
+    return mark == nullptr ? size : size - tail + (mark - bytes);
+}
+
+void startFile(Channel& channel, ChannelMode mode, int flags) {
+    if (mode == ChannelMode::Output) cutFile(channel, 0);
+    if (mode == ChannelMode::Append) {
+        int64_t start = appendStart(channel, (flags & O_ACCMODE) == O_RDWR);
+        if (start < hostSize(channel)) cutFile(channel, start);
+        channel.position = start + 1;
+    }
+}
+
+void openFile(Channel& channel, const Text& name, ChannelMode mode) {
+    if (name.empty()) FATALERR("Bad file name");
+    std::string path = hostPath(name);
+    int flags = 0;
+    int fd = hostOpen(path, mode, flags);
+    struct stat st;
+    int error = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    if (error != 0) {
+        ::close(fd);
+        hostFailure(error);
+    }
+    if (isWriting(mode) && openElsewhere(st.st_dev, st.st_ino)) {
+        ::close(fd);
+        FATALERR("File already open");
+    }
+    bool seekable = S_ISREG(st.st_mode) || ::lseek(fd, 0, SEEK_CUR) >= 0;
+    channel = Channel{};
+    channel.open = true;
+    channel.mode = mode;
+    channel.kind = seekable ? ChannelKind::File : ChannelKind::Stream;
+    channel.fd = fd;
+    channel.regular = S_ISREG(st.st_mode);
+    channel.device = st.st_dev;
+    channel.inode = st.st_ino;
+    startFile(channel, mode, flags);
+}
+
+void openDevice(Channel& channel, DeviceKind device, ChannelMode mode) {
+    if (device == DeviceKind::Unknown) FATALERR("Device unavailable");
+    if (device == DeviceKind::Printer && !isWriting(mode)) FATALERR("Bad file mode");
+    channel = Channel{};
+    channel.mode = mode;
+    channel.kind = device == DeviceKind::Printer ? ChannelKind::Printer : ChannelKind::Null;
+    if (device == DeviceKind::Printer) channel.printer = printerOpen();
+    channel.open = true;
+}
+
+void closeChannel(Channel& channel) {
+    if (!channel.open) return;
+    Channel closing = std::move(channel);
+    channel = Channel{};
+    if (closing.kind == ChannelKind::Printer) printerClose(closing.printer);
+    if (closing.fd >= 0 && ::close(closing.fd) != 0 && errno != EINTR) hostFailure(errno);
+}
+
+}  // namespace
+
+int16_t FREEFNUM() {
+    for (int16_t number = 1; number <= MaxChannel; ++number)
+        if (!channels[number].open) return number;
+    FATALERR("Too many files");
+}
+
+void FOPEN(const Text& name, int32_t channel, ChannelMode mode) {
+    Channel& slot = channelSlot(channel);
+    if (slot.open) FATALERR("File already open");
+    DeviceKind device = deviceKindOf(name);
+    if (device == DeviceKind::NotDevice)
+        openFile(slot, name, mode);
+    else
+        openDevice(slot, device, mode);
+}
+
+void FCLOSE(int32_t channel) { closeChannel(channelSlot(channel)); }
+
+void FCLOSE() {
+    for (int number = 1; number <= MaxChannel; ++number) closeChannel(channels[number]);
+}
+
+void FSEEK(int32_t channel, int32_t position) {
+    Channel& open = openChannel(channel);
+    if (position < 1) FATALERR("Bad record number");
+    open.position = position;
+    bufferDrop(open);
+}
+
+int32_t FSIZE(int32_t channel) {
+    int64_t size = hostSize(openChannel(channel));
+    return static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX));
+}
+
+Text FGETN(int32_t channel, int32_t count) {
+    Channel& open = channelIn(channel, {ChannelMode::Binary, ChannelMode::BinaryShared});
+    if (count < 0 || count > MaxTextLength) FATALERR("Illegal function call");
+    Text bytes(static_cast<size_t>(count), '\0');
+    bytes.resize(readBytes(open, bytes.data(), bytes.size()));
+    return bytes;
+}
+
+void FGETAT(int32_t channel, int32_t position, Text& text) {
+    Channel& open = channelIn(channel, {ChannelMode::Binary, ChannelMode::BinaryShared});
+    if (position < 1) FATALERR("Bad record number");
+    open.position = position;
+    bufferDrop(open);
+    readBytes(open, text.data(), text.size());
+}
+
+Text FGETLINE(int32_t channel) {
+    Channel& open = channelIn(channel, {ChannelMode::Input});
+    if (FATEND(channel)) FATALERR("Input past end of file");
+    Text line;
+    bool afterLineFeed = false;   // a CR right after a LF that stays in the line stays too
+    for (;;) {
+        int byte = peekByte(open);
+        if (byte < 0 || byte == CtrlZ) return line;
+        if (byte == '\r' && !afterLineFeed) {
+            ++open.position;
+            if (peekByte(open) == '\n') ++open.position;
+            return line;
+        }
+        // A longer line goes on as the next one: nothing of the file is lost.
+        if (line.size() == static_cast<size_t>(MaxTextLength)) return line;
+        ++open.position;
+        if (byte == 0) continue;
+        afterLineFeed = byte == '\n';
+        line += static_cast<char>(byte);
+    }
+}
+
+int16_t FATEND(int32_t channel) {
+    Channel& open = openChannel(channel);
+    if (isWriting(open.mode)) FATALERR("Bad file mode");
+    if (isBinary(open.mode)) return open.position > hostSize(open) ? -1 : 0;
+    int byte = peekByte(open);
+    return (byte < 0 || byte == CtrlZ) ? -1 : 0;
+}
+
+void FWRITE(int32_t channel, const Text& text, bool lineEnd) {
+    Channel& open = channelIn(channel, {ChannelMode::Output, ChannelMode::Append});
+    std::string bytes = lineEnd ? text + "\r\n" : text;
+    if (open.kind == ChannelKind::Printer)
+        printerWrite(open.printer, bytes.data(), bytes.size());
+    else if (open.kind != ChannelKind::Null)
+        hostWrite(open, bytes.data(), bytes.size());
+    open.position += static_cast<int64_t>(bytes.size());
+    bufferDrop(open);
+}
+
+}  // namespace zelo

@@ -3,9 +3,11 @@
 // steps of a normal end do not run.
 #include "platform/fatal.h"
 
+#include <errno.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <cstdio>
+#include <ctime>
 
 #include "platform/screen.h"
 #include "platform/terminal.h"
@@ -18,15 +20,21 @@ void writeAll(int fd, const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
         done += static_cast<size_t>(n);
     }
 }
 
+// Keys typed just before the failure (a held key's repeats) must not answer the question:
+// a short pause, then whatever came in is dropped before the one key is awaited.
 void waitForOneKey() {
+    const timespec pause = {0, 300 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
     terminalPoll(0);
     screen.pendingKeys.clear();
     while (screen.pendingKeys.empty()) terminalPoll(100);
+    terminalPoll(0);
     screen.pendingKeys.clear();
 }
 
@@ -37,6 +45,8 @@ void waitForOneKey() {
     static bool reporting = false;
     if (reporting) _exit(255);
     reporting = true;
+    // Lines already written to standard output go out before the report and are not lost.
+    std::fflush(nullptr);
 
     if (terminal.active) {
         PUTLINE("");

@@ -1,0 +1,122 @@
+// The fatal error report seen from outside: the fatal program fails on purpose with a pipe as
+// its standard output (no terminal), and must write a line end, the message and a line end to
+// standard error, nothing else, and exit with code 255.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const FatalProgram = ZELO_BINARY_DIR "/tests/fatal_program";
+
+struct ChildRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readAll(int fd) {
+    std::string bytes;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    return bytes;
+}
+
+// Standard input from /dev/null, standard output a pipe, standard error a file.
+ChildRun runFatalProgram(const std::vector<std::string>& args, const std::string& errFile) {
+    int out[2];
+    if (pipe(out) != 0) return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+        int in = open("/dev/null", O_RDONLY);
+        int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(in, 0);
+        dup2(out[1], 1);
+        dup2(err, 2);
+        close(out[0]);
+        std::vector<char*> argv{const_cast<char*>(FatalProgram)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(FatalProgram, argv.data());
+        _exit(126);
+    }
+    close(out[1]);
+    ChildRun run;
+    run.out = readAll(out[0]);
+    close(out[0]);
+    waitpid(pid, &run.status, 0);
+    std::ifstream err(errFile, std::ios::binary);
+    std::stringstream text;
+    text << err.rdbuf();
+    run.err = text.str();
+    return run;
+}
+
+class FatalTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zelo-fatal-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        savedPath = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
+    }
+    void TearDown() override {
+        setenv("PATH", savedPath.c_str(), 1);
+        fs::remove_all(dir);
+    }
+    ChildRun runChild(const std::vector<std::string>& args) { return runFatalProgram(args, dir + "/stderr"); }
+    std::string dir;
+    std::string savedPath;
+};
+
+TEST_F(FatalTest, EachFailureReportsItsMessageOnStandardErrorAndExits255) {
+    std::ofstream(dir + "/empty.txt").flush();
+    fs::create_directory(dir + "/nolpr");
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"input-missing", dir + "/none.txt"}, "File not found"},
+        {{"output-missing-dir", dir + "/nodir/out.txt"}, "Path not found"},
+        {{"past-end", dir + "/empty.txt"}, "Input past end of file"},
+        {{"bad-channel"}, "Bad file name or number"},
+        {{"setcurs"}, "Illegal function call"},
+        {{"disk-full"}, "Disk full"},
+        {{"printer"}, "Device unavailable"},
+    };
+    setenv("PATH", (dir + "/nolpr").c_str(), 1);   // no spooler for the printer case
+    for (const Case& c : cases) {
+        ChildRun r = runChild(c.args);
+        ASSERT_TRUE(WIFEXITED(r.status)) << c.args[0] << ": status " << r.status;
+        EXPECT_EQ(WEXITSTATUS(r.status), 255) << c.args[0];
+        EXPECT_EQ(r.err, "\n" + std::string(c.message) + "\n") << c.args[0];
+        EXPECT_EQ(r.out, "") << c.args[0];
+    }
+}
+
+TEST_F(FatalTest, LinesWrittenBeforeTheFailureStayOnStandardOutput) {
+    ChildRun r = runChild({"say-then-fail", "before the failure"});
+    ASSERT_TRUE(WIFEXITED(r.status));
+    EXPECT_EQ(WEXITSTATUS(r.status), 255);
+    EXPECT_EQ(r.out, "before the failure\n");
+    EXPECT_EQ(r.err, "\nBad file name or number\n");
+}
+
+}  // namespace

@@ -94,7 +94,6 @@ void MSMOVE(int16_t row, int16_t column) {
 namespace {
 
 constexpr char OnlyDrive = 'C';
-constexpr size_t ExePathMax = 80;        // the caller's path buffer
 
 // What DOS sees of a path: the text up to its first NUL. The whole rest is looked up: a cut
 // name would answer for another file than the one that is then opened.
@@ -147,7 +146,9 @@ int16_t FEXISTS(const Text& path) {
 void EXEPATH(Text& buffer, int16_t& length) {
     Text path;
     Text dosPath = dosMapping.exePath.empty() ? Text() : dosPathOf(dosMapping.exePath);
-    if (!dosPath.empty()) path = TAKELEFT("C:" + dosPath, ExePathMax);
+    // The whole path, however long: a cut one would name another file for SELFDOC and the
+    // ZELO.INI look-up. The buffer grows to hold it.
+    if (!dosPath.empty()) path = "C:" + dosPath;
     if (buffer.size() < path.size()) buffer.resize(path.size(), ' ');
     buffer.replace(0, path.size(), path);
     length = static_cast<int16_t>(path.size());

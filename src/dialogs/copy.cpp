@@ -1,9 +1,218 @@
-// Copy and print: COPYDLG and WRITERNG.
+// Copy and print: COPYDLG asks on the prompt row which lines to write and where, WRITERNG moves
+// their bytes unchanged from the document channel to channel 2 in blocks of at most CopyBlock
+// bytes, wrapped in the printer control strings when the destination is the printer port.
 #include "dialogs/copy.h"
+
+#include <algorithm>
+
+#include "dialogs/editline.h"
+#include "dialogs/fspec.h"
+#include "document/lines.h"
+#include "platform/dos.h"
+#include "platform/files.h"
+#include "platform/screen.h"
+#include "platform/terminal.h"
+#include "startup/options.h"
+#include "startup/startup.h"
+#include "viewer/info.h"
+#include "viewer/view.h"
 
 namespace zelo {
 
-void COPYDLG(const Text&) {}
-void WRITERNG(int16_t&, int16_t&, const Text&, const Text&) {}
+namespace {
+
+constexpr int16_t NameFieldColumn = 30;
+constexpr int16_t NameFieldWidth = 40;
+constexpr int16_t MessageTenths = 50;
+
+const char* const QuestionWithoutMark = " <F>ile or <S>creen (F, S, or Esc)? ";
+const char* const QuestionWithMark = " <F>ile, <M>arked text, or <S>creen (F, M, S, or Esc)? ";
+const char* const ExistsQuestion = "File already exists (A=append, O=overwrite, Esc=stop)? ";
+
+int16_t promptRow() { return static_cast<int16_t>(viewState.textRows + 5); }
+
+void writePrompt(const Text& message) {
+    SETCURS(promptRow(), 1);
+    FMTOUT(promptFormat, {message}, false);
+}
+
+// The next key that arrives, upper-cased: a plain key as its character, an extended key as
+// its two characters.
+Text nextKey() {
+    for (;;) {
+        Text key = GETKEY();
+        if (!key.empty()) return UPPERTXT(key);
+    }
+}
+
+bool rangeAnswer(const Text& key) {
+    return key == "F" || key == "S" || key == escText || (key == "M" && viewState.markStart > 0);
+}
+
+// "F", "M", "S" or Esc; every other key sounds the bell and the question waits on.
+Text askRange(const Text& mode) {
+    selectBarColors();
+    writePrompt(mode + (viewState.markStart == 0 ? QuestionWithoutMark : QuestionWithMark));
+    for (;;) {
+        Text key = nextKey();
+        if (rangeAnswer(key)) return key;
+        BEEP();
+    }
+}
+
+// "A", "O" or Esc; other keys are ignored without a sound.
+Text askExisting() {
+    SETCURS(promptRow(), 1);
+    PUTTEXT(BLANKS(ScreenColumns));
+    SETCURS(promptRow(), 1);
+    PUTTEXT(ExistsQuestion);
+    for (;;) {
+        Text key = nextKey();
+        if (key == "A" || key == "O" || key == escText) return key;
+    }
+}
+
+// A completed name without extension ends in ".", which DOS takes as no extension at all.
+Text fileNameOf(const Text& completed) {
+    size_t n = completed.size();
+    bool emptyExtension = n >= 2 && completed[n - 1] == '.' && completed[n - 2] != '.' &&
+                          completed[n - 2] != '\\' && completed[n - 2] != ':';
+    return emptyExtension ? completed.substr(0, n - 1) : completed;
+}
+
+// A typed name reaches the host unchanged, while the completed name is cut to 8.3: either
+// naming an existing file means a copy would land on it, so either one asks first.
+bool copyTargetExists(const Text& typed) {
+    if (FEXISTS(typed)) return true;
+    Text completed;
+    int16_t status = 0;
+    EXTFSPEC(typed, Text(), completed, status);
+    return status == 0 && FEXISTS(fileNameOf(completed));
+}
+
+void refuseName() {
+    SETCURS(promptRow(), 1);
+    BEEP();
+    FMTOUT(promptFormat, {Text("Invalid file name; try Alt-C again with new name")}, false);
+    WAITKEY(int16_t{MessageTenths});
+}
+
+// The file name and the write mode of a copy; false when the user stopped or the name is
+// refused, and nothing is to be written.
+bool askCopyTarget(Text& name, Text& writeMode) {
+    writeMode = "O";
+    SETCURS(promptRow(), 1);
+    selectBarColors();
+    CLREOL();
+    PUTTEXT("Enter file name to write to? ");
+    name = EDITLINE(NameFieldColumn, promptRow(), Text(), NameFieldWidth, colorScheme.barFg,
+                    colorScheme.barBg);
+    if (copyTargetExists(name)) {
+        Text answer = askExisting();
+        if (answer == escText) return false;
+        writeMode = answer;
+    }
+    int16_t status = 0;
+    EXTFSPEC(name, Text(), name, status);
+    if (status != 0) {
+        refuseName();
+        return false;
+    }
+    return true;
+}
+
+// Without a port there is nowhere to print to; the user is told and nothing is written.
+bool printerPortSet() {
+    if (!printerSettings.port.empty()) return true;
+    SETCURS(promptRow(), 1);
+    BEEP();
+    FMTOUT(promptFormat, {Text("No printer port is set; give one with /Pport or in ZELO.INI")}, false);
+    WAITKEY(int16_t{MessageTenths});
+    return false;
+}
+
+void rangeOfChoice(const Text& choice, int16_t& first, int16_t& last) {
+    if (choice == "F") {
+        first = 1;
+        last = lineIndex.lineCount;
+    } else if (choice == "M") {
+        first = viewState.markStart;
+        last = viewState.markEnd;
+    } else {
+        first = viewState.topLine;
+        last = static_cast<int16_t>(viewState.topLine + viewState.textRows + 2);
+    }
+}
+
+// A device such as "LPT1:" is opened in binary mode, which passes every byte unchanged.
+void openDestination(const Text& name, const Text& writeMode) {
+    if (!name.empty() && name.back() == ':') {
+        FOPEN(name + "BIN", OutputChannel, ChannelMode::Output);
+    } else {
+        ChannelMode channelMode = writeMode == "O" ? ChannelMode::Output : ChannelMode::Append;
+        FOPEN(fileNameOf(name), OutputChannel, channelMode);
+    }
+}
+
+void copyBytes(int32_t count) {
+    while (count > 0) {
+        int32_t n = std::min(count, CopyBlock);
+        Text block = FGETN(DocumentChannel, n);
+        count -= n;
+        FWRITE(OutputChannel, block, false);
+    }
+}
+
+}  // namespace
+
+void COPYDLG(const Text& mode) {
+    SETCURS(promptRow(), 1);
+    Text choice = askRange(mode);
+    if (choice == escText) {
+        selectTextColors();
+        return;
+    }
+    Text name;
+    Text writeMode;
+    bool go = true;
+    if (mode == "COPY") {
+        go = askCopyTarget(name, writeMode);
+    } else {
+        name = printerSettings.port;
+        writeMode = "A";
+        go = printerPortSet();
+    }
+    if (go) {
+        int16_t first = 0;
+        int16_t last = 0;
+        rangeOfChoice(choice, first, last);
+        WRITERNG(first, last, name, writeMode);
+    }
+    selectTextColors();
+}
+
+// The bytes from the first byte of line first to the CR that ends line last (or the last line):
+// the lines with the CR LF between them, without the LF after the last CR.
+void WRITERNG(int16_t& first, int16_t& last, const Text& name, const Text& writeMode) {
+    int16_t l = std::min(last, lineIndex.lineCount);
+    int32_t startPos = lineIndex.entries[first - 1] + 2;
+    int32_t endPos = l >= first ? lineIndex.entries[l] : startPos - 1;   // no lines: no bytes
+    openDestination(name, writeMode);
+    FSEEK(DocumentChannel, startPos);
+    int32_t count = endPos - startPos + 1;
+    writePrompt("Copying" + NUMTEXT(count) + " bytes to " + name);
+    terminalPresent();
+    bool toPrinter = name == printerSettings.port;
+    if (toPrinter) {
+        FWRITE(OutputChannel, lineIndex.maxWidth > 80 ? printerSettings.initW : printerSettings.initT,
+               false);
+    }
+    copyBytes(count);
+    if (toPrinter) {
+        bool whole = first == 1 && last == lineIndex.lineCount;
+        FWRITE(OutputChannel, whole ? printerSettings.afterF : printerSettings.afterP, false);
+    }
+    FCLOSE(OutputChannel);
+}
 
 }  // namespace zelo

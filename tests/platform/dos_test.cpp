@@ -246,14 +246,14 @@ TEST_F(DosDrive, SetDriveChangesNothing) {
     }
 }
 
-TEST_F(DosDrive, ExePathInDosFormWithinTheBuffer) {
+TEST_F(DosDrive, ExePathInDosFormWholeHoweverLong) {
     const std::string r = root.string();
     const std::string deep = "/" + std::string(60, 'd') + "/" + std::string(30, 'e');
     struct Case { std::string host; Text expected; };
     const Case cases[] = {
         {r + "/bin/zelo", "C:\\BIN\\ZELO"},
         {r + "/Tools/Zelo.exe", "C:\\TOOLS\\ZELO.EXE"},
-        {r + deep, "C:\\" + std::string(60, 'D') + "\\" + std::string(16, 'E')},   // cut to 80
+        {r + deep, "C:\\" + std::string(60, 'D') + "\\" + std::string(30, 'E')},   // not cut
         {"/somewhere/else", ""},                     // outside drive C:
         {"", ""},
     };
@@ -264,7 +264,8 @@ TEST_F(DosDrive, ExePathInDosFormWithinTheBuffer) {
         EXEPATH(buffer, length);
         EXPECT_EQ(length, static_cast<int16_t>(c.expected.size())) << c.host;
         EXPECT_EQ(buffer.substr(0, length), c.expected) << c.host;
-        EXPECT_EQ(buffer, c.expected + std::string(80 - c.expected.size(), ' ')) << c.host;
+        const size_t kept = std::max<size_t>(80, c.expected.size());
+        EXPECT_EQ(buffer, c.expected + std::string(kept - c.expected.size(), ' ')) << c.host;
     }
 }
 

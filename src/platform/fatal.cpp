@@ -41,10 +41,18 @@ void waitForOneKey() {
 }  // namespace
 
 [[noreturn]] void FATALERR(const std::string& message) {
-    // A failure while the report itself is written must not start a second report.
-    static bool reporting = false;
-    if (reporting) _exit(255);
-    reporting = true;
+    // A failure while the report itself is written must not start a second report: the
+    // terminal is put back and the first message goes to standard error; a failure in that
+    // too just ends the program.
+    static int reports = 0;
+    static std::string firstMessage;
+    if (++reports > 2) _exit(255);
+    if (reports == 2) {
+        terminalRestore();
+        writeAll(STDERR_FILENO, "\n" + firstMessage + "\n");
+        _exit(255);
+    }
+    firstMessage = message;
     // Lines already written to standard output go out before the report and are not lost.
     std::fflush(nullptr);
 

@@ -1,0 +1,336 @@
+// End-to-end: real bound copies in a pseudo-terminal, read back through a terminal emulator.
+// The first screen cell for cell (help line with and without a mouse, document rows, status
+// line, colours), the smaller terminal, the start line, the monochrome set, the usage text and
+// the exit codes, the end with Esc, and a copy whose standard output is no terminal.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "term.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Term;
+
+const std::string Tunezelo = ZELO_BINARY_DIR "/tunezelo";
+
+// CGA colours as the terminal shows them: blue is ANSI 4, bright white 15.
+struct Colours {
+    int fg, bg;
+};
+constexpr Colours TextColours = {15, 0};
+constexpr Colours BarColours = {15, 4};
+constexpr Colours MonoBarColours = {0, 7};
+
+const std::string MouseHelp =
+    "== [F1=Help] [Esc] [Alt-M] [Alt-B] [Alt-D] [PgUp] [PgDn] [Find] [F3]  "
+    "\u2190 \u2192 \u2191 \u2193 ==";
+const std::string PlainHelp =
+    "== Press F1 for Help, Esc to Quit ==============================================";
+
+struct Finished {
+    int code = -1;
+    std::string out, err;
+};
+
+// Runs a program with its standard output and error in pipes and standard input on /dev/null.
+Finished runPiped(const std::vector<std::string>& argv) {
+    int out[2], err[2];
+    if (pipe(out) != 0 || pipe(err) != 0) return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDONLY);
+        dup2(null, 0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        close(out[0]);
+        close(err[0]);
+        setsid();   // no controlling terminal
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    Finished result;
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* into[2] = {&result.out, &result.err};
+    int open = 2;
+    while (open > 0 && poll(fds, 2, 10000) > 0) {
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+            char buffer[4096];
+            ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                into[i]->append(buffer, static_cast<size_t>(n));
+            } else {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+std::string trimmed(const std::string& text) {
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+std::string padded(const std::string& text) {
+    return text + std::string(80 - std::min<size_t>(80, text.size()), ' ');
+}
+
+std::vector<std::string> documentLines() {
+    std::vector<std::string> lines;
+    for (int k = 1; k <= 40; ++k) {
+        char line[64];
+        std::snprintf(line, sizeof line, "Line %02d of the first screen", k);
+        lines.push_back(line);
+    }
+    lines[2] = std::string(100, 'W');   // wider than the screen: cut at column 80
+    return lines;
+}
+
+class FirstScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("zelo-firstscreen-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+        std::ofstream document(dir / "doc.txt");
+        for (const std::string& line : documentLines()) document << line << "\n";
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string bind(const std::string& name, const std::vector<std::string>& extra = {}) {
+        std::string copy = (dir / name).string();
+        std::vector<std::string> argv = {Tunezelo, "bind", (dir / "doc.txt").string(), "-o", copy,
+                                         "--name", name, "--title", "First screen test",
+                                         "--date", "07/15/93 10:00"};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        Finished bound = runPiped(argv);
+        EXPECT_EQ(bound.code, 0) << bound.err;
+        return copy;
+    }
+
+    std::unique_ptr<Term> start(const std::string& copy, const std::vector<std::string>& args = {},
+                                const std::vector<std::string>& env = {"TERM=xterm"}, int rows = 25) {
+        auto t = std::make_unique<Term>(e2e::TermOptions{
+            .program = copy, .args = args, .env = env, .rows = rows, .cols = 80,
+            .cwd = dir.string()});
+        return t;
+    }
+
+    // The rows of the first screen of documentLines() from `top` on, and its status line.
+    static std::vector<std::string> firstScreen(const std::string& help, int top) {
+        std::vector<std::string> rows = {help};
+        std::vector<std::string> lines = documentLines();
+        for (int k = top; k < top + 23; ++k) {
+            rows.push_back(k <= 40 ? lines[k - 1].substr(0, 80) : "");
+        }
+        char status[96];
+        std::snprintf(status, sizeof status,
+                      "==First screen test             07/15/93 10:00 Line %5d:   40 Col    1: 100===",
+                      top);
+        rows.push_back(status);
+        return rows;
+    }
+
+    fs::path dir;
+};
+
+void expectRows(const Term& t, const std::vector<std::string>& rows, int firstRow = 1) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+        int row = firstRow + static_cast<int>(i);
+        EXPECT_EQ(trimmed(t.row(row)), trimmed(rows[i])) << "row " << row << "\n" << t.screenText();
+    }
+}
+
+void expectRowColours(const Term& t, int row, Colours colours) {
+    for (int col = 1; col <= 80; ++col) {
+        e2e::CellInfo cell = t.cell(row, col);
+        if (cell.fg == colours.fg && cell.bg == colours.bg) continue;
+        ADD_FAILURE() << "row " << row << " column " << col << ": expected " << colours.fg << " on "
+                      << colours.bg << ", came " << cell.fg << " on " << cell.bg;
+        return;
+    }
+}
+
+void expectViewerColours(const Term& t, Colours bar) {
+    expectRowColours(t, 1, bar);
+    for (int row = 2; row <= 24; ++row) expectRowColours(t, row, TextColours);
+    expectRowColours(t, 25, bar);
+}
+
+TEST_F(FirstScreen, WithAMouseTheHelpLineHasButtons) {
+    auto t = start(bind("MANUAL"));
+    ASSERT_TRUE(t->waitFor("Line     1:")) << t->screenText();
+    t->settle();
+    expectRows(*t, firstScreen(MouseHelp, 1));
+    expectViewerColours(*t, BarColours);
+    EXPECT_EQ(t->mouseMode(), 3) << "any-motion mouse reporting";
+    t->send(e2e::key::esc);
+    EXPECT_EQ(t->waitExit().describe(), "exit 0");
+}
+
+TEST_F(FirstScreen, WithoutAMouseTheHelpLineIsPlain) {
+    auto t = start(bind("MANUAL"), {}, {"TERM=xterm", "ZELO_MOUSE=off"});
+    ASSERT_TRUE(t->waitFor("Line     1:")) << t->screenText();
+    t->settle();
+    expectRows(*t, firstScreen(PlainHelp, 1));
+    expectViewerColours(*t, BarColours);
+    EXPECT_EQ(t->mouseMode(), 0);
+    t->send(e2e::key::esc);
+    EXPECT_EQ(t->waitExit().describe(), "exit 0");
+}
+
+// Esc leaves the last screen standing, the status row an empty bar, the cursor on row 24 and
+// the terminal in the modes it had before.
+TEST_F(FirstScreen, EscBlanksTheStatusRowAndKeepsTheScreen) {
+    auto t = start(bind("MANUAL"));
+    ASSERT_TRUE(t->waitFor("Line     1:")) << t->screenText();
+    t->settle();
+    t->send(e2e::key::esc);
+    ASSERT_EQ(t->waitExit().describe(), "exit 0");
+    std::vector<std::string> rows = firstScreen(MouseHelp, 1);
+    rows.back() = "";
+    expectRows(*t, rows);
+    expectRowColours(*t, 25, BarColours);
+    int row = 0, col = 0;
+    t->cursor(row, col);
+    EXPECT_EQ(row, 24);
+    EXPECT_EQ(col, 1);
+    EXPECT_EQ(e2e::termiosDifference(t->termiosBefore(), t->termiosNow()), "");
+    EXPECT_EQ(e2e::decModesLeftChanged(t->output()), "");
+}
+
+TEST_F(FirstScreen, OnTwentyFourRowsTheStatusLineIsOnTheLastRow) {
+    auto t = start(bind("MANUAL"), {}, {"TERM=xterm", "ZELO_MOUSE=off"}, 24);
+    ASSERT_TRUE(t->waitFor("Line     1:")) << t->screenText();
+    t->settle();
+    std::vector<std::string> rows = firstScreen(PlainHelp, 1);
+    rows.erase(rows.begin() + 23);   // model row 24 gives way to the status line
+    expectRows(*t, rows);
+    expectRowColours(*t, 24, BarColours);
+    t->send(e2e::key::esc);
+    EXPECT_EQ(t->waitExit().describe(), "exit 0");
+}
+
+TEST_F(FirstScreen, StartLineFromTheCommandLine) {
+    struct Case {
+        const char* word;
+        int top;
+    };
+    const Case cases[] = {{"/25", 25}, {"-3", 3}, {"/99999", 40}};
+    std::string copy = bind("MANUAL");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        auto t = start(copy, {c.word}, {"TERM=xterm", "ZELO_MOUSE=off"});
+        ASSERT_TRUE(t->waitFor("First screen test")) << t->screenText();
+        t->settle();
+        expectRows(*t, firstScreen(PlainHelp, c.top));
+        t->send(e2e::key::esc);
+        EXPECT_EQ(t->waitExit().describe(), "exit 0");
+    }
+}
+
+TEST_F(FirstScreen, MonoChoosesTheMonochromeSet) {
+    auto t = start(bind("MANUAL"), {"/mono"}, {"TERM=xterm", "ZELO_MOUSE=off"});
+    ASSERT_TRUE(t->waitFor("Line     1:")) << t->screenText();
+    t->settle();
+    expectRows(*t, firstScreen(PlainHelp, 1));
+    expectViewerColours(*t, MonoBarColours);
+    t->send(e2e::key::esc);
+    EXPECT_EQ(t->waitExit().describe(), "exit 0");
+}
+
+TEST_F(FirstScreen, UsageTextEndsWithCodeZero) {
+    auto t = start(bind("MANUAL"), {"/?"});
+    EXPECT_EQ(t->waitExit().describe(), "exit 0");
+    expectRows(*t, {"MANUAL written by Dorrow, Veltrane.  Command syntax:",
+                    "  MANUAL [ /line ] [ /MONO | /-MONO | /COLOR | /-COLOR ]",
+                    "    [ /DOS | /-DOS ] [ /Pport ] [ /-I ] [ /? ]", "where:",
+                    "  /line  says to put the given line number at the top of the screen."});
+    expectRows(*t, {"Once you're in the program, press F1 to see a list of key options."}, 18);
+    EXPECT_EQ(trimmed(t->row(25)), "") << "the viewer drew nothing";
+    EXPECT_EQ(e2e::termiosDifference(t->termiosBefore(), t->termiosNow()), "");
+    EXPECT_EQ(e2e::decModesLeftChanged(t->output()), "");
+}
+
+TEST_F(FirstScreen, SecondFileNameEndsWithCodeOne) {
+    auto t = start(bind("MANUAL"), {"A.TXT", "B.TXT"});
+    EXPECT_EQ(t->waitExit().describe(), "exit 1");
+    expectRows(*t, {"Unexpected parameter \"B.TXT\"",
+                    "MANUAL written by Dorrow, Veltrane.  Command syntax:"});
+    EXPECT_EQ(e2e::termiosDifference(t->termiosBefore(), t->termiosNow()), "");
+}
+
+TEST_F(FirstScreen, DamagedCopyEndsWithCode255BeforeAnythingIsDrawn) {
+    std::string copy = bind("MANUAL");
+    fs::resize_file(copy, fs::file_size(copy) - 300);
+    auto t = start(copy);
+    ASSERT_TRUE(t->waitFor("Press any key")) << t->screenText();
+    EXPECT_NE(t->screenText().find("Damaged document"), std::string::npos) << t->screenText();
+    // The report drops keys that come right after it, so the key is given until it is taken.
+    e2e::ExitStatus status;
+    for (int attempt = 0; attempt < 10 && !status.ended; ++attempt) {
+        t->send("x");
+        status = t->waitExit(500);
+    }
+    EXPECT_EQ(status.describe(), "exit 255");
+    EXPECT_EQ(t->screenText().find("First screen test"), std::string::npos) << t->screenText();
+    EXPECT_EQ(e2e::termiosDifference(t->termiosBefore(), t->termiosNow()), "");
+}
+
+// With standard output in a pipe the copy writes its document, and what start-up writes
+// through the cursor, as plain lines.
+TEST_F(FirstScreen, WithoutATerminalTheDocumentIsWrittenOut) {
+    std::string lines;
+    for (const std::string& line : documentLines()) lines += line + "\n";
+
+    Finished plain = runPiped({bind("MANUAL")});
+    EXPECT_EQ(plain.code, 0) << plain.err;
+    EXPECT_EQ(plain.out, lines);
+
+    Finished banner = runPiped({bind("ZELO")});
+    EXPECT_EQ(banner.code, 0) << banner.err;
+    EXPECT_EQ(banner.out,
+              "ZELO file viewer               Last revised 07/15/93    Reading file...\n" + lines);
+}
+
+TEST_F(FirstScreen, WithoutATerminalTheUsageTextIsWrittenOut) {
+    Finished usage = runPiped({bind("MANUAL"), "/?"});
+    EXPECT_EQ(usage.code, 0);
+    EXPECT_EQ(usage.out.substr(0, usage.out.find('\n')),
+              "MANUAL written by Dorrow, Veltrane.  Command syntax:");
+
+    // Default options without "." select the long form of the usage text.
+    Finished longForm = runPiped({bind("OTHER", {"--options", "/-MONO /PLPT1: /DOS"}), "HELP"});
+    EXPECT_EQ(longForm.code, 0);
+    EXPECT_NE(longForm.out.find("\n  ZELO [ filespec | @filename ] [ /line ] [ /Pport ] [ /-I ] \n"),
+              std::string::npos)
+        << longForm.out;
+
+    Finished refused = runPiped({bind("MANUAL"), "A.TXT", "B.TXT"});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_EQ(refused.out.substr(0, refused.out.find('\n')), "Unexpected parameter \"B.TXT\"");
+}
+
+}  // namespace

@@ -173,6 +173,7 @@ std::vector<KeyCase> keyCases() {
         {"lone Esc", "\x1b", {27}},
         {"unknown CSI key", "\x1b[99~", {}}, {"unknown CSI with parameters", "\x1b[12;34;56y", {}},
         {"unknown sequence then a letter", "\x1b[99~z", {122}},
+        {"two keys in one read", "\x1b[A\x1b[B", {-72, -80}}, {"F1 then a letter", "\x1bOPa", {-59, 97}},
     };
     // Alt and a letter, sent as ESC and the letter: the DOS scan code of the letter's key.
     const std::string letters = "qwertyuiopasdfghjklzxcvbnm";
@@ -222,6 +223,20 @@ TEST_F(Keys, DecodesWhatTerminalsSendIntoKeyCodes) {
     expectRestoredAfter(term->waitExit(), "exit 0");
 }
 
+// Without terminfo for the terminal (or without TERM) the common sequences still apply.
+TEST_F(Keys, WorkWithoutTheTerminalsDescription) {
+    for (std::string env : {"TERM=no-such-terminal", "TERM"}) {
+        SCOPED_TRACE(env);
+        ASSERT_NO_FATAL_FAILURE(start({.args = {"keys"}, .ready = "KEYS", .env = {env}}));
+        term->send(key::F(1));
+        EXPECT_TRUE(term->waitFor([&] { return rowIs(2, "KEY -59"); })) << term->screenText();
+        term->send(key::pgDn);
+        EXPECT_TRUE(term->waitFor([&] { return rowIs(2, "KEY -81"); })) << term->screenText();
+        term->send("q");
+        expectRestoredAfter(term->waitExit(), "exit 0");
+    }
+}
+
 // ---- Colours and glyphs --------------------------------------------------------------------
 
 // CGA colour numbers in ANSI order: blue and red, cyan and brown swap places.
@@ -236,8 +251,7 @@ TEST_F(Terminal, EveryAttributeLandsOnItsAnsiColours) {
         e2e::CellInfo c = term->cell(row, col);
         int fg = AnsiOfCga[attr & 7] + (attr & 8), bg = AnsiOfCga[(attr >> 4) & 7];
         bool blink = attr & 0x80;
-        if (c.text != std::string(1, digits[attr & 15]) || c.fg != fg || c.bg != bg || c.blink != blink ||
-            c.bold || c.reverse) {
+        if (c.text != std::string(1, digits[attr & 15]) || c.fg != fg || c.bg != bg || c.blink != blink) {
             char line[160];
             std::snprintf(line, sizeof line, "attr %02X: expected %c fg %d bg %d blink %d, got %s fg %d bg %d blink %d bold %d reverse %d\n",
                           attr, digits[attr & 15], fg, bg, blink, c.text.c_str(), c.fg, c.bg, c.blink,

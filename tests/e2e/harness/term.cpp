@@ -282,7 +282,12 @@ bool Term::waitFor(const std::function<bool()>& done, int timeoutMs) {
 }
 
 bool Term::waitFor(std::string_view text, int timeoutMs) {
-    return waitFor([&] { return screenText().find(text) != std::string::npos; }, timeoutMs);
+    auto shown = [&] {
+        for (int r = 1; r <= rows_; ++r)
+            if (row(r).find(text) != std::string::npos) return true;
+        return false;
+    };
+    return waitFor(shown, timeoutMs);
 }
 
 ExitStatus Term::waitExit(int timeoutMs) {

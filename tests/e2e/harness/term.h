@@ -79,7 +79,7 @@ public:
 
     // Output. settle() reads until nothing has come for quietMs (true) or the program ended;
     // false when output was still flowing at the timeout. waitFor() reads until the predicate
-    // holds (checked after every chunk of output) or the screen shows the text somewhere.
+    // holds (checked after every chunk of output) or a row of the screen shows the text.
     bool settle(int quietMs = 150, int timeoutMs = 5000);
     bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000);
     bool waitFor(std::string_view text, int timeoutMs = 5000);

@@ -17,7 +17,7 @@ namespace zelo {
 namespace {
 
 constexpr int32_t RulerPatternLength = 89;
-constexpr uint8_t RulerPlain = 209;   // a column of no note
+constexpr uint8_t RulerPlain = 209;   // every column without a mark of its own
 constexpr uint8_t RulerFive = 216;    // a column ending in 5
 
 int16_t statusRow() {

@@ -1,0 +1,180 @@
+// The information screen line for line on the screen model, and WAITKEY: the keys thrown away
+// first, a click as "X", a key ending the wait, and the limit on the clock moved forward.
+#include "viewer/info.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "document/selfdoc.h"
+#include "platform/dos.h"
+#include "platform/screen.h"
+#include "startup/startup.h"
+#include "viewer/view.h"
+
+namespace zelo {
+namespace {
+
+std::string rowText(int16_t row) {
+    std::string text;
+    for (int16_t column = 1; column <= ScreenColumns; ++column) text += static_cast<char>(SCRCHAR(row, column));
+    size_t end = text.find_last_not_of(' ');
+    return end == std::string::npos ? "" : text.substr(0, end + 1);
+}
+
+const std::vector<std::string> keyLines = {
+    "  Up        move up one line              Alt-J or Alt-G jump to DOS",
+    "  Down      move down one line            Alt-M  mark top line for copy/print",
+    "  Home/End  move to top/bottom of doc     Alt-B  mark bottom line for copy/print",
+    "  PgUp/PgDn move screen's worth in doc    Alt-U  unmark all lines",
+    "  +/-/G/#   go to given line number       Alt-C or Alt-D copy marked/all lines",
+    "  Right     move right one column         Alt-P  print marked/all lines",
+    "  Left      move left one column          \\ or / or F  forward search for text",
+    "  Tab       move 8 columns to the right   F3     forward search for same text",
+    "  Shift-Tab move 8 columns to the left    F9     backward search for same text",
+    "  Ctrl-Right move to far right of doc     Alt-E  shift to 43/50 lines (EGA/VGA)",
+    "  Ctrl-Left move to far left of document  Alt-R  show ruler line",
+    "  F1        get this help screen",
+    "  Esc       leave program                 Ctrl-F page eject on printer",
+};
+
+class InfoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SETROWS(25);
+        viewState = ViewState{};
+        mouse = MouseState{};
+        dosMapping.clockOffset = 0;
+        screen.pendingKeys.clear();
+        quoteText = "\"";
+        logoText.clear();
+        SETCOLOR(15, 0);
+    }
+
+    // The screen ends with a click, so no test waits for the clock.
+    void showInfo() {
+        viewState.mouseButtons = 2;
+        mouse.leftPresses = 1;
+        INFOSCR();
+        EXPECT_EQ(mouse.leftPresses, 0) << "the click ended the screen";
+    }
+};
+
+TEST_F(InfoTest, ScreenLineForLine) {
+    logoText = " \xdd\xde ";
+    ViewState before = viewState;
+    showInfo();
+    std::vector<std::string> expected = {"Text viewer written by Dorrow,  \xdd\xde  Quillon Software."};
+    expected.insert(expected.end(), keyLines.begin(), keyLines.end());
+    expected.insert(expected.end(), {"", "No lines are marked at this point.",
+                                     "No search word in the queue.",
+                                     "Press a key to return to document"});
+    for (size_t i = 0; i < expected.size(); ++i) {
+        auto row = static_cast<int16_t>(i + 1);
+        EXPECT_EQ(rowText(row), expected[i]) << "row " << row;
+        for (int16_t column = 1; column <= ScreenColumns; ++column)
+            ASSERT_EQ(SCRATTR(row, column), 0x0F) << "row " << row << " column " << column;
+    }
+    for (int16_t row = 19; row <= 25; ++row) EXPECT_EQ(rowText(row), "") << "row " << row;
+    EXPECT_EQ(viewState.topLine, before.topLine);
+    EXPECT_EQ(viewState.markStart, before.markStart);
+}
+
+TEST_F(InfoTest, CreditMarkAndSearchLines) {
+    struct Case {
+        const char* what;
+        int16_t textRows;
+        std::string logo;
+        int16_t markStart, markEnd;
+        std::string searchText;
+        int16_t foundLine;
+        std::vector<std::string> lines;   // row 1, then rows 16 on
+    };
+    const Case cases[] = {
+        {"no logo: two blanks after the comma", 20, "", 0, 0, "", 0,
+         {"Text viewer written by Dorrow,  Quillon Software.", "No lines are marked at this point.",
+          "No search word in the queue."}},
+        {"43 rows: never the logo", 38, " \xdd ", 12, 345, "", 0,
+         {"Text viewer written by Dorrow, Quillon Software.",
+          "Current line range marked:         12 to   345", "No search word in the queue."}},
+        {"one marked line shows its number twice", 20, "", 7, 7, "FOX", 123,
+         {"Text viewer written by Dorrow,  Quillon Software.",
+          "Current line range marked:          7 to     7",
+          "Last search text was \"FOX\", found at line 123",
+          "  Pressing F3 will search for next occurrence of it, F9 for prior.",
+          "Press a key to return to document"}},
+        {"the largest numbers fill their fields", 45, "", 1, 16000, "A B", 1,
+         {"Text viewer written by Dorrow, Quillon Software.",
+          "Current line range marked:          1 to 16000",
+          "Last search text was \"A B\", found at line 1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        viewState = ViewState{};
+        viewState.textRows = c.textRows;
+        SETROWS(static_cast<int16_t>(c.textRows + 5));
+        logoText = c.logo;
+        viewState.markStart = c.markStart;
+        viewState.markEnd = c.markEnd;
+        viewState.searchText = c.searchText;
+        viewState.foundLine = c.foundLine;
+        showInfo();
+        EXPECT_EQ(rowText(1), c.lines[0]);
+        for (size_t i = 1; i < c.lines.size(); ++i) {
+            auto row = static_cast<int16_t>(15 + i);
+            EXPECT_EQ(rowText(row), c.lines[i]) << "row " << row;
+        }
+    }
+}
+
+TEST_F(InfoTest, WaitThrowsAwayWaitingKeysAndTakesAClickAsX) {
+    screen.pendingKeys = {"a", std::string("\0;", 2), "\r"};
+    viewState.mouseButtons = 2;
+    mouse.rightPresses = 1;
+    EXPECT_EQ(WAITKEY(20), "X");
+    EXPECT_TRUE(screen.pendingKeys.empty());
+    EXPECT_EQ(mouse.rightPresses, 0);
+}
+
+TEST_F(InfoTest, KeyEndsTheWaitAndStaysTheOnlyOneRead) {
+    screen.pendingKeys = {std::string("\0=", 2), "q"};
+    EXPECT_EQ(waitKeySince(CLOCKSEC(), 0), std::string("\0=", 2));
+    ASSERT_EQ(screen.pendingKeys.size(), 1u);
+    EXPECT_EQ(screen.pendingKeys.front(), "q");
+}
+
+// Without a mouse driver a press is never looked at: only the clock ends the wait.
+TEST_F(InfoTest, WithoutAMouseOnlyAKeyOrTheClockEndsTheWait) {
+    mouse.leftPresses = 1;
+    double t0 = CLOCKSEC();
+    dosMapping.clockOffset += 5;
+    EXPECT_EQ(waitKeySince(t0, 50), "");
+    EXPECT_EQ(mouse.leftPresses, 1);
+}
+
+// When the time is up the wait ends before it looks at the mouse, so a pending click shows
+// which side of its limit the clock stands on.
+TEST_F(InfoTest, LimitIsTenthsOfASecondAndZeroIsSixThousandSeconds) {
+    struct Case {
+        int16_t tenths;
+        double elapsed;
+        std::string result;
+    };
+    const Case cases[] = {
+        {20, 1.9, "X"}, {20, 2.01, ""}, {50, 4.9, "X"},
+        {50, 5.01, ""}, {0, 5999, "X"}, {0, 6000.01, ""},
+    };
+    viewState.mouseButtons = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.tenths) + " tenths after " + std::to_string(c.elapsed) + " s");
+        mouse.leftPresses = 1;
+        dosMapping.clockOffset = 0;
+        double t0 = CLOCKSEC();
+        dosMapping.clockOffset = c.elapsed;
+        EXPECT_EQ(waitKeySince(t0, c.tenths), c.result);
+    }
+}
+
+}  // namespace
+}  // namespace zelo

@@ -1,16 +1,411 @@
-// The viewer's record, viewState, and its command loop.
+// VIEWLOOP, the viewer's command loop: each key or help-line click becomes one KeyCode, one
+// short command carries it out, and the screen is redrawn after every command that can have
+// changed it. Also the viewer's record, viewState, and the page eject on the printer port.
 #include "viewer/view.h"
 
+#include <algorithm>
+
+#include "dialogs/copy.h"
+#include "dialogs/editline.h"
+#include "document/lines.h"
+#include "platform/dos.h"
+#include "platform/files.h"
 #include "platform/screen.h"
+#include "startup/options.h"
+#include "viewer/draw.h"
+#include "viewer/info.h"
+#include "viewer/search.h"
 
 namespace zelo {
 
 ViewState viewState;
 
-// The first-screen loop: it waits for Esc (GETKEY sleeps in the terminal while no key waits).
-void VIEWLOOP() {
-    while (keyCodeOf(GETKEY()) != 27) {
+namespace {
+
+// The KeyCodes the viewer binds: characters, or minus the scan code of an extended key.
+enum Command : int16_t {
+    NoKey = 0,
+    CtrlF = 6,
+    Tab = 9,
+    CtrlP = 16,
+    Esc = 27,
+    Hash = '#',
+    Plus = '+',
+    Minus = '-',
+    Slash = '/',
+    UpperF = 'F',
+    UpperG = 'G',
+    Backslash = '\\',
+    LowerF = 'f',
+    LowerG = 'g',
+    ShiftTab = -15,
+    AltE = -18,
+    AltR = -19,
+    AltU = -22,
+    AltP = -25,
+    AltD = -32,
+    AltG = -34,
+    AltJ = -36,
+    AltC = -46,
+    AltB = -48,
+    AltM = -50,
+    F1 = -59,
+    F3 = -61,
+    F9 = -67,
+    Home = -71,
+    Up = -72,
+    PgUp = -73,
+    Left = -75,
+    Right = -77,
+    End = -79,
+    Down = -80,
+    PgDn = -81,
+    CtrlLeft = -115,
+    CtrlRight = -116,
+    CtrlPgDn = -118,
+    CtrlPgUp = -132,
+};
+
+// The buttons of the mouse form of the help line, by their columns on row 1.
+struct HelpButton {
+    int16_t firstColumn;
+    int16_t lastColumn;
+    int16_t code;
+};
+
+const HelpButton helpButtons[] = {
+    {4, 12, F1},        // [F1=Help]
+    {14, 18, Esc},      // [Esc]
+    {20, 26, AltM},     // [Alt-M]
+    {28, 34, AltB},     // [Alt-B]
+    {36, 42, AltC},     // [Alt-D]: copies as Alt-C and Alt-D do
+    {44, 49, PgUp},     // [PgUp]
+    {51, 56, PgDn},     // [PgDn]
+    {58, 63, LowerF},   // [Find]
+    {65, 69, F3},       // [F3] and the blank after it
+    {71, 71, Left},     // the four arrows
+    {73, 73, Right},
+    {75, 75, Up},
+    {77, 77, Down},
+};
+
+constexpr int16_t PlainRows = 20;         // textRows of the 25-row screen
+constexpr int16_t EgaTextRows = 38;
+constexpr int16_t VgaTextRows = 45;
+constexpr int16_t LineFieldColumn = 18;
+constexpr int16_t LineFieldWidth = 5;
+constexpr int32_t MaxColumn = 32767;      // leftColumn is a 16-bit number
+constexpr char FormFeed = 12;
+
+int16_t promptRow() { return static_cast<int16_t>(viewState.textRows + 5); }
+
+bool hasLines() { return lineIndex.lineCount > 0; }
+
+// ---- from key or click to KeyCode ----
+
+int16_t helpButtonCode(int16_t column) {
+    for (const HelpButton& button : helpButtons)
+        if (column >= button.firstColumn && column <= button.lastColumn) return button.code;
+    return NoKey;
+}
+
+// A right press anywhere leaves; a left press counts on a button of row 1 only, chosen by
+// the pointer's cell now, not where the button went down.
+int16_t clickCode() {
+    int16_t left = 0;
+    int16_t right = 0;
+    MSPRESS(left, right);
+    if (right > 0) return Esc;
+    if (left == 0) return NoKey;
+    int16_t row = 0;
+    int16_t column = 0;
+    MSSTATE(row, column);
+    if (row != 1) return NoKey;
+    return helpButtonCode(column);
+}
+
+// ---- moving through the lines (each gives whether to redraw) ----
+
+bool lineUp() {
+    if (viewState.topLine <= 1) return false;
+    --viewState.topLine;
+    return true;
+}
+
+// The view can scroll on until the last line is the top line.
+bool lineDown() {
+    if (viewState.topLine >= lineIndex.lineCount) return false;
+    ++viewState.topLine;
+    return true;
+}
+
+bool pageUp() {
+    if (!hasLines()) return false;
+    viewState.topLine = viewState.topLine > viewState.textRows
+                            ? static_cast<int16_t>(viewState.topLine - viewState.textRows)
+                            : int16_t{1};
+    return true;
+}
+
+bool pageDown() {
+    if (viewState.topLine > lineIndex.lineCount - viewState.textRows) return false;
+    viewState.topLine = static_cast<int16_t>(viewState.topLine + viewState.textRows);
+    return true;
+}
+
+bool goHome() {
+    if (!hasLines()) return false;
+    viewState.topLine = 1;
+    return true;
+}
+
+// The last line stands on row textRows + 2, two rows above the screen's last document row.
+bool goEnd() {
+    if (!hasLines()) return false;
+    viewState.topLine = static_cast<int16_t>(std::max(lineIndex.lineCount - viewState.textRows, 1));
+    return true;
+}
+
+// ---- moving sideways ----
+
+// The left column that puts the end of the widest line in screen column 80.
+int16_t rightmostColumn() {
+    return static_cast<int16_t>(std::clamp<int32_t>(lineIndex.maxWidth - 79, 1, MaxColumn));
+}
+
+bool columnRight() {
+    if (viewState.leftColumn >= rightmostColumn()) return false;
+    ++viewState.leftColumn;
+    return true;
+}
+
+bool columnLeft() {
+    if (viewState.leftColumn <= 1) return false;
+    --viewState.leftColumn;
+    return true;
+}
+
+bool tabRight() {
+    int32_t next = viewState.leftColumn + 8;
+    viewState.leftColumn = next > rightmostColumn() ? rightmostColumn() : static_cast<int16_t>(next);
+    return true;
+}
+
+bool tabLeft() {
+    viewState.leftColumn =
+        viewState.leftColumn >= 9 ? static_cast<int16_t>(viewState.leftColumn - 8) : int16_t{1};
+    return true;
+}
+
+bool farRight() {
+    viewState.leftColumn = rightmostColumn();
+    return true;
+}
+
+bool farLeft() {
+    viewState.leftColumn = 1;
+    return true;
+}
+
+// ---- go to a line ----
+
+// The line an answer names, formed in 32 bits so that no sum overflows. An answer whose value
+// is no 16-bit number names no line; false when the answer names no line of the document.
+bool lineOfAnswer(int16_t code, const Text& answer, int32_t& line) {
+    double value = roundHalfEven(TEXTNUM(answer));
+    if (!(value >= -32768 && value <= 32767)) return false;
+    auto n = static_cast<int32_t>(value);
+    if (code == Plus) {
+        line = std::min<int32_t>(viewState.topLine + n, lineIndex.lineCount);
+    } else if (code == Minus) {
+        line = std::max<int32_t>(viewState.topLine - n, 1);
+    } else {
+        line = n;
     }
+    return line >= 1 && line <= lineIndex.lineCount;
+}
+
+// "+" and "-" ask for a count of lines, #, G and g for a line number. Esc in the field gives
+// back the empty initial text, which moves nothing.
+bool goToLine(int16_t code) {
+    if (!hasLines()) return false;
+    bool byCount = code == Plus || code == Minus;
+    selectBarColors();
+    SETCURS(promptRow(), 1);
+    CLREOL();
+    PUTTEXT(byCount ? "Number of lines? " : "Goto which line? ");
+    Text answer = EDITLINE(LineFieldColumn, promptRow(), "", LineFieldWidth, colorScheme.barFg,
+                           colorScheme.barBg);
+    int32_t line = 0;
+    if (!answer.empty() && lineOfAnswer(code, answer, line))
+        viewState.topLine = static_cast<int16_t>(line);
+    selectTextColors();
+    return true;
+}
+
+// ---- marking ----
+
+int16_t lastScreenLine() {
+    return static_cast<int16_t>(
+        std::min<int32_t>(viewState.topLine + viewState.textRows + 2, lineIndex.lineCount));
+}
+
+void swapMarkEnds() {
+    std::swap(viewState.markStart, viewState.markEnd);
+}
+
+bool markTop() {
+    if (!hasLines()) return false;
+    int16_t t = viewState.topLine;
+    if (viewState.markStart == 0) {
+        viewState.markStart = viewState.markEnd = t;
+        return true;
+    }
+    viewState.markStart = t;
+    if (viewState.markStart > viewState.markEnd) swapMarkEnds();
+    return true;
+}
+
+bool markBottom() {
+    if (!hasLines()) return false;
+    int16_t b = lastScreenLine();
+    if (viewState.markStart == 0) {
+        viewState.markStart = viewState.markEnd = b;
+        return true;
+    }
+    viewState.markEnd = b;
+    if (viewState.markEnd < viewState.markStart) swapMarkEnds();
+    return true;
+}
+
+bool unmark() {
+    viewState.markStart = viewState.markEnd = 0;
+    return true;
+}
+
+// ---- the other commands ----
+
+bool copyOrPrint(const Text& mode) {
+    COPYDLG(mode);
+    return true;
+}
+
+bool toggleRuler() {
+    viewState.rulerOn = static_cast<int16_t>(1 - viewState.rulerOn);
+    return true;
+}
+
+// 25 rows, or the most rows the display can show: 50, else 43, else 25 again.
+bool switchRows() {
+    if (viewState.textRows > PlainRows) {
+        viewState.textRows = PlainRows;
+    } else if (HASVGA() != 0) {
+        viewState.textRows = VgaTextRows;
+    } else if (HASEGA() != 0) {
+        viewState.textRows = EgaTextRows;
+    } else {
+        viewState.textRows = PlainRows;
+    }
+    SETROWS(static_cast<int16_t>(viewState.textRows + 5));
+    return true;
+}
+
+bool dosShell() {
+    if (startupOptions.dosAllowed != "Y") {
+        BEEP();
+        return false;
+    }
+    SETCURS(promptRow(), 1);
+    PUTLINE("Type EXIT to return to ZELO");
+    DOSSHELL();
+    return true;
+}
+
+bool showInformation() {
+    INFOSCR();
+    return true;
+}
+
+bool pageEject() {
+    PAGEEJECT();
+    return false;
+}
+
+bool refuse() {
+    BEEP();
+    return false;
+}
+
+// Carries out one command; true when the screen is to be redrawn.
+bool runCommand(int16_t code) {
+    switch (code) {
+    case Up: return lineUp();
+    case Down: return lineDown();
+    case PgUp: return pageUp();
+    case PgDn: return pageDown();
+    case Home: return goHome();
+    case End: return goEnd();
+    case Right: return columnRight();
+    case Left: return columnLeft();
+    case Tab: return tabRight();
+    case ShiftTab: return tabLeft();
+    case CtrlRight: return farRight();
+    case CtrlLeft: return farLeft();
+    case Hash:
+    case Plus:
+    case Minus:
+    case UpperG:
+    case LowerG: return goToLine(code);
+    case Slash:
+    case UpperF:
+    case Backslash:
+    case LowerF: newSearch(); return true;
+    case F3: searchAgainForward(); return true;
+    case F9: searchAgainBackward(); return true;
+    case AltM: return markTop();
+    case AltB: return markBottom();
+    case AltU: return unmark();
+    case AltC:
+    case AltD: return copyOrPrint("COPY");
+    case AltP: return copyOrPrint("PRINT");
+    case CtrlF:
+    case CtrlP: return pageEject();
+    case AltE: return switchRows();
+    case AltR: return toggleRuler();
+    case AltJ:
+    case AltG: return dosShell();
+    case F1: return showInformation();
+    case CtrlPgDn:
+    case CtrlPgUp: return false;
+    default: return refuse();
+    }
+}
+
+}  // namespace
+
+// The mouse is not read while the ruler hides the buttons, nor when the driver reported no
+// buttons or a negative count; presses made meanwhile stay counted by the driver.
+int16_t nextKeyCode() {
+    Text key = GETKEY();
+    if (!key.empty()) return keyCodeOf(key);
+    if (viewState.mouseButtons <= 0 || viewState.rulerOn != 0) return NoKey;
+    return clickCode();
+}
+
+void VIEWLOOP() {
+    for (;;) {
+        int16_t code = nextKeyCode();
+        if (code == NoKey) continue;
+        if (code == Esc) return;
+        if (runCommand(code)) DRAWSCR(viewState.topLine);
+    }
+}
+
+// A port ending in ":" is a device; a file of that name is replaced by the form feed.
+void PAGEEJECT() {
+    FOPEN(printerSettings.port, OutputChannel, ChannelMode::Output);
+    FWRITE(OutputChannel, Text(1, FormFeed), true);
+    FCLOSE(OutputChannel);
 }
 
 }  // namespace zelo

@@ -1,0 +1,429 @@
+// VIEWLOOP on small documents in temporary files, with the keys in the key queue: every
+// movement and its limits, whether the screen is redrawn, marking, go to a line, the ruler and
+// screen-size switches, the page eject, the DOS shell and its refusal; and the KeyCode rules
+// for the keyboard and the help-line buttons.
+#include "viewer/view.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "document/lines.h"
+#include "platform/dos.h"
+#include "platform/files.h"
+#include "platform/screen.h"
+#include "platform/terminal.h"
+#include "startup/options.h"
+#include "startup/startup.h"
+#include "viewer/draw.h"
+
+namespace zelo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ext(char scan) { return std::string(1, '\0') + scan; }
+
+const std::string Up = ext('H'), Down = ext('P'), PgUp = ext('I'), PgDn = ext('Q');
+const std::string Home = ext('G'), End = ext('O'), Right = ext('M'), Left = ext('K');
+const std::string Tab = "\t", ShiftTab = ext('\x0f');
+const std::string CtrlRight = ext('t'), CtrlLeft = ext('s');
+const std::string CtrlPgDn = ext('v'), CtrlPgUp = ext('\x84');
+const std::string AltM = ext('2'), AltB = ext('0'), AltU = ext('\x16');
+const std::string AltE = ext('\x12'), AltR = ext('\x13'), AltJ = ext('$'), AltG = ext('"');
+const std::string F2 = ext('<');
+const std::string Enter = "\r", Esc = "\x1b";
+const char* const Sentinel = "not redrawn";
+
+std::string rowText(int16_t row) {
+    std::string text;
+    for (int16_t column = 1; column <= ScreenColumns; ++column) text += static_cast<char>(SCRCHAR(row, column));
+    size_t end = text.find_last_not_of(' ');
+    return end == std::string::npos ? "" : text.substr(0, end + 1);
+}
+
+std::string fileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The typed answer of a go-to, key by key, and the Enter that accepts it.
+std::vector<std::string> typed(const std::string& command, const std::string& answer) {
+    std::vector<std::string> keys = {command};
+    for (char c : answer) keys.emplace_back(1, c);
+    keys.push_back(Enter);
+    return keys;
+}
+
+class LoopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("zelo-loop-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        dosMapping.root = dir.string();
+        if (lineIndex.entries == nullptr) allocateLineIndex();
+        terminal.termRows = 25;
+        SETROWS(25);
+        viewState = ViewState{};
+        viewState.helpLine =
+            "== Press F1 for Help, Esc to Quit ==============================================";
+        viewState.rulerPattern = buildRulerPattern();
+        colorScheme = ColorScheme{};
+        startupOptions = StartupOptions{};
+        printerSettings = PrinterSettings{};
+        statusTemplate =
+            "==\\                           \\ \\            \\ Line #####:##### Col ####:####===";
+        promptFormat = "\\" + std::string(78, ' ') + "\\";
+        documentSource.title = "loop";
+        documentSource.dateText = "07/15/93 10:00";
+        mouse = MouseState{};
+        screen.pendingKeys.clear();
+        SETCOLOR(15, 0);
+    }
+    void TearDown() override {
+        FCLOSE();
+        fs::remove_all(dir);
+    }
+
+    // Line 1 is `widest` characters wide (when not 0), the others "line k".
+    void openDocument(int count, int widest = 0) {
+        std::string text = std::string(100, 'P');
+        int32_t basePos = 100;
+        documentSource.basePos = basePos;
+        lineIndex.entries[0] = basePos - 1;
+        lineIndex.maxWidth = 0;
+        for (int k = 1; k <= count; ++k) {
+            std::string line = k == 1 && widest > 0 ? std::string(widest, 'x') : "line " + std::to_string(k);
+            text += line + "\r\n";
+            lineIndex.entries[k] = static_cast<int32_t>(text.size()) - 1;
+            lineIndex.maxWidth = std::max<int32_t>(lineIndex.maxWidth, static_cast<int32_t>(line.size()));
+        }
+        lineIndex.lineCount = static_cast<int16_t>(count);
+        std::ofstream(dir / "doc.bin", std::ios::binary) << text << '\x1a';
+        textWindow = TextWindow{};
+        FCLOSE(DocumentChannel);
+        FOPEN("C:\\DOC.BIN", DocumentChannel, ChannelMode::BinaryShared);
+    }
+
+    // Runs the loop over the keys and an Esc; row 2 shows the sentinel unless the screen was
+    // drawn again.
+    void run(const std::vector<std::string>& keys) {
+        FASTPUT(TAKELEFT(std::string(Sentinel) + std::string(80, ' '), 80), 2, 1, 0x07, 0, 1);
+        beepsBefore = screen.beepCount;
+        for (const std::string& key : keys) screen.pendingKeys.push_back(key);
+        screen.pendingKeys.push_back(Esc);
+        VIEWLOOP();
+        EXPECT_TRUE(screen.pendingKeys.empty()) << "the loop left before its Esc";
+        screen.pendingKeys.clear();
+    }
+    bool redrawn() { return rowText(2) != Sentinel; }
+    int beeps() { return screen.beepCount - beepsBefore; }
+
+    fs::path dir;
+    int beepsBefore = 0;
+};
+
+TEST_F(LoopTest, MovesAndTheirLimits) {
+    struct Case {
+        const char* what;
+        int lines, widest;
+        int16_t top, left;
+        std::vector<std::string> keys;
+        int16_t wantTop, wantLeft;
+        bool redraw;
+    };
+    const Case cases[] = {
+        {"Up", 100, 0, 10, 1, {Up}, 9, 1, true},
+        {"Up on line 1", 100, 0, 1, 1, {Up}, 1, 1, false},
+        {"Down", 100, 0, 10, 1, {Down}, 11, 1, true},
+        {"Down makes the last line the top line", 100, 0, 99, 1, {Down}, 100, 1, true},
+        {"Down on the last line", 100, 0, 100, 1, {Down}, 100, 1, false},
+        {"PgUp", 100, 0, 30, 1, {PgUp}, 10, 1, true},
+        {"PgUp from a top line of at most 20", 100, 0, 20, 1, {PgUp}, 1, 1, true},
+        {"PgUp on line 1 still redraws", 100, 0, 1, 1, {PgUp}, 1, 1, true},
+        {"PgDn", 100, 0, 1, 1, {PgDn}, 21, 1, true},
+        {"PgDn with 20 lines after the top", 100, 0, 80, 1, {PgDn}, 100, 1, true},
+        {"PgDn with fewer than 20 lines after the top", 100, 0, 81, 1, {PgDn}, 81, 1, false},
+        {"Home", 100, 0, 50, 7, {Home}, 1, 7, true},
+        {"End on a long document", 100, 0, 5, 1, {End}, 80, 1, true},
+        {"End on a document shorter than a screen", 10, 0, 5, 1, {End}, 1, 1, true},
+        {"Right", 100, 130, 1, 1, {Right}, 1, 2, true},
+        {"Right stops where the widest line ends in column 80", 100, 130, 1, 51, {Right}, 1, 51,
+         false},
+        {"Left", 100, 130, 1, 5, {Left}, 1, 4, true},
+        {"Left in column 1", 100, 130, 1, 1, {Left}, 1, 1, false},
+        {"Tab", 100, 130, 1, 1, {Tab}, 1, 9, true},
+        {"Tab near the right limit", 100, 130, 1, 44, {Tab}, 1, 51, true},
+        {"Shift-Tab", 100, 130, 1, 20, {ShiftTab}, 1, 12, true},
+        {"Shift-Tab from column 8", 100, 130, 1, 8, {ShiftTab}, 1, 1, true},
+        {"Ctrl-Right", 100, 130, 1, 1, {CtrlRight}, 1, 51, true},
+        {"Ctrl-Left", 100, 130, 1, 30, {CtrlLeft}, 1, 1, true},
+        {"lines of 80: Right stays", 100, 80, 1, 1, {Right}, 1, 1, false},
+        {"lines of 80: Tab stays", 100, 80, 1, 1, {Tab}, 1, 1, true},
+        {"lines of 80: Ctrl-Right stays", 100, 80, 1, 1, {CtrlRight}, 1, 1, true},
+        {"a line of 81: one column to the right", 100, 81, 1, 1, {Right, Right, Tab}, 1, 2, true},
+        {"Ctrl-PgDn and Ctrl-PgUp do nothing", 100, 130, 10, 5, {CtrlPgDn, CtrlPgUp}, 10, 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        openDocument(c.lines, c.widest);
+        viewState.topLine = c.top;
+        viewState.leftColumn = c.left;
+        run(c.keys);
+        EXPECT_EQ(viewState.topLine, c.wantTop);
+        EXPECT_EQ(viewState.leftColumn, c.wantLeft);
+        EXPECT_EQ(redrawn(), c.redraw);
+        EXPECT_EQ(beeps(), 0);
+    }
+}
+
+TEST_F(LoopTest, RedrawShowsTheNewTopLine) {
+    openDocument(100);
+    run({PgDn, Down});
+    EXPECT_EQ(rowText(2), "line 22");
+    EXPECT_EQ(rowText(25).substr(47, 16), "Line    22:  100");
+}
+
+TEST_F(LoopTest, KeysWithoutACommandBeep) {
+    openDocument(30);
+    viewState.topLine = 5;
+    run({"x", F2, Enter});
+    EXPECT_EQ(beeps(), 3);
+    EXPECT_FALSE(redrawn());
+    EXPECT_EQ(viewState.topLine, 5);
+}
+
+TEST_F(LoopTest, Marking) {
+    struct Case {
+        const char* what;
+        int16_t top, markStart, markEnd;
+        std::vector<std::string> keys;
+        int16_t wantStart, wantEnd;
+    };
+    const Case cases[] = {
+        {"Alt-M without a mark marks the top line", 10, 0, 0, {AltM}, 10, 10},
+        {"Alt-B without a mark marks the bottom line only", 10, 0, 0, {AltB}, 32, 32},
+        {"Alt-B near the end marks the last line", 90, 0, 0, {AltB}, 100, 100},
+        {"top, then bottom on a later screen", 10, 0, 0, {AltM, PgDn, AltB}, 10, 52},
+        {"Alt-B, then Alt-M beyond it swaps the ends", 10, 0, 0, {AltB, PgDn, PgDn, AltM}, 32, 50},
+        {"Alt-M below the end swaps", 40, 10, 20, {AltM}, 20, 40},
+        {"Alt-B above the start swaps", 1, 50, 60, {AltB}, 23, 50},
+        {"Alt-U then Alt-B starts a new one-line mark", 10, 5, 8, {AltU, AltB}, 32, 32},
+        {"Alt-U", 10, 5, 8, {AltU}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        openDocument(100);
+        viewState.topLine = c.top;
+        viewState.markStart = c.markStart;
+        viewState.markEnd = c.markEnd;
+        run(c.keys);
+        EXPECT_EQ(viewState.markStart, c.wantStart);
+        EXPECT_EQ(viewState.markEnd, c.wantEnd);
+        EXPECT_TRUE(redrawn());
+    }
+}
+
+TEST_F(LoopTest, GoToALine) {
+    struct Case {
+        std::string command, answer;
+        int16_t wantTop;
+    };
+    const Case cases[] = {
+        {"#", "50", 50},    {"G", "100", 100}, {"g", "7", 7},       {"G", "0", 40},
+        {"G", "101", 40},   {"G", "-1", 40},   {"G", "abc", 40},    {"G", "2.5", 2},
+        {"G", "3.5", 4},    {"G", "&H10", 16}, {"G", "99999", 40},  {"+", "", 40},
+        {"+", "0", 40},     {"+", "10", 50},   {"+", "70", 100},    {"+", "32767", 100},
+        {"+", "99999", 40}, {"-", "10", 30},   {"-", "50", 1},      {"-", "32767", 1},
+        {"-", "-5", 45},    {"+", "-50", 40},  {"+", "  12 ", 52},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("\"" + c.command + "\" with \"" + c.answer + "\"");
+        openDocument(100);
+        viewState.topLine = 40;
+        run(typed(c.command, c.answer));
+        EXPECT_EQ(viewState.topLine, c.wantTop);
+        EXPECT_TRUE(redrawn());
+        EXPECT_EQ(screen.colorAttr, 0x0F) << "the text colours are current again";
+    }
+}
+
+TEST_F(LoopTest, EscInTheLineFieldMovesNothing) {
+    openDocument(100);
+    viewState.topLine = 40;
+    run({"G", "7", Esc});
+    EXPECT_EQ(viewState.topLine, 40);
+    EXPECT_TRUE(redrawn());
+}
+
+TEST_F(LoopTest, RulerToggles) {
+    openDocument(10, 130);
+    viewState.leftColumn = 91;
+    run({AltR});
+    EXPECT_EQ(viewState.rulerOn, 1);
+    EXPECT_EQ(viewState.rulerBuiltFor, 91);
+    EXPECT_EQ(rowText(1).substr(7, 3), "10.");
+    run({AltR});
+    EXPECT_EQ(viewState.rulerOn, 0);
+    EXPECT_EQ(TAKELEFT(rowText(1), 16), "== Press F1 for ");
+}
+
+TEST_F(LoopTest, ScreenSizeSwitch) {
+    struct Case {
+        int16_t terminalRows;
+        int16_t wantTextRows, wantRows;
+    };
+    const Case cases[] = {{50, 45, 50}, {60, 45, 50}, {49, 38, 43}, {43, 38, 43}, {25, 20, 25}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("a terminal of " + std::to_string(c.terminalRows) + " rows");
+        openDocument(100);
+        terminal.termRows = c.terminalRows;
+        run({AltE});
+        EXPECT_EQ(viewState.textRows, c.wantTextRows);
+        EXPECT_EQ(screen.rows, c.wantRows);
+        EXPECT_TRUE(redrawn());
+        EXPECT_EQ(TAKELEFT(rowText(c.wantRows), 6), "==loop");
+        EXPECT_EQ(rowText(c.wantRows - 1), "line " + std::to_string(c.wantTextRows + 3));
+
+        run({AltE});
+        EXPECT_EQ(viewState.textRows, 20);
+        EXPECT_EQ(screen.rows, 25);
+        EXPECT_EQ(TAKELEFT(rowText(25), 6), "==loop");
+    }
+    terminal.termRows = 25;
+}
+
+TEST_F(LoopTest, PageEjectReplacesAPortFileWithAFormFeed) {
+    openDocument(10);
+    std::ofstream(dir / "eject.txt") << "what was there before";
+    printerSettings.port = "C:\\EJECT.TXT";
+    run({"\x06"});
+    EXPECT_EQ(fileBytes(dir / "eject.txt"), "\f\r\n");
+    EXPECT_FALSE(redrawn());
+    run({"\x10", "\x06"});
+    EXPECT_EQ(fileBytes(dir / "eject.txt"), "\f\r\n");
+
+    printerSettings.port = "NUL:";
+    run({"\x10"});
+    EXPECT_FALSE(redrawn());
+}
+
+class ShellTest : public LoopTest {
+protected:
+    void SetUp() override {
+        LoopTest::SetUp();
+        script = dir / "shell.sh";
+        std::ofstream(script) << "#!/bin/sh\necho ran >> '" << (dir / "marker").string() << "'\n";
+        fs::permissions(script, fs::perms::owner_all);
+        const char* saved = ::getenv("COMSPEC");
+        savedComspec = saved != nullptr ? saved : "";
+        hadComspec = saved != nullptr;
+        ::setenv("COMSPEC", script.c_str(), 1);
+    }
+    void TearDown() override {
+        if (hadComspec)
+            ::setenv("COMSPEC", savedComspec.c_str(), 1);
+        else
+            ::unsetenv("COMSPEC");
+        LoopTest::TearDown();
+    }
+    fs::path script;
+    std::string savedComspec;
+    bool hadComspec = false;
+};
+
+TEST_F(ShellTest, RunsTheCommandInterpreterAndRedraws) {
+    openDocument(10);
+    run({AltJ, AltG});
+    EXPECT_EQ(fileBytes(dir / "marker"), "ran\nran\n");
+    EXPECT_TRUE(redrawn());
+    EXPECT_EQ(beeps(), 0);
+}
+
+TEST_F(ShellTest, RefusedWithoutDosAccess) {
+    openDocument(10);
+    startupOptions.dosAllowed = "N";
+    run({AltJ, AltG});
+    EXPECT_FALSE(fs::exists(dir / "marker"));
+    EXPECT_EQ(beeps(), 2);
+    EXPECT_FALSE(redrawn());
+}
+
+TEST_F(LoopTest, DocumentWithoutLinesDoesNotMove) {
+    openDocument(0);
+    viewState.topLine = 0;
+    run({Up, Down, PgUp, PgDn, Home, End, AltM, AltB, "G", "+"});
+    EXPECT_EQ(viewState.topLine, 0);
+    EXPECT_EQ(viewState.markStart, 0);
+    EXPECT_EQ(viewState.markEnd, 0);
+    EXPECT_FALSE(redrawn());
+    EXPECT_EQ(beeps(), 0);
+}
+
+// The KeyCode of a pass: a waiting key, else what the mouse driver counted.
+TEST_F(LoopTest, KeyCodesFromKeysAndClicks) {
+    struct Case {
+        const char* what;
+        int16_t buttons, rulerOn;
+        std::string key;
+        int16_t row, column, left, right;
+        int16_t code;
+        bool pressesKept;
+    };
+    const Case cases[] = {
+        {"a plain key", 2, 0, "a", 1, 4, 0, 0, 'a', true},
+        {"an extended key", 0, 0, F2, 1, 4, 0, 0, -60, true},
+        {"a key before a click", 2, 0, "a", 1, 4, 0, 1, 'a', true},
+        {"no key, no press", 2, 0, "", 1, 4, 0, 0, 0, true},
+        {"[F1=Help] from its first column", 2, 0, "", 1, 4, 1, 0, -59, false},
+        {"[F1=Help] to its last", 2, 0, "", 1, 12, 1, 0, -59, false},
+        {"between two buttons", 2, 0, "", 1, 13, 1, 0, 0, false},
+        {"[Esc]", 2, 0, "", 1, 14, 1, 0, 27, false},
+        {"[Esc] ends in 18", 2, 0, "", 1, 18, 1, 0, 27, false},
+        {"[Alt-M]", 2, 0, "", 1, 20, 1, 0, -50, false},
+        {"[Alt-M] ends in 26", 2, 0, "", 1, 26, 1, 0, -50, false},
+        {"[Alt-B]", 2, 0, "", 1, 28, 1, 0, -48, false},
+        {"[Alt-D] copies as Alt-C", 2, 0, "", 1, 42, 1, 0, -46, false},
+        {"[PgUp]", 2, 0, "", 1, 44, 1, 0, -73, false},
+        {"[PgUp] ends in 49", 2, 0, "", 1, 49, 1, 0, -73, false},
+        {"column 50", 2, 0, "", 1, 50, 1, 0, 0, false},
+        {"[PgDn]", 2, 0, "", 1, 56, 1, 0, -81, false},
+        {"[Find]", 2, 0, "", 1, 58, 1, 0, 'f', false},
+        {"[F3] and the blank after it", 2, 0, "", 1, 69, 1, 0, -61, false},
+        {"column 70", 2, 0, "", 1, 70, 1, 0, 0, false},
+        {"arrow left", 2, 0, "", 1, 71, 1, 0, -75, false},
+        {"between the arrows", 2, 0, "", 1, 72, 1, 0, 0, false},
+        {"arrow right", 2, 0, "", 1, 73, 1, 0, -77, false},
+        {"arrow up", 2, 0, "", 1, 75, 1, 0, -72, false},
+        {"arrow down", 2, 0, "", 1, 77, 1, 0, -80, false},
+        {"after the arrows", 2, 0, "", 1, 78, 1, 0, 0, false},
+        {"a left click below row 1", 2, 0, "", 2, 50, 1, 0, 0, false},
+        {"a right click anywhere leaves", 2, 0, "", 10, 10, 1, 1, 27, false},
+        {"with the ruler on the mouse is not read", 2, 1, "", 1, 15, 0, 1, 0, true},
+        {"a negative button count: never read", -1, 0, "", 1, 15, 0, 1, 0, true},
+        {"no mouse", 0, 0, "", 1, 15, 0, 1, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        viewState.mouseButtons = c.buttons;
+        viewState.rulerOn = c.rulerOn;
+        screen.pendingKeys.clear();
+        if (!c.key.empty()) screen.pendingKeys.push_back(c.key);
+        MSMOVE(c.row, c.column);
+        mouse.leftPresses = c.left;
+        mouse.rightPresses = c.right;
+        EXPECT_EQ(nextKeyCode(), c.code);
+        EXPECT_EQ(mouse.leftPresses + mouse.rightPresses == c.left + c.right, c.pressesKept);
+    }
+}
+
+}  // namespace
+}  // namespace zelo

@@ -4,6 +4,7 @@
 // after every way out. The first tests pin down the harness itself on plain programs.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <iostream>
@@ -105,6 +106,7 @@ protected:
     std::unique_ptr<Term> term;
 
     void start(const Start& s) {
+        ASSERT_EQ(access(DriverPath.c_str(), X_OK), 0) << DriverPath << " is missing: build term_driver";
         term = std::make_unique<Term>(e2e::TermOptions{
             .program = DriverPath, .args = s.args, .env = s.env, .rows = s.rows, .cols = s.cols});
         ASSERT_TRUE(term->waitFor(s.ready)) << "the driver did not show " << s.ready << " ("

@@ -1,0 +1,150 @@
+// Where the executable image ends, so that the blocks appended behind it can be found: the
+// DOS rule for a file that starts with "MZ", and for an ELF file the end of the last of its
+// header tables and section contents. The reader and the binder both rely on this one answer.
+#include "document/layout.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+
+#include "platform/files.h"
+
+namespace zelo {
+
+namespace {
+
+constexpr int32_t ReadPiece = 25000;   // channel reads stay well inside FGETN's limit
+
+// Little-endian unsigned number of `width` bytes at `offset` of `bytes` (0 when out of range).
+uint64_t unsignedAt(const Text& bytes, size_t offset, size_t width) {
+    if (offset + width > bytes.size()) return 0;
+    uint64_t value = 0;
+    for (size_t i = width; i-- > 0;) value = (value << 8) | static_cast<uint8_t>(bytes[offset + i]);
+    return value;
+}
+
+// `count` bytes of the file from 0-based `offset`; shorter where the file ends.
+Text bytesAt(int32_t channel, int64_t offset, int64_t count) {
+    Text bytes;
+    FSEEK(channel, static_cast<int32_t>(offset + 1));
+    while (count > 0) {
+        Text piece = FGETN(channel, static_cast<int32_t>(std::min<int64_t>(count, ReadPiece)));
+        if (piece.empty()) break;
+        count -= static_cast<int64_t>(piece.size());
+        bytes += piece;
+    }
+    return bytes;
+}
+
+// The field widths and offsets of the two ELF classes.
+struct ElfShape {
+    size_t word;                  // 4 or 8: addresses and offsets
+    size_t phOff, shOff, phEntSize, phNum, shEntSize, shNum;   // in the file header
+    size_t headerSize;            // the file header itself
+    size_t pOffset, pFileSize, phMinSize;                       // in a program header
+    size_t sType, sOffset, sSize, shMinSize;                    // in a section header
+};
+
+constexpr ElfShape Elf32{4, 28, 32, 42, 44, 46, 48, 52, 4, 16, 32, 4, 16, 20, 40};
+constexpr ElfShape Elf64{8, 32, 40, 54, 56, 58, 60, 64, 8, 32, 56, 4, 24, 32, 64};
+
+constexpr uint32_t ShtNobits = 8;          // a section that occupies no bytes of the file
+constexpr uint32_t ShtNull = 0;
+constexpr uint64_t Unreadable = std::numeric_limits<uint64_t>::max();
+
+// The end of a table of `count` entries of `entrySize` bytes at `offset`, or Unreadable when
+// the table does not lie inside the file.
+uint64_t tableEnd(uint64_t offset, uint64_t count, uint64_t entrySize, uint64_t fileSize) {
+    if (count == 0) return 0;
+    if (offset > fileSize || count * entrySize > fileSize - offset) return Unreadable;
+    return offset + count * entrySize;
+}
+
+// The program header table and the file bytes its entries describe.
+uint64_t programExtentsEnd(int32_t channel, const ElfShape& s, const Text& header,
+                           uint64_t fileSize) {
+    uint64_t offset = unsignedAt(header, s.phOff, s.word);
+    uint64_t count = unsignedAt(header, s.phNum, 2);
+    uint64_t entrySize = unsignedAt(header, s.phEntSize, 2);
+    if (count == 0) return 0;
+    if (entrySize < s.phMinSize) return Unreadable;
+    uint64_t end = tableEnd(offset, count, entrySize, fileSize);
+    if (end == Unreadable) return end;
+    Text table = bytesAt(channel, static_cast<int64_t>(offset), static_cast<int64_t>(count * entrySize));
+    for (uint64_t i = 0; i < count; ++i) {
+        size_t at = static_cast<size_t>(i * entrySize);
+        uint64_t fileOffset = unsignedAt(table, at + s.pOffset, s.word);
+        uint64_t fileBytes = unsignedAt(table, at + s.pFileSize, s.word);
+        if (fileBytes == 0) continue;
+        if (fileOffset > fileSize || fileBytes > fileSize - fileOffset) return Unreadable;
+        end = std::max(end, fileOffset + fileBytes);
+    }
+    return end;
+}
+
+// The section header table and the file bytes of every section that has any.
+uint64_t sectionExtentsEnd(int32_t channel, const ElfShape& s, const Text& header,
+                           uint64_t fileSize) {
+    uint64_t offset = unsignedAt(header, s.shOff, s.word);
+    uint64_t count = unsignedAt(header, s.shNum, 2);
+    uint64_t entrySize = unsignedAt(header, s.shEntSize, 2);
+    if (offset == 0) return 0;
+    if (entrySize < s.shMinSize || offset > fileSize) return Unreadable;
+    if (count == 0) {
+        // Extended numbering: a table too long for the header's field gives its length in the
+        // size field of section 0.
+        Text first = bytesAt(channel, static_cast<int64_t>(offset), static_cast<int64_t>(entrySize));
+        count = unsignedAt(first, s.sSize, s.word);
+        if (count == 0) return Unreadable;
+    }
+    uint64_t end = tableEnd(offset, count, entrySize, fileSize);
+    if (end == Unreadable) return end;
+    Text table = bytesAt(channel, static_cast<int64_t>(offset), static_cast<int64_t>(count * entrySize));
+    for (uint64_t i = 0; i < count; ++i) {
+        size_t at = static_cast<size_t>(i * entrySize);
+        uint64_t type = unsignedAt(table, at + s.sType, 4);
+        if (type == ShtNobits || type == ShtNull) continue;
+        uint64_t fileOffset = unsignedAt(table, at + s.sOffset, s.word);
+        uint64_t fileBytes = unsignedAt(table, at + s.sSize, s.word);
+        if (fileOffset > fileSize || fileBytes > fileSize - fileOffset) return Unreadable;
+        end = std::max(end, fileOffset + fileBytes);
+    }
+    return end;
+}
+
+int32_t elfImageEnd(int32_t channel, const Text& ident, uint64_t fileSize) {
+    // EI_CLASS 1 = 32-bit, 2 = 64-bit; EI_DATA 1 = little-endian.
+    if (ident.size() < 6 || ident[5] != 1) return -1;
+    const ElfShape* shape = ident[4] == 1 ? &Elf32 : ident[4] == 2 ? &Elf64 : nullptr;
+    if (shape == nullptr) return -1;
+    Text header = bytesAt(channel, 0, static_cast<int64_t>(shape->headerSize));
+    if (header.size() < shape->headerSize) return -1;
+    uint64_t end = shape->headerSize;
+    for (uint64_t part : {programExtentsEnd(channel, *shape, header, fileSize),
+                          sectionExtentsEnd(channel, *shape, header, fileSize)}) {
+        if (part == Unreadable) return -1;
+        end = std::max(end, part);
+    }
+    return end > fileSize ? -1 : static_cast<int32_t>(end);
+}
+
+}  // namespace
+
+int32_t mzImageEnd(int32_t lastPageBytes, int32_t pages) {
+    return lastPageBytes == 0 ? pages * 512 : (pages - 1) * 512 + lastPageBytes;
+}
+
+int32_t imageEndOf(int32_t channel) {
+    int64_t fileSize = FSIZE(channel);
+    Text head = bytesAt(channel, 0, 6);
+    if (head.size() >= 6 && head[0] == 'M' && head[1] == 'Z') {
+        int32_t end = mzImageEnd(static_cast<int32_t>(unsignedAt(head, 2, 2)),
+                                 static_cast<int32_t>(unsignedAt(head, 4, 2)));
+        return end < 6 || end > fileSize ? -1 : end;
+    }
+    if (head.size() >= 6 && head.compare(0, 4, "\x7f" "ELF") == 0)
+        return elfImageEnd(channel, head, static_cast<uint64_t>(fileSize));
+    return -1;
+}
+
+}  // namespace zelo

@@ -1,0 +1,56 @@
+// The line index, the document source and the read window: the three records through which
+// every reader of document text finds a line and fetches its bytes. The window is one block
+// read with one seek, kept while the screen's text lies inside it.
+#include "document/lines.h"
+
+#include <algorithm>
+
+#include "platform/files.h"
+
+namespace zelo {
+
+LineIndex lineIndex;
+DocumentSource documentSource;
+TextWindow textWindow;
+
+namespace {
+
+constexpr int32_t WindowLead = 1000;        // bytes kept before the requested position
+constexpr int32_t WindowReserve = 12000;    // free text space the window leaves to the rest
+constexpr int32_t WindowMin = 6000;
+constexpr int32_t WindowMax = 25000;
+
+}  // namespace
+
+void allocateLineIndex() {
+    // One array for the whole run, so that filling and reading the index allocate nothing.
+    static int32_t storage[MaxLines + 1];
+    lineIndex.entries = storage;
+}
+
+int32_t lineLength(int16_t line) {
+    if (lineIndex.entries == nullptr || line < 1 || line > lineIndex.lineCount) return 0;
+    int32_t length = lineIndex.entries[line] - lineIndex.entries[line - 1] - 2;
+    return std::max(length, 0);
+}
+
+void FILLWIN(int32_t pos, int32_t span) {
+    int64_t wanted = static_cast<int64_t>(pos) + span;
+    if (pos >= textWindow.winStart && wanted <= textWindow.winEnd) return;
+
+    textWindow.text.clear();
+    textWindow.winStart = std::max(pos - WindowLead, 1);
+    FSEEK(DocumentChannel, textWindow.winStart);
+    int32_t size = std::clamp(FREESPC() - WindowReserve, WindowMin, WindowMax);
+    textWindow.winEnd = size + textWindow.winStart - 1;
+    textWindow.text = FGETN(DocumentChannel, size);
+}
+
+Text WINTEXT(int32_t pos, int32_t count) {
+    if (count <= 0 || pos < textWindow.winStart || textWindow.winStart == 0) return Text();
+    size_t offset = static_cast<size_t>(pos - textWindow.winStart);
+    if (offset >= textWindow.text.size()) return Text();
+    return textWindow.text.substr(offset, static_cast<size_t>(count));
+}
+
+}  // namespace zelo

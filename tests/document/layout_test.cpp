@@ -1,0 +1,177 @@
+// Where the executable image ends: the DOS header rule, the ELF rule on small ELF files of
+// both classes and on the built zelo, and the answer -1 for files that are neither or damaged.
+#include "document/layout.h"
+
+#include <gtest/gtest.h>
+
+#include "../fixtures/bound_copy.h"
+#include "platform/files.h"
+
+using namespace zelo;
+
+namespace {
+
+int32_t imageEndOfFile(const std::string& path) {
+    FOPEN(path, 1, ChannelMode::BinaryShared);
+    int32_t end = imageEndOf(1);
+    FCLOSE(1);
+    return end;
+}
+
+TEST(MzImageEnd, FollowsThePageCounts) {
+    struct Case {
+        int32_t lastPage, pages, end;
+    };
+    const Case cases[] = {{48, 165, 84016}, {0, 165, 84480}, {1, 1, 1}, {0, 1, 512}, {511, 2, 1023}};
+    for (const Case& c : cases)
+        EXPECT_EQ(mzImageEnd(c.lastPage, c.pages), c.end) << c.lastPage << ", " << c.pages;
+}
+
+TEST(ImageEndOf, MzHeaderOfThisSystemEndsAt84016) {
+    fixture::TempDir dir;
+    std::string image = "MZ" + fixture::le16(48) + fixture::le16(165);
+    image.resize(84016, 'x');
+    fixture::writeFile(dir.file("copy"), image + "appended data");
+    EXPECT_EQ(imageEndOfFile(dir.file("copy")), 84016);
+
+    // Last-page count 0: the image fills all its pages.
+    std::string whole = "MZ" + fixture::le16(0) + fixture::le16(2);
+    whole.resize(1024, 'x');
+    fixture::writeFile(dir.file("whole"), whole + "tail");
+    EXPECT_EQ(imageEndOfFile(dir.file("whole")), 1024);
+}
+
+TEST(ImageEndOf, RefusesFilesThatAreNoImageOrAreCut) {
+    fixture::TempDir dir;
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    std::string cutMz = "MZ" + fixture::le16(48) + fixture::le16(165) + std::string(1000, 'x');
+    const Case cases[] = {
+        {"empty", ""},
+        {"text", "plain text, no header at all"},
+        {"short MZ", "MZ"},
+        {"MZ image longer than the file", cutMz},
+        {"MZ with no pages", "MZ" + fixture::le16(48) + fixture::le16(0) + "xxxx"},
+        {"ELF magic only", "\x7f" "ELF"},
+    };
+    for (const Case& c : cases) {
+        fixture::writeFile(dir.file("f"), c.bytes);
+        EXPECT_EQ(imageEndOfFile(dir.file("f")), -1) << c.name;
+    }
+}
+
+// ---- ELF -----------------------------------------------------------------------------------
+
+struct Section {
+    uint32_t type;
+    uint64_t offset, size;
+};
+
+struct ElfSpec {
+    bool wide = true;                                      // ELF64, else ELF32
+    bool bigEndian = false;
+    std::vector<std::pair<uint64_t, uint64_t>> segments;  // file offset, file size
+    std::vector<Section> sections;                         // after the null section
+    uint64_t sectionTable = 0;
+    size_t fileSize = 0;
+};
+
+// Fields that would lie past the file's end (a damaged table) are left out.
+void put(std::string& bytes, size_t at, uint64_t value, size_t width) {
+    if (at + width > bytes.size()) return;
+    for (size_t i = 0; i < width; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// A small ELF file: header, program headers right behind it, section headers at `sectionTable`.
+std::string elfFile(const ElfSpec& spec) {
+    std::string bytes(spec.fileSize, '\0');
+    size_t word = spec.wide ? 8 : 4;
+    size_t header = spec.wide ? 64 : 52, phSize = spec.wide ? 56 : 32, shSize = spec.wide ? 64 : 40;
+    bytes.replace(0, 4, "\x7f" "ELF");
+    bytes[4] = spec.wide ? 2 : 1;
+    bytes[5] = spec.bigEndian ? 2 : 1;
+    bytes[6] = 1;
+    size_t phOffField = spec.wide ? 32 : 28, fields = spec.wide ? 52 : 40;
+    put(bytes, phOffField, header, word);
+    put(bytes, phOffField + word, spec.sectionTable, word);
+    put(bytes, fields, header, 2);
+    put(bytes, fields + 2, phSize, 2);
+    put(bytes, fields + 4, spec.segments.size(), 2);
+    put(bytes, fields + 6, shSize, 2);
+    put(bytes, fields + 8, spec.sections.size() + 1, 2);
+    for (size_t i = 0; i < spec.segments.size(); ++i) {
+        size_t at = header + i * phSize;
+        put(bytes, at, 1, 4);   // PT_LOAD
+        put(bytes, at + (spec.wide ? 8 : 4), spec.segments[i].first, word);
+        put(bytes, at + (spec.wide ? 32 : 16), spec.segments[i].second, word);
+    }
+    for (size_t i = 0; i < spec.sections.size(); ++i) {
+        size_t at = spec.sectionTable + (i + 1) * shSize;
+        put(bytes, at + 4, spec.sections[i].type, 4);
+        put(bytes, at + (spec.wide ? 24 : 16), spec.sections[i].offset, word);
+        put(bytes, at + (spec.wide ? 32 : 20), spec.sections[i].size, word);
+    }
+    return bytes;
+}
+
+constexpr uint32_t Progbits = 1, Nobits = 8;
+
+TEST(ImageEndOf, ElfEndsAtTheLastTableOrFileExtent) {
+    fixture::TempDir dir;
+    struct Case {
+        const char* name;
+        ElfSpec spec;
+        int32_t end;
+    };
+    const Case cases[] = {
+        // Section headers last, as a linker writes them; a bss section far past them counts nothing.
+        {"ELF64, section table last",
+         {true, false, {{0, 0x400}}, {{Progbits, 0x400, 0x200}, {Nobits, 0x600, 0x10000}}, 0x600, 0x900},
+         0x600 + 3 * 64},
+        {"ELF32, section table last",
+         {false, false, {{0, 0x300}}, {{Progbits, 0x300, 0x80}, {Nobits, 0x380, 0x9000}}, 0x380, 0x600},
+         0x380 + 3 * 40},
+        {"ELF64, a section's bytes last",
+         {true, false, {{0, 0x200}}, {{Progbits, 0x700, 0x123}}, 0x200, 0x1000}, 0x823},
+        {"ELF32, a segment's bytes last",
+         {false, false, {{0, 0x900}}, {{Progbits, 0x100, 0x10}}, 0x100, 0xA00}, 0x900},
+    };
+    for (const Case& c : cases) {
+        fixture::writeFile(dir.file("elf"), elfFile(c.spec));
+        EXPECT_EQ(imageEndOfFile(dir.file("elf")), c.end) << c.name;
+    }
+}
+
+TEST(ImageEndOf, RefusesDamagedOrForeignElf) {
+    fixture::TempDir dir;
+    struct Case {
+        const char* name;
+        ElfSpec spec;
+    };
+    const Case cases[] = {
+        {"big-endian", {true, true, {{0, 0x100}}, {}, 0x100, 0x200}},
+        {"section past the file end", {true, false, {{0, 0x100}}, {{Progbits, 0x100, 0x5000}}, 0x100, 0x400}},
+        {"segment past the file end", {false, false, {{0, 0x5000}}, {}, 0x100, 0x400}},
+        {"section table past the file end", {true, false, {{0, 0x100}}, {{Progbits, 0, 0}}, 0x3F0, 0x400}},
+    };
+    for (const Case& c : cases) {
+        fixture::writeFile(dir.file("elf"), elfFile(c.spec));
+        EXPECT_EQ(imageEndOfFile(dir.file("elf")), -1) << c.name;
+    }
+}
+
+TEST(ImageEndOf, BuiltZeloEndsAtItsFileEndAndKeepsThatEndWhenDataFollows) {
+    std::string zelo = fixture::readFile(ZELO_BINARY_DIR "/zelo");
+    ASSERT_FALSE(zelo.empty()) << "the zelo program is not built in " ZELO_BINARY_DIR;
+    EXPECT_EQ(imageEndOfFile(ZELO_BINARY_DIR "/zelo"), static_cast<int32_t>(zelo.size()));
+
+    fixture::TempDir dir;
+    fixture::BoundCopy copy = fixture::boundCopyOf({"one", "two"});
+    copy.image = zelo;
+    fixture::writeFile(dir.file("copy"), copy.bytes());
+    EXPECT_EQ(imageEndOfFile(dir.file("copy")), static_cast<int32_t>(zelo.size()));
+}
+
+}  // namespace

@@ -1,0 +1,337 @@
+// Copy and print on a document in a temporary directory: the bytes WRITERNG writes for a line
+// range, append and overwrite, the printer strings around a print, and COPYDLG's questions
+// answered with queued keys.
+#include "dialogs/copy.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "document/lines.h"
+#include "platform/dos.h"
+#include "platform/files.h"
+#include "platform/screen.h"
+#include "startup/options.h"
+#include "startup/startup.h"
+#include "viewer/view.h"
+
+namespace zelo {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int16_t PromptRow = 25;
+
+std::string rowText(int16_t row) {
+    std::string text;
+    for (int16_t column = 1; column <= ScreenColumns; ++column) text += static_cast<char>(SCRCHAR(row, column));
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+class CopyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("zelo-copy-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        previous = fs::current_path();
+        fs::current_path(dir);
+        dosMapping.root = dir.string();
+        if (lineIndex.entries == nullptr) allocateLineIndex();
+        SETROWS(25);
+        viewState = ViewState{};
+        colorScheme = ColorScheme{};
+        printerSettings = PrinterSettings{};
+        mouse = MouseState{};
+        screen.pendingKeys.clear();
+        quoteText = "\"";
+        escText = "\x1b";
+        promptFormat = "\\" + BLANKS(78) + "\\";
+        SETCOLOR(15, 0);
+        CLRSCRN();
+        openLines({"0123456789", "", "abcde"});
+    }
+    void TearDown() override {
+        FCLOSE();
+        fs::current_path(previous);
+        fs::remove_all(dir);
+    }
+
+    // The lines with CR LF, then the end-of-file mark, behind a few bytes of something else.
+    void openLines(const std::vector<std::string>& lines) {
+        FCLOSE();
+        const std::string prefix = "MZ-image";
+        std::string text;
+        for (const std::string& line : lines) text += line + "\r\n";
+        std::ofstream(dir / "doc.bin", std::ios::binary) << prefix << text << '\x1a';
+        int32_t basePos = static_cast<int32_t>(prefix.size());
+        documentSource.basePos = basePos;
+        lineIndex.entries[0] = basePos - 1;
+        int16_t count = 0;
+        int32_t widest = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] != '\r') continue;
+            ++count;
+            lineIndex.entries[count] = basePos + static_cast<int32_t>(i) + 1;
+            widest = std::max(widest, lineIndex.entries[count] - lineIndex.entries[count - 1] - 2);
+        }
+        lineIndex.lineCount = count;
+        lineIndex.maxWidth = widest;
+        FOPEN("C:\\DOC.BIN", DocumentChannel, ChannelMode::BinaryShared);
+    }
+    void numberedLines(int count) {
+        std::vector<std::string> lines;
+        for (int k = 1; k <= count; ++k) lines.push_back("L" + std::to_string(k));
+        openLines(lines);
+    }
+    std::string fileBytes(const std::string& name) {
+        std::ifstream in(dir / name, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+    void writeFile(const std::string& name, const std::string& bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+    }
+    void write(int16_t first, int16_t last, const Text& name, const Text& mode) {
+        WRITERNG(first, last, name, mode);
+    }
+    void typeKeys(const std::string& keys) {
+        for (char c : keys) screen.pendingKeys.push_back(std::string(1, c));
+    }
+    void typeExtendedKey(char scan) { screen.pendingKeys.push_back(std::string{'\0', scan}); }
+
+    fs::path dir;
+    fs::path previous;
+};
+
+std::string linesText(int from, int to) {
+    std::string text;
+    for (int k = from; k <= to; ++k) text += "L" + std::to_string(k) + (k < to ? "\r\n" : "\r");
+    return text;
+}
+
+// Lines of 10, 0 and 5 characters: the text with CR LF between the lines and the last line's
+// CR without its LF; a last line beyond the document stops at its last line.
+TEST_F(CopyTest, ALineRangeIsWrittenByteForByte) {
+    struct Case {
+        int16_t first, last;
+        const char* bytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {1, 3, "0123456789\r\n\r\nabcde\r", "Copying 20 bytes to C:\\OUT.TXT"},
+        {1, 1, "0123456789\r", "Copying 11 bytes to C:\\OUT.TXT"},
+        {2, 2, "\r", "Copying 1 bytes to C:\\OUT.TXT"},
+        {3, 3, "abcde\r", "Copying 6 bytes to C:\\OUT.TXT"},
+        {2, 23, "\r\nabcde\r", "Copying 8 bytes to C:\\OUT.TXT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("lines " + std::to_string(c.first) + " to " + std::to_string(c.last));
+        write(c.first, c.last, "C:\\OUT.TXT", "O");
+        EXPECT_EQ(fileBytes("out.txt"), c.bytes);
+        EXPECT_EQ(rowText(PromptRow), c.message);
+    }
+}
+
+TEST_F(CopyTest, AppendGoesOnRightAfterTheCrOfTheEarlierCopyAndOverwriteStartsAfresh) {
+    writeFile("out.txt", "an older and much longer file");
+    write(1, 1, "C:\\OUT.TXT", "O");
+    write(3, 3, "C:\\OUT.TXT", "A");
+    EXPECT_EQ(fileBytes("out.txt"), "0123456789\rabcde\r");
+    write(3, 3, "C:\\OUT.TXT", "O");
+    EXPECT_EQ(fileBytes("out.txt"), "abcde\r");
+    write(2, 2, "C:\\NEW.TXT", "A");
+    EXPECT_EQ(fileBytes("new.txt"), "\r") << "append creates a missing file";
+}
+
+TEST_F(CopyTest, AnEmptyDocumentWritesNoBytes) {
+    openLines({});
+    write(1, 23, "C:\\OUT.TXT", "O");
+    EXPECT_TRUE(fs::exists(dir / "out.txt"));
+    EXPECT_EQ(fileBytes("out.txt"), "");
+    EXPECT_EQ(rowText(PromptRow), "Copying 0 bytes to C:\\OUT.TXT");
+}
+
+// The port here is a file, so every print is appended to it.
+TEST_F(CopyTest, APrintIsWrappedInThePrinterStrings) {
+    printerSettings = {.port = "C:\\PRINTER.OUT", .initT = "<T>", .initW = "<W>", .afterF = "<F>",
+                       .afterP = "<P>"};
+    struct Case {
+        const char* what;
+        int32_t maxWidth;
+        int16_t first, last;
+        const char* bytes;
+    };
+    const Case cases[] = {
+        {"the whole document, widest line 80", 80, 1, 3, "<T>0123456789\r\n\r\nabcde\r<F>"},
+        {"the whole document, widest line 81", 81, 1, 3, "<W>0123456789\r\n\r\nabcde\r<F>"},
+        {"a part", 80, 2, 3, "<T>\r\nabcde\r<P>"},
+        {"a screen from line 1 past the end", 80, 1, 23, "<T>0123456789\r\n\r\nabcde\r<P>"},
+    };
+    std::string expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lineIndex.maxWidth = c.maxWidth;
+        write(c.first, c.last, "C:\\PRINTER.OUT", "A");
+        expected += c.bytes;
+        EXPECT_EQ(fileBytes("printer.out"), expected);
+    }
+}
+
+TEST_F(CopyTest, OnlyTheExactPortNameGetsThePrinterStrings) {
+    printerSettings.port = "C:\\PRINTER.OUT";
+    printerSettings.initT = "<T>";
+    write(3, 3, "C:\\printer.out", "O");
+    EXPECT_EQ(fileBytes("printer.out"), "abcde\r");
+    write(3, 3, "C:\\PRINTER.OUT", "O");
+    EXPECT_EQ(fileBytes("printer.out"), "<T>abcde\r\f");
+}
+
+TEST_F(CopyTest, TheRangeQuestionOffersTheMarkOnlyWhileLinesAreMarked) {
+    struct Case {
+        int16_t markStart;
+        const char* question;
+    };
+    for (Case c : {Case{0, "COPY <F>ile or <S>creen (F, S, or Esc)?"},
+                   Case{2, "COPY <F>ile, <M>arked text, or <S>creen (F, M, S, or Esc)?"}}) {
+        viewState.markStart = c.markStart;
+        viewState.markEnd = c.markStart;
+        typeKeys("\x1b");
+        COPYDLG("COPY");
+        EXPECT_EQ(rowText(PromptRow), c.question);
+        for (int16_t column = 1; column <= 80; ++column) ASSERT_EQ(SCRATTR(PromptRow, column), 0x1F);
+        EXPECT_EQ(screen.colorAttr, 0x0F);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
+        << "nothing but the document";
+}
+
+TEST_F(CopyTest, KeysThatAnswerNothingSoundTheBellAndTheQuestionWaitsOn) {
+    int32_t beeps = screen.beepCount;
+    typeKeys("mx");
+    typeExtendedKey(59);   // F1
+    typeKeys("f");
+    typeKeys("whole.txt\r");
+    COPYDLG("COPY");
+    EXPECT_EQ(screen.beepCount, beeps + 3);
+    EXPECT_EQ(fileBytes("whole.txt"), "0123456789\r\n\r\nabcde\r");
+    EXPECT_EQ(rowText(PromptRow), "Copying 20 bytes to C:\\WHOLE.TXT");
+    EXPECT_EQ(screen.colorAttr, 0x0F);
+}
+
+TEST_F(CopyTest, EachChoiceWritesItsLines) {
+    numberedLines(60);
+    struct Case {
+        const char* what;
+        int16_t rows;
+        int16_t topLine;
+        const char* key;
+        int from, to;
+    };
+    const Case cases[] = {
+        {"the file", 25, 7, "F", 1, 60},
+        {"the mark, lower case", 25, 7, "m", 3, 9},
+        {"the screen of 25 rows", 25, 5, "s", 5, 27},
+        {"the screen of 43 rows", 43, 5, "S", 5, 45},
+        {"the screen of 50 rows", 50, 5, "s", 5, 52},
+        {"the screen near the end", 25, 50, "s", 50, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SETROWS(c.rows);
+        viewState.textRows = static_cast<int16_t>(c.rows - 5);
+        viewState.topLine = c.topLine;
+        viewState.markStart = 3;
+        viewState.markEnd = 9;
+        typeKeys(c.key);
+        typeKeys("part.txt\r");
+        if (fs::exists(dir / "part.txt")) typeKeys("o");
+        COPYDLG("COPY");
+        EXPECT_EQ(fileBytes("part.txt"), linesText(c.from, c.to));
+    }
+}
+
+TEST_F(CopyTest, AnExistingFileIsAppendedToOverwrittenOrLeftAlone) {
+    struct Case {
+        const char* keys;   // after the question appears
+        const char* bytes;
+    };
+    const Case cases[] = {
+        {"xA", "kept\rabcde\r"},
+        {"a", "kept\rabcde\r"},
+        {"o", "abcde\r"},
+        {"zO", "abcde\r"},
+        {"q\x1b", "kept\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        writeFile("old.txt", "kept\r");
+        viewState.markStart = 3;
+        viewState.markEnd = 3;
+        int32_t beeps = screen.beepCount;
+        typeKeys("m");
+        typeKeys("old.txt\r");
+        typeKeys(c.keys);
+        COPYDLG("COPY");
+        EXPECT_EQ(fileBytes("old.txt"), c.bytes);
+        EXPECT_EQ(screen.beepCount, beeps) << "other keys are ignored without a sound";
+    }
+    EXPECT_EQ(rowText(PromptRow), "File already exists (A=append, O=overwrite, Esc=stop)?");
+}
+
+// The typed name reaches the host as typed, the completed one cut to 8.3; a copy that would
+// land on an existing file asks first either way.
+TEST_F(CopyTest, TheQuestionComesAlsoWhenTheCompletedNameExists) {
+    writeFile("verylong.tex", "keep me");
+    typeKeys("f");
+    typeKeys("verylongname.text\r");
+    typeKeys("\x1b");
+    COPYDLG("COPY");
+    EXPECT_EQ(fileBytes("verylong.tex"), "keep me");
+    EXPECT_EQ(rowText(PromptRow), "File already exists (A=append, O=overwrite, Esc=stop)?");
+}
+
+// A name without an extension completes to "REPORT.", which names the file REPORT.
+TEST_F(CopyTest, ANameWithoutExtensionNamesTheFileWithoutTheDot) {
+    writeFile("report", "old\r");
+    typeKeys("s");
+    typeKeys("Report\r");
+    typeKeys("a");
+    COPYDLG("COPY");
+    EXPECT_EQ(fileBytes("report"), "old\r0123456789\r\n\r\nabcde\r");
+    EXPECT_FALSE(fs::exists(dir / "report."));
+    EXPECT_EQ(rowText(PromptRow), "Copying 20 bytes to C:\\REPORT.");
+}
+
+TEST_F(CopyTest, PrintWritesToThePortAndAppendsEveryTime) {
+    printerSettings.port = "PRINTOUT.TXT";
+    printerSettings.initT = "\x1b@";
+    viewState.markStart = 3;
+    viewState.markEnd = 3;
+    typeKeys("f");
+    COPYDLG("PRINT");
+    typeKeys("M");
+    COPYDLG("PRINT");
+    EXPECT_EQ(fileBytes("printout.txt"), "\x1b@0123456789\r\n\r\nabcde\r\f\x1b@abcde\r\f");
+    EXPECT_EQ(rowText(PromptRow), "Copying 6 bytes to PRINTOUT.TXT");
+}
+
+TEST_F(CopyTest, PrintWithoutAPortWritesNothing) {
+    printerSettings.port = "";
+    int32_t beeps = screen.beepCount;
+    viewState.mouseButtons = 2;
+    mouse.leftPresses = 1;   // a click already made ends the message's wait
+    typeKeys("f");
+    COPYDLG("PRINT");
+    EXPECT_EQ(screen.beepCount, beeps + 1);
+    EXPECT_EQ(rowText(PromptRow), "No printer port is set; give one with /Pport or in ZELO.INI");
+    EXPECT_EQ(screen.colorAttr, 0x0F);
+}
+
+}  // namespace
+}  // namespace zelo

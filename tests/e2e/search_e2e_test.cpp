@@ -1,0 +1,236 @@
+// End-to-end: the text search on real bound copies in a pseudo-terminal. A hit on a later
+// screen in the found colours, letter case through the code page, overlapping matches with F3,
+// F9 back, the sideways scroll, the not-found message, and matches across the border of a
+// 6000-byte block in both directions.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "term.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Term;
+namespace key = e2e::key;
+
+const std::string Tunezelo = ZELO_BINARY_DIR "/tunezelo";
+
+struct Colours {
+    int fg, bg;
+    bool operator==(const Colours&) const = default;
+};
+constexpr Colours TextColours = {15, 0};
+constexpr Colours BarColours = {15, 4};
+constexpr Colours FoundColours = {11, 6};   // yellow on cyan
+
+// Runs a program to its end with its output on /dev/null; its exit code.
+int runQuietly(const std::vector<std::string>& argv) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+std::string trimmed(const std::string& text) { return text.substr(0, text.find_last_not_of(' ') + 1); }
+
+// "Line 007" followed by dots up to width characters.
+std::string filler(int line, size_t width = 40) {
+    char text[16];
+    std::snprintf(text, sizeof text, "Line %03d", line);
+    std::string s = text;
+    return s + std::string(width > s.size() ? width - s.size() : 0, '.');
+}
+
+class SearchE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("zelo-search-e2e-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Binds the lines (written with LF ends) into a copy and starts it on an 80x25 terminal.
+    std::unique_ptr<Term> open(const std::vector<std::string>& lines,
+                               const std::vector<std::string>& bindOptions = {}) {
+        {
+            std::ofstream document(dir / "doc.txt", std::ios::binary);
+            for (const std::string& line : lines) document << line << "\n";
+        }
+        std::string copy = (dir / "SEARCHME").string();
+        std::vector<std::string> argv = {Tunezelo, "bind", (dir / "doc.txt").string(), "-o", copy,
+                                         "--title", "Search test", "--date", "07/15/93 10:00"};
+        argv.insert(argv.end(), bindOptions.begin(), bindOptions.end());
+        EXPECT_EQ(runQuietly(argv), 0) << "binding the document";
+        auto t = std::make_unique<Term>(e2e::TermOptions{
+            .program = copy, .args = {"/-I"}, .env = {"TERM=xterm", "ZELO_MOUSE=off"},
+            .cwd = dir.string()});
+        EXPECT_TRUE(t->waitFor("Line     1:")) << t->screenText();
+        t->settle();
+        return t;
+    }
+
+    // Types a new search and waits until the screen has settled on its outcome.
+    void search(Term& t, const std::string& text) {
+        t.send("/");
+        ASSERT_TRUE(t.waitFor("Search for what character string?")) << t.screenText();
+        t.send(text);
+        t.send(key::enter);
+        t.settle();
+    }
+    void press(Term& t, const std::string& keyBytes) {
+        t.send(keyBytes);
+        t.settle();
+    }
+
+    fs::path dir;
+};
+
+Colours coloursOf(const Term& t, int row, int col) {
+    e2e::CellInfo cell = t.cell(row, col);
+    return {cell.fg, cell.bg};
+}
+
+// The view shows top as its first text row, and the cells from column `from` for `count`
+// columns, and only those, are in the found colours.
+void expectFoundAt(const Term& t, const std::string& topText, int from, int count) {
+    EXPECT_EQ(trimmed(t.row(2)), trimmed(topText)) << t.screenText();
+    for (int col = 1; col <= 80; ++col) {
+        bool found = col >= from && col < from + count;
+        EXPECT_EQ(coloursOf(t, 2, col), found ? FoundColours : TextColours)
+            << "row 2 column " << col << "\n" << t.screenText();
+    }
+}
+
+void expectStatus(const Term& t, const std::string& part) {
+    EXPECT_NE(t.row(25).find(part), std::string::npos) << t.screenText();
+}
+
+std::vector<std::string> hundredLines() {
+    std::vector<std::string> lines;
+    for (int k = 1; k <= 100; ++k) lines.push_back(filler(k));
+    return lines;
+}
+
+TEST_F(SearchE2E, AHitOnALaterScreenBecomesTheTopLineInTheFoundColours) {
+    std::vector<std::string> lines = hundredLines();
+    lines[59] = "Line 060 a Needle in the haystack";
+    auto t = open(lines);
+    search(*t, "needle");
+    expectFoundAt(*t, lines[59], 12, 6);
+    std::string shown;
+    for (int col = 12; col < 18; ++col) shown += t->cell(2, col).text;
+    EXPECT_EQ(shown, "Needle") << "the document's own case";
+    EXPECT_EQ(trimmed(t->row(3)), lines[60]);
+    expectStatus(*t, "Line    60:  100");
+}
+
+// Byte 98h of the code page upper-cases to Y, so a searched "y" finds it.
+TEST_F(SearchE2E, CaseBlindThroughTheCodePage) {
+    std::vector<std::string> lines = hundredLines();
+    lines[29] = "Line 030 ends with \x98 here";
+    auto t = open(lines, {"--encoding", "cp437"});
+    search(*t, "y");
+    expectFoundAt(*t, "Line 030 ends with \xc3\xbf here", 20, 1);
+    EXPECT_EQ(t->cell(2, 20).text, "\xc3\xbf");
+}
+
+TEST_F(SearchE2E, OverlappingMatchesOneAfterTheOtherWithF3) {
+    std::vector<std::string> lines = hundredLines();
+    lines[39] = "xxAAAAxx";
+    auto t = open(lines);
+    search(*t, "aa");
+    expectFoundAt(*t, lines[39], 3, 2);
+    press(*t, key::F(3));
+    expectFoundAt(*t, lines[39], 4, 2);
+    press(*t, key::F(3));
+    expectFoundAt(*t, lines[39], 5, 2);
+}
+
+TEST_F(SearchE2E, F9GoesBackToEarlierMatches) {
+    std::vector<std::string> lines = hundredLines();
+    for (int k : {30, 50, 70}) lines[k - 1] = filler(k, 10) + " abc";
+    auto t = open(lines);
+    search(*t, "ABC");
+    expectFoundAt(*t, lines[29], 12, 3);
+    press(*t, key::F(3));
+    press(*t, key::F(3));
+    expectFoundAt(*t, lines[69], 12, 3);
+    press(*t, key::F(9));
+    expectFoundAt(*t, lines[49], 12, 3);
+    press(*t, key::F(9));
+    expectFoundAt(*t, lines[29], 12, 3);
+}
+
+// The view scrolls right until the match's last character stands in column 80, and the next
+// match inside the first 80 columns brings it back to column 1.
+TEST_F(SearchE2E, AMatchBeyondColumn80ScrollsTheViewAndTheNextBringsItBack) {
+    std::vector<std::string> lines = hundredLines();
+    lines[44] = std::string(99, '-') + "target" + std::string(10, '-');
+    lines[46] = "Line 047 target";
+    auto t = open(lines);
+    search(*t, "TARGET");
+    expectFoundAt(*t, std::string(74, '-') + "target", 75, 6);
+    expectStatus(*t, "Col   26:");
+    press(*t, key::F(3));
+    expectFoundAt(*t, lines[46], 10, 6);
+    expectStatus(*t, "Col    1:");
+}
+
+TEST_F(SearchE2E, TextThatIsNotThereIsReportedForTwoSeconds) {
+    auto t = open(hundredLines());
+    int bells = t->bellCount();
+    t->send("/");
+    ASSERT_TRUE(t->waitFor("Search for what character string?")) << t->screenText();
+    t->send("absent");
+    t->send(key::enter);
+    ASSERT_TRUE(t->waitFor("String \"ABSENT\" not found")) << t->screenText();
+    EXPECT_EQ(trimmed(t->row(25)), "String \"ABSENT\" not found");
+    for (int col = 1; col <= 80; ++col) EXPECT_EQ(coloursOf(*t, 25, col), BarColours) << col;
+    EXPECT_EQ(t->bellCount(), bells + 1);
+    // Then the message goes and the screen is as it was.
+    ASSERT_TRUE(t->waitFor([&] { return t->row(25).find("Line     1:") != std::string::npos; }, 6000))
+        << t->screenText();
+    EXPECT_EQ(trimmed(t->row(2)), filler(1));
+    t->send(key::esc);
+    EXPECT_EQ(t->waitExit().describe(), "exit 0");
+}
+
+// Lines of 70 characters take 72 bytes: the needle of line 84 lies across text positions 6000
+// and 6001, the border of the first forward block; F9 from the needle at text position 11998
+// reads back from 11999, so the same needle lies across the first byte of that block.
+TEST_F(SearchE2E, AMatchAcrossABlockBorderIsFoundInBothDirections) {
+    std::vector<std::string> lines;
+    for (int k = 1; k <= 200; ++k) lines.push_back(filler(k, 70));
+    lines[83].replace(20, 6, "needle");    // text positions 5997 to 6002
+    lines[166].replace(45, 6, "NEEDLE");   // text position 11998
+    auto t = open(lines);
+    search(*t, "needle");
+    expectFoundAt(*t, lines[83], 21, 6);
+    press(*t, key::F(3));
+    expectFoundAt(*t, lines[166], 46, 6);
+    press(*t, key::F(9));
+    expectFoundAt(*t, lines[83], 21, 6);
+}
+
+}  // namespace

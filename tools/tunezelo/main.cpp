@@ -1,0 +1,294 @@
+// tunezelo: binds a document to a copy of ZELO, rewrites a copy's default options, shows what
+// a copy carries, and draws logo blocks. Every check is made before anything is written; an
+// error is one line on stderr and exit code 1.
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <climits>
+#include <ctime>
+#include <cstdio>
+#include <map>
+
+#include "document/layout.h"
+#include "document/lines.h"
+#include "platform/cp437.h"
+#include "platform/text.h"
+#include "startup/patch.h"
+#include "tunezelo.h"
+
+namespace zelo::tunezelo {
+
+namespace {
+
+const char* const UsageText =
+    "usage: tunezelo bind DOCUMENT -o COPY [--name NAME] [--title TITLE] [--date DATE]\n"
+    "                     [--options WORDS] [--logo FILE.ADD] [--program ZELO]\n"
+    "                     [--encoding auto|utf-8|cp437|latin1] [--keep-tabs]\n"
+    "       tunezelo options COPY WORDS     rewrite the option slot of COPY in place\n"
+    "       tunezelo show COPY              print the slots and the bound document's figures\n"
+    "       tunezelo logo PICTURE -o FILE.ADD [--codes 221,222,224]\n";
+
+constexpr unsigned ProgramMode = 0755;
+constexpr unsigned DataMode = 0644;
+constexpr int32_t NameLength = 8;
+constexpr int32_t TitleLength = 30;
+
+// ---- Command-line words ---------------------------------------------------------------------
+
+struct OptionSpec {
+    const char* name;
+    bool takesValue;
+};
+
+struct Arguments {
+    std::vector<std::string> positional;
+    std::map<std::string, std::string> options;   // a flag holds ""
+};
+
+const OptionSpec bindOptions[] = {{"-o", true},        {"--name", true},    {"--title", true},
+                                  {"--date", true},    {"--options", true}, {"--logo", true},
+                                  {"--program", true}, {"--encoding", true}, {"--keep-tabs", false}};
+const OptionSpec logoOptions[] = {{"-o", true}, {"--codes", true}};
+
+template <size_t N>
+const OptionSpec* findSpec(const OptionSpec (&specs)[N], const std::string& name) {
+    for (const OptionSpec& spec : specs)
+        if (name == spec.name) return &spec;
+    return nullptr;
+}
+
+// The words after the command: options (with "--name VALUE" or "--name=VALUE"), then the rest.
+template <size_t N>
+Arguments parseArguments(const std::vector<std::string>& words, const OptionSpec (&specs)[N],
+                         const std::string& command) {
+    Arguments arguments;
+    bool optionsEnded = false;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (optionsEnded || word.size() < 2 || word[0] != '-') {
+            arguments.positional.push_back(word);
+            continue;
+        }
+        if (word == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        size_t equals = word.find('=');
+        std::string name = word.substr(0, equals);
+        const OptionSpec* spec = findSpec(specs, name);
+        if (spec == nullptr) fail("unknown option " + name + " for " + command + " (try tunezelo --help)");
+        if (!spec->takesValue) {
+            if (equals != std::string::npos) fail(name + " takes no value");
+            arguments.options[name] = "";
+        } else if (equals != std::string::npos) {
+            arguments.options[name] = word.substr(equals + 1);
+        } else {
+            if (i + 1 >= words.size()) fail(name + " needs a value");
+            arguments.options[name] = words[++i];
+        }
+    }
+    return arguments;
+}
+
+bool has(const Arguments& arguments, const std::string& name) { return arguments.options.count(name) > 0; }
+
+std::string option(const Arguments& arguments, const std::string& name) {
+    auto found = arguments.options.find(name);
+    return found == arguments.options.end() ? std::string() : found->second;
+}
+
+// ---- Values -----------------------------------------------------------------------------------
+
+std::string fileNameOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string directoryOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A value typed by the user as CP437, counting what CP437 cannot show.
+Bytes fieldValue(const std::string& value, const std::string& what) {
+    int64_t unmapped = 0;
+    Bytes cp437 = toCp437(value, Encoding::Auto, what, unmapped);
+    if (unmapped > 0)
+        warn(unmappedWarning(unmapped, what));
+    return cp437;
+}
+
+Bytes defaultName(const std::string& copy) {
+    std::string name = fileNameOf(copy);
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.erase(dot);
+    return TAKELEFT(UPPERTXT(fieldValue(name, "the copy's file name")), NameLength);
+}
+
+Bytes defaultDate(const std::string& document) {
+    struct stat st;
+    if (::stat(document.c_str(), &st) != 0) fail("cannot read document " + document);
+    struct tm local;
+    char text[32];
+    if (::localtime_r(&st.st_mtime, &local) == nullptr ||
+        std::strftime(text, sizeof text, "%m/%d/%y %H:%M", &local) == 0)
+        fail("cannot format the modification time of " + document);
+    return text;
+}
+
+// The zelo program that stands beside this tunezelo.
+std::string programBesideTool() {
+    char path[PATH_MAX];
+    ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) fail("cannot find the zelo program beside tunezelo; name it with --program");
+    return directoryOf(std::string(path, static_cast<size_t>(length))) + "/zelo";
+}
+
+// ---- bind ---------------------------------------------------------------------------------------
+
+Bytes indexBlock(const BoundText& bound) {
+    int32_t lines = static_cast<int32_t>(bound.lineEnds.size()) - 1;
+    Bytes block;
+    appendLe32(block, IndexBlockFixed + 4 * (lines + 1));
+    appendLe16(block, lines);
+    appendLe32(block, static_cast<int32_t>(bound.widest));
+    for (int64_t end : bound.lineEnds) appendLe32(block, static_cast<int32_t>(end));
+    return block;
+}
+
+Bytes logoBlockFor(const Arguments& arguments) {
+    if (!has(arguments, "--logo")) return emptyLogoBlock();
+    std::string path = option(arguments, "--logo");
+    Bytes block = readWholeFile(path, "logo file");
+    if (!isLogoBlock(block)) fail(path + " is not a logo block");
+    return block;
+}
+
+BoundText documentText(const std::string& path, const Arguments& arguments) {
+    Encoding encoding = Encoding::Auto;
+    if (has(arguments, "--encoding") && !parseEncoding(option(arguments, "--encoding"), encoding))
+        fail("unknown encoding " + option(arguments, "--encoding") + " (auto, utf-8, cp437 or latin1)");
+    int64_t unmapped = 0;
+    Bytes cp437 = toCp437(readWholeFile(path, "document"), encoding, path, unmapped);
+    BoundText bound = bindText(cp437, has(arguments, "--keep-tabs"));
+    size_t lines = bound.lineEnds.size() - 1;
+    if (lines > static_cast<size_t>(MaxLines))
+        fail(path + " has " + std::to_string(lines) + " lines; a copy holds at most 16000");
+    if (unmapped > 0)
+        warn(unmappedWarning(unmapped, path));
+    return bound;
+}
+
+void rewriteSlots(ProgramFile& program, const Arguments& arguments, const std::string& document,
+                  const std::string& copy) {
+    Bytes name = has(arguments, "--name") ? fieldValue(option(arguments, "--name"), "--name") : defaultName(copy);
+    Bytes title = has(arguments, "--title") ? fieldValue(option(arguments, "--title"), "--title")
+                                            : TAKELEFT(fieldValue(fileNameOf(document), "the document's file name"), TitleLength);
+    Bytes date = has(arguments, "--date") ? fieldValue(option(arguments, "--date"), "--date") : defaultDate(document);
+    setSlotField(program, NameSlot, name, "--name");
+    setSlotField(program, TitleSlot, title, "--title");
+    setSlotField(program, DateSlot, date, "--date");
+    if (has(arguments, "--options"))
+        setSlotField(program, OptionSlot, fieldValue(option(arguments, "--options"), "--options"), "--options");
+    checkSlotsUnique(program);
+}
+
+int bind(const std::vector<std::string>& words) {
+    Arguments arguments = parseArguments(words, bindOptions, "bind");
+    if (arguments.positional.size() != 1) fail("bind takes one DOCUMENT (try tunezelo --help)");
+    if (!has(arguments, "-o") || option(arguments, "-o").empty()) fail("bind needs -o COPY");
+    const std::string& document = arguments.positional[0];
+    std::string copy = option(arguments, "-o");
+
+    BoundText bound = documentText(document, arguments);
+    Bytes logo = logoBlockFor(arguments);
+    ProgramFile program = readProgram(has(arguments, "--program") ? option(arguments, "--program")
+                                                                   : programBesideTool());
+    // Whatever the program already carries behind its image is left out.
+    program.bytes.resize(static_cast<size_t>(program.imageEnd));
+    rewriteSlots(program, arguments, document, copy);
+    refuseSameFile(copy, document, "document");
+    if (has(arguments, "--logo")) refuseSameFile(copy, option(arguments, "--logo"), "logo file");
+
+    Bytes index = indexBlock(bound);
+    size_t total = program.bytes.size() + logo.size() + index.size() + bound.text.size();
+    if (total > static_cast<size_t>(INT32_MAX)) fail(document + " is too large to bind");
+    replaceFile(copy, program.bytes + logo + index + bound.text, ProgramMode);
+    reportWarnings();
+    return 0;
+}
+
+// ---- options, show, logo ----------------------------------------------------------------------
+
+int options(const std::vector<std::string>& words) {
+    if (words.size() < 2) fail("options needs COPY and WORDS (try tunezelo --help)");
+    std::string copy = words[0];
+    std::string joined = words[1];
+    for (size_t i = 2; i < words.size(); ++i) joined += " " + words[i];
+    ProgramFile program = readProgram(copy);
+    setSlotField(program, OptionSlot, fieldValue(joined, "WORDS"), "WORDS");
+    checkSlotsUnique(program);
+    replaceFile(copy, program.bytes, ProgramMode);
+    reportWarnings();
+    return 0;
+}
+
+void showLine(const char* name, const std::string& value) {
+    std::printf("%s: %s\n", name, value.c_str());
+}
+
+std::string figure(const BoundFigures& figures, int32_t value) {
+    return figures.bound ? std::to_string(value) : std::string("none");
+}
+
+int show(const std::vector<std::string>& words) {
+    if (words.size() != 1) fail("show takes one COPY (try tunezelo --help)");
+    ProgramFile program = readProgram(words[0]);
+    BoundFigures figures = boundFigures(program);
+    showLine("name", cp437ToUtf8(slotProgramName(slotText(program, NameSlot))));
+    showLine("title", cp437ToUtf8(slotTitle(slotText(program, TitleSlot))));
+    showLine("date", cp437ToUtf8(slotTitle(slotText(program, DateSlot))));
+    showLine("options", cp437ToUtf8(slotOptions(slotText(program, OptionSlot))));
+    showLine("lines", figure(figures, figures.lines));
+    showLine("widest", figure(figures, figures.widest));
+    showLine("text bytes", figure(figures, figures.textBytes));
+    showLine("logo glyphs", figure(figures, figures.logoGlyphs));
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+int logo(const std::vector<std::string>& words) {
+    Arguments arguments = parseArguments(words, logoOptions, "logo");
+    if (arguments.positional.size() != 1) fail("logo takes one PICTURE (try tunezelo --help)");
+    if (!has(arguments, "-o") || option(arguments, "-o").empty()) fail("logo needs -o FILE.ADD");
+    std::vector<int32_t> codes = {221, 222, 224};
+    if (has(arguments, "--codes") && !parseCodes(option(arguments, "--codes"), codes))
+        fail("--codes takes one to five character codes from 0 to 255, such as 221,222,224");
+    const std::string& picture = arguments.positional[0];
+    Bytes block = logoFromPicture(readWholeFile(picture, "picture"), codes, picture);
+    refuseSameFile(option(arguments, "-o"), picture, "picture");
+    replaceFile(option(arguments, "-o"), block, DataMode);
+    return 0;
+}
+
+}  // namespace
+
+}  // namespace zelo::tunezelo
+
+int main(int argc, char** argv) {
+    using namespace zelo::tunezelo;
+    std::vector<std::string> words(argv + 1, argv + argc);
+    if (words.empty()) fail("no command given (try tunezelo --help)");
+    std::string command = words[0];
+    words.erase(words.begin());
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::fputs(UsageText, stdout);
+        return 0;
+    }
+    if (command == "bind") return bind(words);
+    if (command == "options") return options(words);
+    if (command == "show") return show(words);
+    if (command == "logo") return logo(words);
+    fail("unknown command \"" + command + "\" (try tunezelo --help)");
+}

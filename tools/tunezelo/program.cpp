@@ -1,0 +1,153 @@
+// Program files as tunezelo sees them: where the image ends, where its four slots stand (each
+// found by its whole shape inside the image, exactly once, so a document that quotes a marker
+// cannot mislead it), and the figures of what is bound behind the image.
+#include <limits.h>
+#include <stdlib.h>
+
+#include <cstring>
+
+#include "document/layout.h"
+#include "document/lines.h"
+#include "platform/files.h"
+#include "tunezelo.h"
+
+namespace zelo::tunezelo {
+
+const SlotShape slotShapes[SlotCount] = {
+    {"name", "<0>=<<", 8, ">>"},
+    {"title", "<1>=<<", 30, ">>"},
+    {"date", "<2>=<<", 14, ">>"},
+    {"options", ">>>>", 25, "<<<<"},
+};
+
+namespace {
+
+constexpr int32_t ProbeChannel = 1;
+
+size_t slotLength(const SlotShape& shape) {
+    return std::strlen(shape.lead) + static_cast<size_t>(shape.field) + std::strlen(shape.trail);
+}
+
+// The offsets, inside the first `imageEnd` bytes, where the slot's whole shape stands.
+std::vector<size_t> shapeMatches(const Bytes& bytes, size_t imageEnd, const SlotShape& shape) {
+    std::vector<size_t> matches;
+    size_t lead = std::strlen(shape.lead);
+    size_t length = slotLength(shape);
+    for (size_t at = bytes.find(shape.lead); at != Bytes::npos && at + length <= imageEnd;
+         at = bytes.find(shape.lead, at + 1)) {
+        if (bytes.compare(at + lead + static_cast<size_t>(shape.field), std::strlen(shape.trail),
+                          shape.trail) == 0)
+            matches.push_back(at);
+    }
+    return matches;
+}
+
+// The image end by the one rule the copies themselves use, read through a file channel.
+int32_t imageEndOfFile(const std::string& path) {
+    char real[PATH_MAX];
+    if (::realpath(path.c_str(), real) == nullptr) fail("cannot read program " + path);
+    std::string host = real;
+    // The channels take DOS names, in which a backslash separates names.
+    if (host.find('\\') != std::string::npos) fail("cannot read " + path + ": its path holds a backslash");
+    FOPEN(host, ProbeChannel, ChannelMode::BinaryShared);
+    int32_t imageEnd = imageEndOf(ProbeChannel);
+    FCLOSE(ProbeChannel);
+    return imageEnd;
+}
+
+[[noreturn]] void damaged(const ProgramFile& program, const std::string& what) {
+    fail(program.path + ": damaged document layout: " + what);
+}
+
+// Whether `count` bytes from `at` lie inside the file.
+bool inside(const ProgramFile& program, int64_t at, int64_t count) {
+    return at >= 0 && count >= 0 && at + count <= static_cast<int64_t>(program.bytes.size());
+}
+
+void checkLineEnds(const ProgramFile& program, size_t at, int32_t lines, int32_t textBytes) {
+    int32_t previous = 0;
+    for (int32_t i = 0; i <= lines; ++i) {
+        int32_t end = le32At(program.bytes, at + 4 * static_cast<size_t>(i));
+        if (i == 0 && end != -1) damaged(program, "the first line end is not -1");
+        if (i > 0 && end <= previous) damaged(program, "the line ends do not increase");
+        if (end > textBytes) damaged(program, "the line ends run past the text");
+        previous = end;
+    }
+}
+
+}  // namespace
+
+ProgramFile readProgram(const std::string& path) {
+    ProgramFile program;
+    program.path = path;
+    program.bytes = readWholeFile(path, "program");
+    if (program.bytes.size() > static_cast<size_t>(INT32_MAX)) fail(path + " is too large for a ZELO program");
+    program.imageEnd = imageEndOfFile(path);
+    if (program.imageEnd < 0) fail(path + " is not a ZELO program: no executable image found");
+    for (int slot = 0; slot < SlotCount; ++slot) {
+        std::vector<size_t> matches =
+            shapeMatches(program.bytes, static_cast<size_t>(program.imageEnd), slotShapes[slot]);
+        if (matches.empty())
+            fail(path + " is not a ZELO program: it has no " + slotShapes[slot].label + " slot");
+        if (matches.size() > 1)
+            fail(path + " holds " + std::to_string(matches.size()) + " " + slotShapes[slot].label +
+                 " slots; none can be rewritten safely");
+        program.slotAt[slot] = matches[0];
+    }
+    return program;
+}
+
+Bytes slotText(const ProgramFile& program, SlotId slot) {
+    return program.bytes.substr(program.slotAt[slot], slotLength(slotShapes[slot]));
+}
+
+void setSlotField(ProgramFile& program, SlotId slot, const Bytes& value, const std::string& what) {
+    const SlotShape& shape = slotShapes[slot];
+    if (value.size() > static_cast<size_t>(shape.field))
+        fail(what + " is " + std::to_string(value.size()) + " characters long; the " + shape.label +
+             " field holds " + std::to_string(shape.field));
+    Bytes field = value + Bytes(static_cast<size_t>(shape.field) - value.size(), ' ');
+    program.bytes.replace(program.slotAt[slot] + std::strlen(shape.lead), field.size(), field);
+}
+
+void checkSlotsUnique(const ProgramFile& program) {
+    for (int slot = 0; slot < SlotCount; ++slot) {
+        size_t count =
+            shapeMatches(program.bytes, static_cast<size_t>(program.imageEnd), slotShapes[slot]).size();
+        if (count != 1)
+            fail(std::string("the new values would leave ") + std::to_string(count) + " " +
+                 slotShapes[slot].label + " slots in the program; choose other values");
+    }
+}
+
+BoundFigures boundFigures(const ProgramFile& program) {
+    BoundFigures figures;
+    int64_t size = static_cast<int64_t>(program.bytes.size());
+    int64_t logoAt = program.imageEnd;
+    if (logoAt >= size) return figures;
+    figures.bound = true;
+
+    if (!inside(program, logoAt, 4)) damaged(program, "the logo block is cut off");
+    int32_t logoLength = le32At(program.bytes, static_cast<size_t>(logoAt));
+    if (logoLength < 4 || !inside(program, logoAt, logoLength)) damaged(program, "the logo block runs past the end of the file");
+    Bytes logo = program.bytes.substr(static_cast<size_t>(logoAt), static_cast<size_t>(logoLength));
+    if (!isLogoBlock(logo)) damaged(program, "the logo block is malformed");
+    figures.logoGlyphs = static_cast<unsigned char>(logo[5]);
+
+    int64_t indexAt = logoAt + logoLength;
+    if (!inside(program, indexAt, IndexBlockFixed)) damaged(program, "the index block is cut off");
+    size_t at = static_cast<size_t>(indexAt);
+    int32_t blockLength = le32At(program.bytes, at);
+    figures.lines = le16At(program.bytes, at + 4);
+    figures.widest = le32At(program.bytes, at + 6);
+    if (figures.lines < 0 || figures.lines > MaxLines) damaged(program, "the line count is out of range");
+    if (blockLength != IndexBlockFixed + 4 * (figures.lines + 1))
+        damaged(program, "the block length does not match the line count");
+    if (!inside(program, indexAt, blockLength)) damaged(program, "the index runs past the end of the file");
+    if (figures.widest < 0) damaged(program, "the widest line is negative");
+    figures.textBytes = static_cast<int32_t>(size - indexAt - blockLength);
+    checkLineEnds(program, at + IndexBlockFixed, figures.lines, figures.textBytes);
+    return figures;
+}
+
+}  // namespace zelo::tunezelo

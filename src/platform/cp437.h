@@ -1,0 +1,26 @@
+// The display's code page: the Unicode character of each of the 256 CP437 glyphs, and the
+// conversions between CP437 bytes and UTF-8 that the terminal, the key decoder and the plain
+// line output use. Every code is a glyph here, controls included; code 0 shows as a blank.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zelo {
+
+// The glyph of every code as a Unicode code point. No entry is a control character, so text
+// converted through this table can never reach a terminal as a control sequence.
+extern const char32_t cp437Unicode[256];
+
+// Appends the UTF-8 form of one code point.
+void appendUtf8(std::string& out, char32_t codePoint);
+
+// CP437 bytes as UTF-8 text, every byte by its glyph (code 0 as a blank).
+std::string cp437ToUtf8(const std::string& bytes);
+
+// The code 128 to 255 whose glyph is the code point, or -1 when the upper half has none.
+// Typed characters come back to the display's code page through this; the lower half is
+// left out because its glyphs share their codes with the control keys.
+int16_t cp437FromUnicode(char32_t codePoint);
+
+}  // namespace zelo

@@ -1,0 +1,303 @@
+// The key decoder as a table: the bytes a terminal sends and the key texts they must give,
+// whole and split across two reads; unknown sequences swallowed; the lone ESC resolved by
+// explicit time passed; the mouse reports mapped into the driver's plane.
+#include "platform/keys.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace zelo {
+namespace {
+
+std::string scan(int code) { return std::string(1, '\0') + static_cast<char>(code); }
+
+// Key texts as a readable list: "Sxx" for a scan code, the character's code otherwise.
+std::string show(const std::deque<std::string>& keys) {
+    std::ostringstream out;
+    for (const std::string& key : keys) {
+        if (key.size() == 2 && key[0] == '\0')
+            out << 'S' << int(static_cast<unsigned char>(key[1])) << ' ';
+        else
+            for (unsigned char c : key) out << int(c) << ' ';
+    }
+    return out.str();
+}
+
+std::string show(std::initializer_list<std::string> keys) { return show(std::deque<std::string>(keys)); }
+
+std::string decode(const std::string& bytes) {
+    KeyDecoder decoder;
+    keysFeed(decoder, bytes);
+    return show(decoder.keys);
+}
+
+struct KeyCase {
+    const char* name;
+    std::string bytes;
+    std::string key;
+};
+
+const KeyCase keyCases[] = {
+    {"letter", "a", "a"},
+    {"DEL is Backspace", "\x7f", "\b"},
+    {"BS is Backspace", "\b", "\b"},
+    {"CR is Enter", "\r", "\r"},
+    {"LF is Enter", "\n", "\r"},
+    {"Tab", "\t", "\t"},
+    {"Ctrl-F", "\x06", "\x06"},
+    {"Ctrl-P", "\x10", "\x10"},
+    {"Up", "\x1b[A", scan(72)},
+    {"Down", "\x1b[B", scan(80)},
+    {"Right", "\x1b[C", scan(77)},
+    {"Left", "\x1b[D", scan(75)},
+    {"Up, application mode", "\x1bOA", scan(72)},
+    {"Left, application mode", "\x1bOD", scan(75)},
+    {"Home", "\x1b[H", scan(71)},
+    {"End", "\x1b[F", scan(79)},
+    {"Home, application mode", "\x1bOH", scan(71)},
+    {"Home, VT220", "\x1b[1~", scan(71)},
+    {"End, VT220", "\x1b[4~", scan(79)},
+    {"Home, rxvt", "\x1b[7~", scan(71)},
+    {"End, rxvt", "\x1b[8~", scan(79)},
+    {"Ins", "\x1b[2~", scan(82)},
+    {"Del", "\x1b[3~", scan(83)},
+    {"PgUp", "\x1b[5~", scan(73)},
+    {"PgDn", "\x1b[6~", scan(81)},
+    {"Ctrl-Left", "\x1b[1;5D", scan(115)},
+    {"Ctrl-Right", "\x1b[1;5C", scan(116)},
+    {"Ctrl-PgUp", "\x1b[5;5~", scan(132)},
+    {"Ctrl-PgDn", "\x1b[6;5~", scan(118)},
+    {"Ctrl-Shift-Left", "\x1b[1;6D", scan(115)},
+    {"Ctrl-Left, rxvt", "\x1bOd", scan(115)},
+    {"Ctrl-Right, rxvt", "\x1bOc", scan(116)},
+    {"Ctrl-PgUp, rxvt", "\x1b[5^", scan(132)},
+    {"Ctrl-PgDn, rxvt", "\x1b[6^", scan(118)},
+    {"Shift-PgUp, rxvt", "\x1b[5$", scan(73)},
+    {"Shift-Up", "\x1b[1;2A", scan(72)},
+    {"Alt-Up", "\x1b[1;3A", scan(152)},
+    {"Ctrl-Up", "\x1b[1;5A", scan(141)},
+    {"Shift-Tab", "\x1b[Z", scan(15)},
+    {"F1", "\x1bOP", scan(59)},
+    {"F2", "\x1bOQ", scan(60)},
+    {"F3", "\x1bOR", scan(61)},
+    {"F4", "\x1bOS", scan(62)},
+    {"F1, VT220", "\x1b[11~", scan(59)},
+    {"F4, VT220", "\x1b[14~", scan(62)},
+    {"F5", "\x1b[15~", scan(63)},
+    {"F6", "\x1b[17~", scan(64)},
+    {"F7", "\x1b[18~", scan(65)},
+    {"F8", "\x1b[19~", scan(66)},
+    {"F9", "\x1b[20~", scan(67)},
+    {"F10", "\x1b[21~", scan(68)},
+    {"F1, Linux console", "\x1b[[A", scan(59)},
+    {"F5, Linux console", "\x1b[[E", scan(63)},
+    {"Ctrl-F1", "\x1b[1;5P", scan(94)},
+    {"Shift-F5", "\x1b[15;2~", scan(88)},
+    {"Alt-F10", "\x1b[21;3~", scan(113)},
+    {"keypad Enter", "\x1bOM", "\r"},
+    {"keypad plus", "\x1bOk", "+"},
+    {"keypad minus", "\x1bOm", "-"},
+    {"keypad 7", "\x1bOw", "7"},
+    {"Alt-M", "\x1bm", scan(50)},
+    {"Alt-B", "\x1b" "b", scan(48)},
+    {"Alt-C", "\x1b" "c", scan(46)},
+    {"Alt-D", "\x1b" "d", scan(32)},
+    {"Alt-P", "\x1bp", scan(25)},
+    {"Alt-E", "\x1b" "e", scan(18)},
+    {"Alt-R", "\x1br", scan(19)},
+    {"Alt-J", "\x1bj", scan(36)},
+    {"Alt-G", "\x1bg", scan(34)},
+    {"Alt-U", "\x1bu", scan(22)},
+    {"Alt-Q", "\x1bq", scan(16)},
+    {"Alt-A", "\x1b" "a", scan(30)},
+    {"Alt-L", "\x1bl", scan(38)},
+    {"Alt-Z", "\x1bz", scan(44)},
+    {"Alt-Shift-M", "\x1bM", scan(50)},
+    {"Alt-1", "\x1b" "1", scan(120)},
+    {"meta A, eighth bit", "\xc1", scan(30)},
+    {"typed e-acute", "\xc3\xa9", "\x82"},
+    {"typed box line", "\xe2\x94\x82", "\xb3"},
+    {"typed character the code page lacks", "\xe2\x82\xac", ""},
+    {"bracketed paste mark", "\x1b[200~", ""},
+    {"device attributes answer", "\x1b[?1;2c", ""},
+    {"unknown CSI with parameters", "\x1b[99;99;99X", ""},
+    {"unknown SS3", "\x1bO~", ""},
+    {"unknown Linux console key", "\x1b[[Z", ""},
+    {"unknown modified key", "\x1b[99;5~", ""},
+    {"two keys in one read", "\x1b[A\x1b[Bq", scan(72) + scan(80) + "q"},
+    {"unknown sequence then a key", "\x1b[200~x", "x"},
+    {"CSI broken off by the next key", "\x1b[1\x1b[A", scan(72)},
+    {"ESC ESC then Up", "\x1b\x1b[A", "\x1b" + scan(72)},
+    {"ESC and a control", "\x1b\x01", "\x1b\x01"},
+};
+
+// Scan-code texts in a case are two bytes each; the expected list is rebuilt from them.
+std::deque<std::string> splitKeys(const std::string& keys) {
+    std::deque<std::string> list;
+    for (size_t i = 0; i < keys.size();) {
+        size_t length = keys[i] == '\0' ? 2 : 1;
+        list.push_back(keys.substr(i, length));
+        i += length;
+    }
+    return list;
+}
+
+TEST(KeyDecoder, EachSequenceGivesItsKey) {
+    for (const KeyCase& c : keyCases)
+        EXPECT_EQ(decode(c.bytes), show(splitKeys(c.key))) << c.name;
+}
+
+// A sequence that arrives in two reads decodes as if it came in one, wherever it is cut.
+TEST(KeyDecoder, SplitReadsResume) {
+    for (const KeyCase& c : keyCases) {
+        for (size_t cut = 1; cut < c.bytes.size(); ++cut) {
+            KeyDecoder decoder;
+            keysFeed(decoder, c.bytes.substr(0, cut));
+            keysFeed(decoder, c.bytes.substr(cut));
+            EXPECT_EQ(show(decoder.keys), show(splitKeys(c.key))) << c.name << ", cut at " << cut;
+            EXPECT_EQ(keysWaitLeft(decoder), -1) << c.name << ", cut at " << cut;
+        }
+    }
+}
+
+TEST(KeyDecoder, LoneEscapeWaitsThenIsEsc) {
+    KeyDecoder decoder;
+    keysFeed(decoder, "\x1b");
+    EXPECT_EQ(show(decoder.keys), "");
+    EXPECT_EQ(keysWaitLeft(decoder), KeyWaitMs);
+    keysTimePassed(decoder, KeyWaitMs - 1);
+    EXPECT_EQ(show(decoder.keys), "");
+    EXPECT_EQ(keysWaitLeft(decoder), 1);
+    keysTimePassed(decoder, 1);
+    EXPECT_EQ(show(decoder.keys), "27 ");
+    EXPECT_EQ(keysWaitLeft(decoder), -1);
+}
+
+// What a held-back start becomes once nothing more comes: never its bytes as keys.
+TEST(KeyDecoder, HeldBackStartsResolveAfterTheWait) {
+    struct Case { const char* name; std::string bytes; std::string keys; };
+    const Case cases[] = {
+        {"ESC O is Alt-O", "\x1bO", show({scan(24)})},
+        {"ESC [ is Alt-[", "\x1b[", show({scan(26)})},
+        {"cut-off CSI is dropped", "\x1b[1;5", ""},
+        {"cut-off mouse report is dropped", "\x1b[<0;12", ""},
+        {"cut-off Linux console key is dropped", "\x1b[[", ""},
+        {"meta d (a UTF-8 lead byte) is Alt-D", "\xe4", show({scan(32)})},
+        {"cut-off UTF-8 with a continuation is Alt, the rest dropped", "\xe2\x94", show({scan(48)})},
+        {"a key before a lone ESC", "q\x1b", show({"q", "\x1b"})},
+    };
+    for (const Case& c : cases) {
+        KeyDecoder decoder;
+        keysFeed(decoder, c.bytes);
+        keysTimePassed(decoder, KeyWaitMs);
+        EXPECT_EQ(show(decoder.keys), c.keys) << c.name;
+        EXPECT_TRUE(decoder.pending.empty()) << c.name;
+    }
+}
+
+TEST(KeyDecoder, EachNewByteRestartsTheWait) {
+    KeyDecoder decoder;
+    keysFeed(decoder, "\x1b[1");
+    keysTimePassed(decoder, 40);
+    keysFeed(decoder, ";5");
+    keysTimePassed(decoder, 40);
+    EXPECT_EQ(show(decoder.keys), "");
+    keysFeed(decoder, "D");
+    EXPECT_EQ(show(decoder.keys), show({scan(115)}));
+}
+
+TEST(KeyDecoder, EighthBitMetaBeforeAnotherKey) {
+    EXPECT_EQ(decode("\xe2x"), show({scan(48), "x"}));   // meta b, then x
+}
+
+TEST(KeyDecoder, TerminalsOwnStringsComeFirst) {
+    terminalKeys.push_back({"\x1b[99~", NamedKey::F5, KeyModifier::None});
+    terminalKeys.push_back({"\x1b[A", NamedKey::Down, KeyModifier::None});
+    EXPECT_EQ(decode("\x1b[99~"), show({scan(63)}));
+    EXPECT_EQ(decode("\x1b[A"), show({scan(80)}));
+    EXPECT_EQ(decode("\x1b[1;5A"), show({scan(145)}));   // Ctrl and the terminal's own Down
+    terminalKeys.clear();
+}
+
+TEST(KeyDecoder, MouseReportsAreNoKeys) {
+    KeyDecoder decoder;
+    keysFeed(decoder, "\x1b[<0;10;5M\x1b[<0;10;5mz\x1b[M !%");
+    EXPECT_EQ(show(decoder.keys), show({"z"}));
+    ASSERT_EQ(decoder.reports.size(), 3u);
+    EXPECT_EQ(decoder.reports[0].button, 0);
+    EXPECT_TRUE(decoder.reports[0].press);
+    EXPECT_EQ(decoder.reports[0].column, 10);
+    EXPECT_EQ(decoder.reports[0].row, 5);
+    EXPECT_FALSE(decoder.reports[1].press);
+    EXPECT_EQ(decoder.reports[2].column, 1);   // X10 encoding: values + 32
+    EXPECT_EQ(decoder.reports[2].row, 5);
+    EXPECT_TRUE(decoder.reports[2].press);
+}
+
+// One report each, on a fresh driver state limited to 640 x 200 unless the case says so.
+TEST(KeyDecoder, MouseReportsMoveThePointerAndCountPresses) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int16_t termRows, modelRows, xmax, ymax;
+        int16_t x, y, left, right;
+    };
+    const Case cases[] = {
+        {"left press", "\x1b[<0;10;5M", 25, 25, 639, 199, 75, 35, 1, 0},
+        {"right press", "\x1b[<2;1;1M", 25, 25, 639, 199, 3, 3, 0, 1},
+        {"middle press counts nothing", "\x1b[<1;1;1M", 25, 25, 639, 199, 3, 3, 0, 0},
+        {"release counts nothing", "\x1b[<0;80;25m", 25, 25, 639, 199, 635, 195, 0, 0},
+        {"motion moves only", "\x1b[<35;20;3M", 25, 25, 639, 199, 155, 19, 0, 0},
+        {"drag moves only", "\x1b[<32;20;3M", 25, 25, 639, 199, 155, 19, 0, 0},
+        {"wheel counts nothing", "\x1b[<64;2;2M", 25, 25, 639, 199, 11, 11, 0, 0},
+        {"Ctrl held still counts", "\x1b[<16;2;2M", 25, 25, 639, 199, 11, 11, 1, 0},
+        {"clamped to the limits", "\x1b[<0;100;40M", 40, 25, 639, 199, 639, 195, 1, 0},
+        {"short terminal's last row is the model's", "\x1b[<0;1;20M", 20, 25, 639, 199, 3, 195, 1, 0},
+        {"short terminal's other rows are themselves", "\x1b[<0;1;19M", 20, 25, 639, 199, 3, 147, 1, 0},
+        {"X10 press", "\x1b[M *%", 25, 25, 639, 199, 75, 35, 1, 0},
+        {"X10 release", "\x1b[M#*%", 25, 25, 639, 199, 75, 35, 0, 0},
+    };
+    for (const Case& c : cases) {
+        KeyDecoder decoder;
+        keysFeed(decoder, c.bytes);
+        ASSERT_EQ(decoder.reports.size(), 1u) << c.name;
+        MouseState state;
+        state.xmax = c.xmax;
+        state.ymax = c.ymax;
+        mouseApply(state, decoder.reports[0], c.termRows, c.modelRows);
+        EXPECT_EQ(state.x, c.x) << c.name;
+        EXPECT_EQ(state.y, c.y) << c.name;
+        EXPECT_EQ(state.leftPresses, c.left) << c.name;
+        EXPECT_EQ(state.rightPresses, c.right) << c.name;
+    }
+}
+
+TEST(KeyDecoder, PointerStaysInsideAStripLimit) {
+    KeyDecoder decoder;
+    keysFeed(decoder, "\x1b[<35;70;2M");
+    MouseState state;
+    state.xmin = 136;   // columns 18 to 22 of row 25
+    state.xmax = 175;
+    state.ymin = 192;
+    state.ymax = 199;
+    mouseApply(state, decoder.reports[0], 25, 25);
+    EXPECT_EQ(state.x, 175);
+    EXPECT_EQ(state.y, 192);
+}
+
+TEST(KeyDecoder, ScanCodesByModifier) {
+    struct Case { NamedKey key; KeyModifier modifier; int code; };
+    const Case cases[] = {
+        {NamedKey::F1, KeyModifier::None, 59}, {NamedKey::F10, KeyModifier::None, 68},
+        {NamedKey::F1, KeyModifier::Shift, 84}, {NamedKey::F1, KeyModifier::Ctrl, 94},
+        {NamedKey::F1, KeyModifier::Alt, 104}, {NamedKey::Home, KeyModifier::Ctrl, 119},
+        {NamedKey::End, KeyModifier::Ctrl, 117}, {NamedKey::Delete, KeyModifier::None, 83},
+        {NamedKey::Keypad5, KeyModifier::None, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(scanCodeOf(c.key, c.modifier), c.code) << int(c.key) << "/" << int(c.modifier);
+}
+
+}  // namespace
+}  // namespace zelo

@@ -1,22 +1,434 @@
-// Placeholder until the terminal presenter lands: no terminal, cursor output goes nowhere.
+// The terminal side of the platform: /dev/tty in raw mode, its capabilities and size, the
+// wait for input, the signals and the one restore routine. Policy: signal handlers only write
+// the signal's number into a self-pipe and the next terminalPoll acts on it; every way out
+// (normal end, exit(), FATALERR, the ending signals, a hung-up terminal) passes through
+// terminalRestore, which is safe to call any number of times.
 #include "platform/terminal.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <strings.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <string_view>
+
+#include "platform/cp437.h"
+#include "platform/dos.h"
+#include "platform/keys.h"
+#include "platform/presenter.h"
+#include "platform/screen.h"
+
+// term.h names every capability as a macro; these few clash with ordinary words.
+#include <term.h>
+#undef bell
+#undef columns
+#undef lines
 
 namespace zelo {
 
 TerminalState terminal;
 
-void platformStart(int, char**) {}
-void terminalPresent() {}
-void terminalPoll(int) {}
-void terminalLineOutput(const std::string&, bool) {}
-bool terminalHasMouse() { return false; }
-void terminalMouseReporting(bool) {}
-void terminalBell() {}
-void terminalRestore() {}
-void terminalSuspend() {}
-void terminalResume() {}
-bool bothEndsTerminal() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
+namespace {
+
+// xterm any-motion tracking (mode 1003) with SGR encoding (mode 1006), and back.
+constexpr std::string_view MouseOn = "\x1b[?1003h\x1b[?1006h";
+constexpr std::string_view MouseOff = "\x1b[?1006l\x1b[?1003l";
+
+// Terminals known to report the mouse when terminfo does not say so (no kmous).
+constexpr std::string_view mouseTerminals[] = {
+    "xterm", "screen", "tmux", "rxvt", "alacritty", "foot", "kitty", "wezterm", "vte",
+    "gnome", "konsole", "putty", "mintty", "st-",
+};
+
+// Sizes beyond this are shown as if they were this: cells past the model stay blank anyway,
+// and the front buffer stays small whatever the terminal claims.
+constexpr int MaxTerminalSide = 1000;
+
+constexpr int EndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+
+struct TtyState {
+    int fd = -1;
+    termios saved {};
+    bool raw = false;               // our modes are in force
+    bool suspended = false;         // the DOS shell has the terminal
+    bool mouseBeforeShell = false;
+    bool handlersInstalled = false;
+    int signalPipe[2] = {-1, -1};
+    std::string pendingBells;       // go out with the next presentation
+    int64_t lastPollMs = 0;
+    int lineColumn = 1;             // plain output: the column, for tab stops
+};
+
+TtyState tty;
+
+int64_t monotonicMs() {
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t {now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+}
+
+void writeAll(int fd, std::string_view bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<size_t>(n);
+    }
+}
+
+void writeTerminal(std::string_view bytes) {
+    if (tty.fd >= 0 && !bytes.empty()) writeAll(tty.fd, bytes);
+}
+
+// ---- Start-up steps ---------------------------------------------------------------------
+
+void keepArguments(int argc, char** argv) {
+    std::string args;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) args += ' ';
+        args += argv[i];
+    }
+    dosMapping.args = args;
+    char real[PATH_MAX];
+    if (::realpath("/proc/self/exe", real) != nullptr) dosMapping.exePath = real;
+}
+
+bool openTerminal() {
+    tty.fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
+    if (tty.fd < 0) return false;
+    if (::tcgetattr(tty.fd, &tty.saved) == 0) return true;
+    ::close(tty.fd);
+    tty.fd = -1;
+    return false;
+}
+
+// Raw input, output processing kept: keys arrive byte by byte, Ctrl-C, Ctrl-Z, Ctrl-S and
+// Ctrl-Q are keys like any other.
+bool enterRawMode() {
+    termios raw = tty.saved;
+    raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    tty.raw = ::tcsetattr(tty.fd, TCSADRAIN, &raw) == 0;
+    return tty.raw;
+}
+
+bool hasString(const char* value) { return value != nullptr && value != reinterpret_cast<char*>(-1); }
+
+// A capability that the presenter cannot do without keeps its ANSI form when terminfo
+// lacks it; an optional one is then simply not sent.
+void takeCapability(const char* name, std::string& into, bool essential) {
+    const char* value = tigetstr(name);
+    if (hasString(value))
+        into = value;
+    else if (!essential)
+        into.clear();
+}
+
+void takeKeyStrings() {
+    for (size_t i = 0; i < terminfoKeyCount; ++i) {
+        const TerminfoKey& entry = terminfoKeys[i];
+        const char* value = tigetstr(entry.capability);
+        if (hasString(value) && value[0] == '\x1b' && value[1] != '\0')
+            terminalKeys.push_back(KeySequence {value, entry.key, entry.modifier});
+    }
+}
+
+// Unknown $TERM: the ANSI defaults stand.
+bool loadCapabilities() {
+    int error = 0;
+    if (setupterm(nullptr, tty.fd, &error) != 0) return false;   // 0: OK
+    takeCapability("cup", termCaps.cursorAddress, true);
+    takeCapability("clear", termCaps.clearScreen, true);
+    takeCapability("sgr0", termCaps.resetAttributes, true);
+    takeCapability("civis", termCaps.hideCursor, false);
+    takeCapability("cnorm", termCaps.showCursor, false);
+    takeCapability("smkx", termCaps.keypadOn, false);
+    takeCapability("rmkx", termCaps.keypadOff, false);
+    takeCapability("bel", termCaps.bell, false);
+    termCaps.mouseKey = hasString(tigetstr("kmous"));
+    takeKeyStrings();
+    return true;
+}
+
+int16_t sideOf(int measured, const char* capability, int16_t fallback) {
+    if (measured <= 0 && cur_term != nullptr) measured = tigetnum(capability);
+    if (measured <= 0) return fallback;
+    return static_cast<int16_t>(std::min(measured, MaxTerminalSide));
+}
+
+void measureTerminal() {
+    winsize size {};
+    bool known = ::ioctl(tty.fd, TIOCGWINSZ, &size) == 0;
+    terminal.termRows = sideOf(known ? size.ws_row : 0, "lines", 25);
+    terminal.termColumns = sideOf(known ? size.ws_col : 0, "cols", 80);
+}
+
+void onSignal(int number) {
+    int savedErrno = errno;
+    unsigned char byte = static_cast<unsigned char>(number);
+    ssize_t written = ::write(tty.signalPipe[1], &byte, 1);
+    (void)written;
+    errno = savedErrno;
+}
+
+void setHandlers(bool ours) {
+    struct sigaction action {};
+    action.sa_handler = ours ? onSignal : SIG_DFL;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (int number : EndingSignals) ::sigaction(number, &action, nullptr);
+    ::sigaction(SIGWINCH, &action, nullptr);
+    tty.handlersInstalled = ours;
+}
+
+bool installSignals() {
+    if (::pipe2(tty.signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    setHandlers(true);
+    return true;
+}
+
+// For a way out through exit() that did not restore: what the model holds is still shown.
+void restoreAtExit() {
+    terminalPresent();
+    terminalRestore();
+}
+
+// ---- Input ------------------------------------------------------------------------------
+
+// What the decoder finished goes to the model's key queue and the driver's mouse.
+void handOnDecoded() {
+    for (std::string& key : keyDecoder.keys) screen.pendingKeys.push_back(std::move(key));
+    keyDecoder.keys.clear();
+    for (const MouseReport& report : keyDecoder.reports)
+        mouseApply(mouse, report, terminal.termRows, screen.rows);
+    keyDecoder.reports.clear();
+}
+
+[[noreturn]] void endBySignal(int number) {
+    terminalRestore();
+    ::_exit(128 + number);
+}
+
+void resized() {
+    measureTerminal();
+    frontForget(frontBuffer);
+    terminalPresent();
+}
+
+void handleSignals() {
+    unsigned char numbers[64];
+    ssize_t got = ::read(tty.signalPipe[0], numbers, sizeof numbers);
+    bool resize = false;
+    for (ssize_t i = 0; i < got; ++i) {
+        if (numbers[i] == SIGWINCH)
+            resize = true;
+        else
+            endBySignal(numbers[i]);
+    }
+    if (resize) resized();
+}
+
+// Bytes from the terminal; a terminal that hung up ends the program as SIGHUP would.
+bool readTerminal(short events) {
+    if (events & POLLIN) {
+        char buffer[4096];
+        ssize_t got = ::read(tty.fd, buffer, sizeof buffer);
+        if (got > 0) {
+            keysFeed(keyDecoder, std::string(buffer, static_cast<size_t>(got)));
+            return true;
+        }
+        if (got < 0 && errno != EINTR && errno != EAGAIN) endBySignal(SIGHUP);
+    }
+    if (events & (POLLHUP | POLLERR | POLLNVAL)) endBySignal(SIGHUP);
+    return false;
+}
+
+// ---- Plain line output ------------------------------------------------------------------
+
+// What the cursor controls become in a stream of lines: 10 and 13 end the line, 9 reaches
+// the next tab stop, the bell and the cursor movements have no place in it.
+enum class LineControl : uint8_t { Glyph, LineEnd, Tab, Drop };
+
+LineControl lineControlOf(uint8_t code) {
+    switch (code) {
+        case 10: case 13: return LineControl::LineEnd;
+        case 9: return LineControl::Tab;
+        case 7: case 11: case 12: case 28: case 29: case 30: case 31: return LineControl::Drop;
+        default: return LineControl::Glyph;
+    }
+}
+
+void appendLineByte(std::string& out, uint8_t code) {
+    switch (lineControlOf(code)) {
+        case LineControl::LineEnd:
+            out += '\n';
+            tty.lineColumn = 1;
+            return;
+        case LineControl::Tab:
+            do {
+                out += ' ';
+                ++tty.lineColumn;
+            } while ((tty.lineColumn - 1) % 8 != 0);
+            return;
+        case LineControl::Drop: return;
+        case LineControl::Glyph:
+            appendUtf8(out, cp437Unicode[code]);
+            ++tty.lineColumn;
+            return;
+    }
+}
+
+}  // namespace
+
+// ---- The contract -----------------------------------------------------------------------
+
+void platformStart(int argc, char** argv) {
+    keepArguments(argc, argv);
+    if (!::isatty(STDOUT_FILENO) || !openTerminal()) {
+        terminal.plainOutput = true;
+        return;
+    }
+    loadCapabilities();
+    measureTerminal();
+    if (!installSignals() || !enterRawMode()) {
+        terminalRestore();
+        terminal.plainOutput = true;
+        return;
+    }
+    std::atexit(restoreAtExit);
+    terminal.active = true;
+    tty.lastPollMs = monotonicMs();
+    writeTerminal(termCaps.keypadOn + frontClear(frontBuffer, terminal.termRows,
+                                                 terminal.termColumns));
+}
+
+void terminalPresent() {
+    if (!terminal.active) return;
+    std::string bytes = tty.pendingBells;
+    tty.pendingBells.clear();
+    bytes += presentBytes(frontBuffer, screen, terminal.termRows, terminal.termColumns);
+    writeTerminal(bytes);
+}
+
+void terminalPoll(int waitMs) {
+    waitMs = std::max(waitMs, 0);
+    if (!terminal.active) {
+        if (waitMs > 0) ::poll(nullptr, 0, waitMs);
+        return;
+    }
+    if (waitMs > 0) terminalPresent();
+    int timeout = waitMs;
+    int32_t escapeLeft = keysWaitLeft(keyDecoder);
+    if (escapeLeft >= 0) timeout = std::min(timeout, escapeLeft);
+    pollfd fds[2] = {{tty.fd, POLLIN, 0}, {tty.signalPipe[0], POLLIN, 0}};
+    if (::poll(fds, 2, timeout) < 0) fds[0].revents = fds[1].revents = 0;
+    if (fds[1].revents & POLLIN) handleSignals();
+    bool gotBytes = readTerminal(fds[0].revents);
+    int64_t now = monotonicMs();
+    if (!gotBytes) keysTimePassed(keyDecoder, static_cast<int32_t>(now - tty.lastPollMs));
+    tty.lastPollMs = now;
+    handOnDecoded();
+}
+
+void terminalLineOutput(const std::string& text, bool lineEnd) {
+    if (!terminal.plainOutput) return;
+    std::string out;
+    for (char byte : text) appendLineByte(out, static_cast<uint8_t>(byte));
+    if (lineEnd) appendLineByte(out, '\n');
+    writeAll(STDOUT_FILENO, out);
+}
+
+bool terminalHasMouse() {
+    const char* setting = std::getenv("ZELO_MOUSE");
+    if (setting != nullptr && ::strcasecmp(setting, "off") == 0) return false;
+    if (!terminal.active) return false;
+    if (termCaps.mouseKey) return true;
+    const char* name = std::getenv("TERM");
+    if (name == nullptr) return false;
+    std::string_view term = name;
+    for (std::string_view prefix : mouseTerminals)
+        if (term.starts_with(prefix)) return true;
+    return term == "st";
+}
+
+void terminalMouseReporting(bool on) {
+    if (!terminal.active) {
+        mouse.reporting = false;
+        return;
+    }
+    writeTerminal(on ? MouseOn : MouseOff);
+    mouse.reporting = on;
+}
+
+void terminalBell() {
+    if (terminal.active) tty.pendingBells += termCaps.bell;
+}
+
+// Mouse reporting is switched off whether or not it was on: a terminal that does not know
+// the modes ignores them. TCSAFLUSH drops what was typed ahead, so that neither keys nor
+// late mouse reports reach the shell.
+void terminalRestore() {
+    if (tty.raw) {
+        std::string bytes(MouseOff);
+        bytes += termCaps.resetAttributes + termCaps.showCursor + termCaps.keypadOff;
+        writeTerminal(bytes);
+        ::tcsetattr(tty.fd, TCSAFLUSH, &tty.saved);
+        tty.raw = false;
+    }
+    if (tty.handlersInstalled) setHandlers(false);
+    mouse.reporting = false;
+    terminal.active = false;
+    tty.suspended = false;
+}
+
+void terminalSuspend() {
+    if (!terminal.active) return;
+    terminalPresent();
+    tty.mouseBeforeShell = mouse.reporting;
+    std::string bytes(MouseOff);
+    bytes += termCaps.resetAttributes + termCaps.showCursor + termCaps.keypadOff;
+    writeTerminal(bytes);
+    ::tcsetattr(tty.fd, TCSADRAIN, &tty.saved);
+    tty.raw = false;
+    tty.suspended = true;
+    mouse.reporting = false;
+    terminal.active = false;
+}
+
+// A shell that ended without handing the terminal back would leave ZELO in the background,
+// stopped by its first terminal write; so it takes the terminal back first, with SIGTTOU
+// ignored for that moment. A terminal that refuses raw mode again is gone, as on a hang-up.
+void terminalResume() {
+    if (!tty.suspended) return;
+    struct sigaction ignore {}, saved {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGTTOU, &ignore, &saved);
+    ::tcsetpgrp(tty.fd, ::getpgrp());
+    bool raw = enterRawMode();
+    ::sigaction(SIGTTOU, &saved, nullptr);
+    tty.suspended = false;
+    if (!raw) endBySignal(SIGHUP);
+    terminal.active = true;
+    measureTerminal();
+    writeTerminal(termCaps.keypadOn);
+    if (tty.mouseBeforeShell) terminalMouseReporting(true);
+    frontForget(frontBuffer);
+    terminalPresent();
+}
+
+bool bothEndsTerminal() { return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO); }
 
 }  // namespace zelo

@@ -1,0 +1,254 @@
+// End-to-end: copy and print on real bound copies in a pseudo-terminal. The whole document, the
+// marked lines and the screen copied byte for byte; append; the existing-file question; a name
+// that is refused; a print through a stand-in spooler `lpr` first on PATH, wrapped in the
+// printer strings of a ZELO.INI.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "term.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Term;
+namespace key = e2e::key;
+
+const std::string Tunezelo = ZELO_BINARY_DIR "/tunezelo";
+
+int runQuietly(const std::vector<std::string>& argv) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+std::string trimmed(const std::string& text) { return text.substr(0, text.find_last_not_of(' ') + 1); }
+
+std::string lineText(int k) {
+    char text[48];
+    std::snprintf(text, sizeof text, "Line %03d of the copy test", k);
+    return text;
+}
+
+// Lines from to to as a copy holds them: CR LF between the lines, the last one's CR alone.
+std::string copied(const std::vector<std::string>& lines, int from, int to) {
+    std::string bytes;
+    for (int k = from; k <= to; ++k) bytes += lines[k - 1] + (k < to ? "\r\n" : "\r");
+    return bytes;
+}
+
+std::string fileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+class CopyE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Copies go through the 8.3 names of the whole path, so the directory's name is short.
+        static int serial = 0;
+        dir = fs::path("/tmp") / ("zc" + std::to_string(::getpid() % 100000) + static_cast<char>('a' + serial++ % 26));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        for (int k = 1; k <= 100; ++k) lines.push_back(lineText(k));
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::unique_ptr<Term> open(const std::vector<std::string>& args = {"/-I"},
+                               const std::vector<std::string>& env = {}) {
+        {
+            std::ofstream document(dir / "doc.txt", std::ios::binary);
+            for (const std::string& line : lines) document << line << "\n";
+        }
+        std::string copy = (dir / "COPYME").string();
+        EXPECT_EQ(runQuietly({Tunezelo, "bind", (dir / "doc.txt").string(), "-o", copy, "--title",
+                              "Copy test", "--date", "07/15/93 10:00"}),
+                  0);
+        std::vector<std::string> environment = {"TERM=xterm", "ZELO_MOUSE=off"};
+        environment.insert(environment.end(), env.begin(), env.end());
+        auto t = std::make_unique<Term>(
+            e2e::TermOptions{.program = copy, .args = args, .env = environment, .cwd = dir.string()});
+        EXPECT_TRUE(t->waitFor("Line ")) << t->screenText();
+        t->settle();
+        return t;
+    }
+
+    static bool statusShown(const Term& t) { return t.row(25).find("Copy test") != std::string::npos; }
+    static void waitForStatus(Term& t) {
+        ASSERT_TRUE(t.waitFor([&] { return statusShown(t); }, 8000)) << t.screenText();
+        t.settle();
+    }
+    // Alt-C, the range key, the name and Enter; up to the point where the name is taken.
+    static void startCopy(Term& t, const std::string& choice, const std::string& name) {
+        t.send(key::alt('c'));
+        ASSERT_TRUE(t.waitFor("COPY <F>ile")) << t.screenText();
+        t.send(choice);
+        ASSERT_TRUE(t.waitFor("Enter file name to write to?")) << t.screenText();
+        t.send(name);
+        t.send(key::enter);
+    }
+    static void copy(Term& t, const std::string& choice, const std::string& name) {
+        startCopy(t, choice, name);
+        waitForStatus(t);
+    }
+
+    fs::path dir;
+    std::vector<std::string> lines;
+};
+
+TEST_F(CopyE2E, TheWholeDocumentTheMarkedLinesAndTheScreen) {
+    auto t = open({"/-I", "/10"});
+    copy(*t, "f", "whole.txt");
+    EXPECT_EQ(fileBytes(dir / "whole.txt"), copied(lines, 1, 100));
+
+    t->send(key::alt('m'));   // mark the top line, 10
+    t->send(key::alt('b'));   // and the bottom line, 32
+    t->settle();
+    t->send(key::alt('c'));
+    ASSERT_TRUE(t->waitFor("COPY <F>ile, <M>arked text, or <S>creen (F, M, S, or Esc)?")) << t->screenText();
+    t->send("m");
+    ASSERT_TRUE(t->waitFor("Enter file name to write to?")) << t->screenText();
+    t->send("MARKED.TXT");
+    t->send(key::enter);
+    waitForStatus(*t);
+    EXPECT_EQ(fileBytes(dir / "marked.txt"), copied(lines, 10, 32));
+
+    t->send(key::pgDn);   // the screen from line 30
+    t->settle();
+    copy(*t, "S", "screen.txt");
+    EXPECT_EQ(fileBytes(dir / "screen.txt"), copied(lines, 30, 52));
+    t->send(key::esc);
+    EXPECT_EQ(t->waitExit().describe(), "exit 0");
+}
+
+TEST_F(CopyE2E, AnExistingFileIsAppendedToOverwrittenOrLeftAlone) {
+    struct Case {
+        const char* answer;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"a", "kept\r" + copied(lines, 1, 23)},
+        {"O", copied(lines, 1, 23)},
+        {"\x1b", "kept\r"},
+    };
+    auto t = open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("answer ") + e2e::visible(c.answer));
+        std::ofstream(dir / "old.txt", std::ios::binary) << "kept\r";
+        startCopy(*t, "s", "old.txt");
+        ASSERT_TRUE(t->waitFor("File already exists (A=append, O=overwrite, Esc=stop)?")) << t->screenText();
+        t->send(c.answer);
+        waitForStatus(*t);
+        EXPECT_EQ(fileBytes(dir / "old.txt"), c.bytes);
+    }
+}
+
+TEST_F(CopyE2E, AppendingTwicePutsTheSecondCopyRightAfterTheFirst) {
+    auto t = open({"/-I", "/40"});
+    copy(*t, "s", "twice.txt");
+    t->send(key::pgDn);
+    t->settle();
+    startCopy(*t, "s", "twice.txt");
+    ASSERT_TRUE(t->waitFor("File already exists")) << t->screenText();
+    t->send("A");
+    waitForStatus(*t);
+    EXPECT_EQ(fileBytes(dir / "twice.txt"), copied(lines, 40, 62) + copied(lines, 60, 82));
+}
+
+TEST_F(CopyE2E, ARefusedNameWritesNothing) {
+    auto t = open();
+    for (const char* name : {"a+b.txt", "nodir/x.txt", "q:x.txt"}) {
+        SCOPED_TRACE(name);
+        int bells = t->bellCount();
+        startCopy(*t, "f", name);
+        ASSERT_TRUE(t->waitFor("Invalid file name; try Alt-C again with new name")) << t->screenText();
+        EXPECT_EQ(t->bellCount(), bells + 1);
+        // A key ends the five seconds early; one that comes while the wait is still throwing
+        // away the keys typed before it does not count, so keys go on until one does.
+        for (int tries = 0; tries < 100 && !statusShown(*t); ++tries) {
+            t->send(" ");
+            t->settle(50);
+        }
+        waitForStatus(*t);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2)
+        << "nothing but the document and the copy";
+}
+
+// The stand-in spooler waits for the file "go", so the message is on the screen while it waits.
+class PrintE2E : public CopyE2E {
+protected:
+    void SetUp() override {
+        CopyE2E::SetUp();
+        fs::create_directories(dir / "bin");
+        std::ofstream lpr(dir / "bin" / "lpr");
+        lpr << "#!/bin/sh\n"
+            << "while [ ! -e '" << (dir / "go").string() << "' ]; do sleep 0.02; done\n"
+            << "cat >> '" << (dir / "printed.bin").string() << "'\n";
+        lpr.close();
+        fs::permissions(dir / "bin" / "lpr", fs::perms::owner_all);
+        std::ofstream(dir / "ZELO.INI") << "INITT=/027T\r\nINITW=/027W\r\nAFTERF=/012F\r\nAFTERP=/012P\r\n";
+    }
+    std::unique_ptr<Term> openPrinting() {
+        if (fs::exists("/ZELO.INI")) return nullptr;
+        return open({"/10"}, {"PATH=" + (dir / "bin").string() + ":/usr/bin:/bin"});
+    }
+    void go() { std::ofstream(dir / "go") << ""; }
+};
+
+TEST_F(PrintE2E, APrintSendsTheInitStringTheTextAndTheEndString) {
+    auto t = openPrinting();
+    if (!t) GTEST_SKIP() << "a ZELO.INI at the root of drive C: would be read first";
+    t->send(key::alt('p'));
+    ASSERT_TRUE(t->waitFor("PRINT <F>ile or <S>creen (F, S, or Esc)?")) << t->screenText();
+    t->send("f");
+    std::string message = "Copying " + std::to_string(copied(lines, 1, 100).size()) + " bytes to LPT1:";
+    ASSERT_TRUE(t->waitFor(message)) << t->screenText();
+    EXPECT_EQ(trimmed(t->row(25)), message);
+    go();
+    waitForStatus(*t);
+    EXPECT_EQ(fileBytes(dir / "printed.bin"), "\x1bT" + copied(lines, 1, 100) + "\fF");
+
+    t->send(key::alt('p'));
+    ASSERT_TRUE(t->waitFor("PRINT <F>ile")) << t->screenText();
+    t->send("s");
+    waitForStatus(*t);
+    EXPECT_EQ(fileBytes(dir / "printed.bin"),
+              "\x1bT" + copied(lines, 1, 100) + "\fF" + "\x1bT" + copied(lines, 10, 32) + "\fP");
+}
+
+TEST_F(PrintE2E, ADocumentWiderThan80ColumnsGetsTheWideInitString) {
+    lines[49] = std::string(81, 'w');
+    auto t = openPrinting();
+    if (!t) GTEST_SKIP() << "a ZELO.INI at the root of drive C: would be read first";
+    go();
+    t->send(key::alt('p'));
+    ASSERT_TRUE(t->waitFor("PRINT <F>ile")) << t->screenText();
+    t->send("F");
+    waitForStatus(*t);
+    EXPECT_EQ(fileBytes(dir / "printed.bin"), "\x1bW" + copied(lines, 1, 100) + "\fF");
+}
+
+}  // namespace

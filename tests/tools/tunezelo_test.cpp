@@ -252,6 +252,18 @@ TEST_F(Tunezelo, LogoDrawsGlyphsFromAPicture) {
     EXPECT_NE(tunezelo({"show", dir.file("COPY")}).out.find("logo glyphs: 3\n"), std::string::npos);
 }
 
+TEST_F(Tunezelo, DocumentQuotingTheSlotsDoesNotMisleadIt) {
+    std::string quoted = NameSlot + "\n" + OptionSlot + "\n";
+    ASSERT_EQ(bind(quoted).exitCode, 0);
+    RunResult run = tunezelo({"options", dir.file("COPY"), "/MONO"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::string copy = fixture::readFile(dir.file("COPY"));
+    EXPECT_EQ(copy.substr(OptionAt + 4, 25), padded("/MONO", 25));
+    EXPECT_EQ(boundText(), NameSlot + "\r\n" + OptionSlot + "\r\n\x1a") << "the document is left as it was";
+    run = tunezelo({"show", dir.file("COPY")});
+    EXPECT_NE(run.out.find("name: COPY\n"), std::string::npos) << run.out << run.err;
+}
+
 // ---- Errors -----------------------------------------------------------------------------------
 
 TEST_F(Tunezelo, ErrorsAreOneLineAndWriteNothing) {

@@ -88,13 +88,11 @@ void freePointer(int16_t row, int16_t column) {
 }
 
 // With no key waiting the pointer speaks: the cursor follows it, and a click of either button
-// accepts the field. The pointer is held inside the field; the cursor never leaves it.
+// accepts the field. The pointer is held on the field's cells, so the cursor stays on them.
 Text pointerKey(Field& field) {
     int16_t row = 0;
     int16_t column = 0;
     MSSTATE(row, column);
-    column = std::clamp<int16_t>(column, field.column,
-                                 static_cast<int16_t>(field.column + field.width - 1));
     if (column != field.cursorColumn) {
         field.cursorColumn = column;
         drawCursor(field);

@@ -1,0 +1,199 @@
+// End-to-end: the prompt line editor in a real bound copy, through the go-to field of five
+// cells at column 18 of the prompt row. The keys a terminal sends for editing, the block
+// cursor, and the mouse: the pointer held inside the field, the cursor following it, a click
+// accepting the field.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "term.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Term;
+namespace key = e2e::key;
+
+const std::string Tunezelo = ZELO_BINARY_DIR "/tunezelo";
+
+struct Colours {
+    int fg, bg;
+    bool operator==(const Colours&) const = default;
+};
+constexpr Colours BarColours = {15, 4};
+constexpr Colours CursorColours = {4, 7};
+constexpr int FieldRow = 25;
+constexpr int FieldColumn = 18;
+
+int bindCopy(const fs::path& document, const fs::path& copy) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        execl(Tunezelo.c_str(), Tunezelo.c_str(), "bind", document.c_str(), "-o", copy.c_str(),
+              "--name", "EDITOR", "--title", "Editor test", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string trimmed(const std::string& text) {
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+class EditLineE2e : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("zelo-editline-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+        std::ofstream document(dir / "doc.txt");
+        for (int k = 1; k <= 500; ++k) document << "line " << k << "\n";
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::unique_ptr<Term> start(const std::vector<std::string>& env) {
+        EXPECT_EQ(bindCopy(dir / "doc.txt", dir / "EDITOR"), 0);
+        auto t = std::make_unique<Term>(e2e::TermOptions{
+            .program = (dir / "EDITOR").string(), .env = env, .rows = 25, .cols = 80,
+            .cwd = dir.string()});
+        EXPECT_TRUE(t->waitFor("Line     1:")) << t->screenText();
+        t->settle();
+        return t;
+    }
+
+    // Opens the go-to field and waits until it is drawn.
+    void openField(Term& t) {
+        t.send("G");
+        ASSERT_TRUE(t.waitFor("Goto which line? ")) << t.screenText();
+        t.settle();
+    }
+
+    // The top line the status row shows once the answer has been taken.
+    static int topLine(Term& t) {
+        t.waitFor([&] { return t.row(FieldRow).rfind("==", 0) == 0; });
+        t.settle();
+        return std::stoi(t.row(FieldRow).substr(52, 5));
+    }
+
+    fs::path dir;
+};
+
+Colours coloursOf(const Term& t, int col) {
+    e2e::CellInfo cell = t.cell(FieldRow, col);
+    return {cell.fg, cell.bg};
+}
+
+// The cell that shows the block cursor, 0 when none or more than one does.
+int cursorCell(const Term& t) {
+    int found = 0;
+    for (int col = 1; col <= 80; ++col) {
+        if (coloursOf(t, col) != CursorColours) continue;
+        if (found != 0) return 0;
+        found = col;
+    }
+    return found;
+}
+
+TEST_F(EditLineE2e, EditingKeysAsTheTerminalSendsThem) {
+    auto t = start({"TERM=xterm", "ZELO_MOUSE=off"});
+    struct Case {
+        const char* what;
+        std::string keys;
+        int top;
+    };
+    const Case cases[] = {
+        {"typing past the field lands on its last cell: 12346 is no line", "123456\r", 1},
+        {"Backspace (DEL)", std::string("1234") + std::string(key::left) + std::string(key::left) +
+                                std::string(key::backspace) + "\r", 134},
+        {"Ins, then insert", std::string("12") + std::string(key::left) + std::string(key::ins) + "5\r",
+         152},
+        {"Del", std::string("199") + std::string(key::left) + std::string(key::del) + "\r", 19},
+        {"Esc gives back the empty text", "42" + std::string(key::esc), 19},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        openField(*t);
+        EXPECT_EQ(cursorCell(*t), FieldColumn);
+        t->send(c.keys);
+        EXPECT_EQ(topLine(*t), c.top) << t->screenText();
+    }
+    t->send(key::esc);
+    EXPECT_EQ(t->waitExit().describe(), "exit 0");
+}
+
+TEST_F(EditLineE2e, BlockCursorFollowsTheKeys) {
+    auto t = start({"TERM=xterm", "ZELO_MOUSE=off"});
+    openField(*t);
+    t->send("123");
+    t->settle();
+    EXPECT_EQ(cursorCell(*t), FieldColumn + 3);
+    EXPECT_EQ(trimmed(t->row(FieldRow)), "Goto which line? 123");
+    t->send(key::left);
+    t->settle();
+    EXPECT_EQ(cursorCell(*t), FieldColumn + 2) << "only the new cursor cell is swapped";
+    EXPECT_EQ(t->cell(FieldRow, FieldColumn + 2).text, "3");
+    t->send("45");
+    t->settle();
+    EXPECT_EQ(cursorCell(*t), FieldColumn + 4) << "the last cell keeps the cursor";
+    EXPECT_EQ(trimmed(t->row(FieldRow)), "Goto which line? 1245");
+    t->send(key::right);
+    t->settle();
+    EXPECT_EQ(cursorCell(*t), FieldColumn + 4) << "Right on the last cell does nothing";
+    for (int col = 1; col <= 80; ++col) {
+        if (col == FieldColumn + 4) continue;
+        EXPECT_EQ(coloursOf(*t, col), BarColours) << "column " << col;
+    }
+    t->send("\r");
+    EXPECT_EQ(topLine(*t), 1) << "line 1245 does not exist";
+    t->send(key::esc);
+    EXPECT_EQ(t->waitExit().describe(), "exit 0");
+}
+
+TEST_F(EditLineE2e, PointerHeldInTheFieldMovesTheCursorAndAClickAccepts) {
+    auto t = start({"TERM=xterm"});
+    openField(*t);
+    t->send("250");
+    t->settle();
+    EXPECT_EQ(cursorCell(*t), FieldColumn + 3);
+
+    struct Move {
+        const char* what;
+        int row, col;
+        int cursor;
+    };
+    const Move moves[] = {
+        {"onto the field's second cell", FieldRow, 19, 19},
+        {"right of the field: its last cell", FieldRow, 40, 22},
+        {"above the field: held on its row", 5, 20, 20},
+        {"left of the field: its first cell", 12, 3, 18},
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.what);
+        ASSERT_TRUE(t->mouseMove(m.row, m.col));
+        t->settle();
+        EXPECT_EQ(cursorCell(*t), m.cursor);
+    }
+    ASSERT_TRUE(t->mouseMove(FieldRow, 19));
+    t->settle();
+    t->send("9");   // typed where the pointer put the cursor
+    t->settle();
+    EXPECT_EQ(trimmed(t->row(FieldRow)), "Goto which line? 290");
+    ASSERT_TRUE(t->click(3, 50, 3));   // either button accepts; the pointer stays in the field
+    EXPECT_EQ(topLine(*t), 290) << t->screenText();
+    t->send(key::esc);
+    EXPECT_EQ(t->waitExit().describe(), "exit 0");
+}
+
+}  // namespace

@@ -1,0 +1,662 @@
+// End-to-end: the viewer's commands on real bound copies in a pseudo-terminal, with the keys
+// and clicks a terminal sends and the cells read back. Line and page moves and their limits,
+// sideways moves, marks and their colours, the ruler, the screen sizes, go to a line, the
+// information screen, the help-line buttons, the DOS shell and its refusal, the page eject.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "term.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Term;
+namespace key = e2e::key;
+
+const std::string Tunezelo = ZELO_BINARY_DIR "/tunezelo";
+const std::string Title = "Viewer test";
+const std::string Date = "07/15/93 10:00";
+
+// CGA colours as the terminal shows them (blue is ANSI 4).
+struct Colours {
+    int fg, bg;
+    bool operator==(const Colours&) const = default;
+};
+constexpr Colours TextColours = {15, 0};
+constexpr Colours BarColours = {15, 4};
+constexpr Colours MarkColours = {15, 7};
+constexpr Colours CursorColours = {4, 7};   // the bar colours swapped
+
+const std::string PlainHelp =
+    "== Press F1 for Help, Esc to Quit ==============================================";
+const std::string MouseHelp =
+    "== [F1=Help] [Esc] [Alt-M] [Alt-B] [Alt-D] [PgUp] [PgDn] [Find] [F3]  "
+    "\u2190 \u2192 \u2191 \u2193 ==";
+const std::vector<std::string> NoMouse = {"TERM=xterm", "ZELO_MOUSE=off"};
+const std::vector<std::string> WithMouse = {"TERM=xterm"};
+
+std::string trimmed(const std::string& text) {
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+std::string fileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Runs a program to its end with standard input on /dev/null; its exit code and error output.
+int runQuietly(const std::vector<std::string>& argv, std::string& err) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(pipeFds[1], 2);
+        close(pipeFds[0]);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) err.append(buffer, static_cast<size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::string> numberedLines(int count) {
+    std::vector<std::string> lines;
+    for (int k = 1; k <= count; ++k) lines.push_back("line " + std::to_string(k));
+    return lines;
+}
+
+// A line of `width` characters whose column c holds the last digit of c.
+std::string digitsLine(int width) {
+    std::string line;
+    for (int c = 1; c <= width; ++c) line += static_cast<char>('0' + c % 10);
+    return line;
+}
+
+std::string statusLine(int top, int count, int left, int widest) {
+    char numbers[64];
+    std::snprintf(numbers, sizeof numbers, " Line %5d:%5d Col %4d:%4d===", top, count, left, widest);
+    std::string title = Title + std::string(29 - Title.size(), ' ');
+    return "==" + title + " " + Date + numbers;
+}
+
+// The ruler for a left column, from its picture: "-" is code 209, "+" code 216.
+std::string ruler(const std::string& picture) {
+    std::string out;
+    for (char c : picture) out += c == '-' ? "\u2564" : c == '+' ? "\u256A" : std::string(1, c);
+    return out;
+}
+
+class Viewer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("zelo-viewer-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Binds the lines into a copy named VIEWER; lines are kept for the screen checks.
+    std::string bind(const std::vector<std::string>& documentLines) {
+        lines = documentLines;
+        widest = 0;
+        {
+            std::ofstream document(dir / "doc.txt");
+            for (const std::string& line : lines) {
+                document << line << "\n";
+                widest = std::max(widest, static_cast<int>(line.size()));
+            }
+        }
+        std::string copy = (dir / "VIEWER").string();
+        std::string err;
+        int code = runQuietly({Tunezelo, "bind", (dir / "doc.txt").string(), "-o", copy, "--name",
+                               "VIEWER", "--title", Title, "--date", Date},
+                              err);
+        EXPECT_EQ(code, 0) << err;
+        return copy;
+    }
+
+    std::unique_ptr<Term> start(const std::vector<std::string>& documentLines,
+                                const std::vector<std::string>& args = {},
+                                const std::vector<std::string>& env = NoMouse, int rows = 25) {
+        std::string copy = bind(documentLines);
+        auto t = std::make_unique<Term>(e2e::TermOptions{
+            .program = copy, .args = args, .env = env, .rows = rows, .cols = 80, .cwd = dir.string()});
+        EXPECT_TRUE(t->waitFor("Line ")) << t->screenText();
+        t->settle();
+        return t;
+    }
+
+    // Sends the keys and waits until the screen has taken them in.
+    void press(Term& t, std::string_view keys) {
+        t.send(keys);
+        t.settle();
+    }
+
+    // The document screen for a top line and a left column: every row, and the status line on
+    // the model's last row.
+    void expectScreen(const Term& t, int top, int left = 1, int modelRows = 25) {
+        for (int row = 2; row < modelRows; ++row) {
+            size_t line = static_cast<size_t>(top + row - 2);
+            std::string shown = line <= lines.size() && static_cast<int>(lines[line - 1].size()) >= left
+                                    ? lines[line - 1].substr(left - 1, 80)
+                                    : "";
+            ASSERT_EQ(trimmed(t.row(row)), shown) << "row " << row << "\n" << t.screenText();
+        }
+        EXPECT_EQ(t.row(modelRows), statusLine(top, static_cast<int>(lines.size()), left, widest))
+            << t.screenText();
+    }
+
+    fs::path dir;
+    std::vector<std::string> lines;
+    int widest = 0;
+};
+
+Colours coloursOf(const Term& t, int row, int col) {
+    e2e::CellInfo cell = t.cell(row, col);
+    return {cell.fg, cell.bg};
+}
+
+// The rows whose first cell is in the mark colours.
+std::vector<int> markedRows(const Term& t) {
+    std::vector<int> rows;
+    for (int row = 2; row <= 24; ++row)
+        if (coloursOf(t, row, 1) == MarkColours) rows.push_back(row);
+    return rows;
+}
+
+std::vector<int> rowRange(int first, int last) {
+    std::vector<int> rows;
+    for (int row = first; row <= last; ++row) rows.push_back(row);
+    return rows;
+}
+
+void expectRowColours(const Term& t, int row, Colours colours, int firstCol = 1, int lastCol = 80) {
+    for (int col = firstCol; col <= lastCol; ++col) {
+        Colours came = coloursOf(t, row, col);
+        if (came == colours) continue;
+        ADD_FAILURE() << "row " << row << " column " << col << ": expected " << colours.fg << " on "
+                      << colours.bg << ", came " << came.fg << " on " << came.bg;
+        return;
+    }
+}
+
+TEST_F(Viewer, LineAndPageMovesStopAtTheirLimits) {
+    auto t = start(numberedLines(100));
+    struct Step {
+        const char* what;
+        std::string_view keys;
+        int top;
+    };
+    const Step steps[] = {
+        {"Up on line 1", key::up, 1},
+        {"Down", key::down, 2},
+        {"PgDn", key::pgDn, 22},
+        {"PgUp", key::pgUp, 2},
+        {"PgUp from a top line of at most 20", key::pgUp, 1},
+        {"End", key::end, 80},
+        {"Down", key::down, 81},
+        {"PgDn with fewer than 20 lines after the top", key::pgDn, 81},
+        {"Up", key::up, 80},
+        {"PgDn to the last line", key::pgDn, 100},
+        {"Down on the last line", key::down, 100},
+        {"Home", key::home, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        press(*t, step.keys);
+        expectScreen(*t, step.top);
+    }
+    EXPECT_EQ(t->bellCount(), 0) << "limits of movement are silent";
+    t->send(key::esc);
+    EXPECT_EQ(t->waitExit().describe(), "exit 0");
+}
+
+// End shows the last line on row 22 with two blank rows below it.
+TEST_F(Viewer, EndOnDocumentsLongerAndShorterThanAScreen) {
+    struct Case {
+        int count, top;
+    };
+    for (const Case& c : {Case{100, 80}, Case{30, 10}, Case{10, 1}}) {
+        SCOPED_TRACE(std::to_string(c.count) + " lines");
+        auto t = start(numberedLines(c.count));
+        press(*t, key::end);
+        expectScreen(*t, c.top);
+        if (c.count > 20) {
+            EXPECT_EQ(trimmed(t->row(22)), "line " + std::to_string(c.count));
+        }
+        t->send(key::esc);
+        EXPECT_EQ(t->waitExit().describe(), "exit 0");
+    }
+}
+
+TEST_F(Viewer, SidewaysOnAWidestLineOf130) {
+    std::vector<std::string> document = {digitsLine(130), "short", digitsLine(90)};
+    auto t = start(document);
+    struct Step {
+        const char* what;
+        std::string_view keys;
+        int left;
+    };
+    const Step steps[] = {
+        {"Left in column 1", key::left, 1},   {"Right", key::right, 2},
+        {"Tab", key::tab, 10},                {"Shift-Tab", key::shiftTab, 2},
+        {"Ctrl-Right", key::ctrlRight, 51},   {"Right at the limit", key::right, 51},
+        {"Tab at the limit", key::tab, 51},   {"Left", key::left, 50},
+        {"Ctrl-Left", key::ctrlLeft, 1},      {"Shift-Tab in column 1", key::shiftTab, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        press(*t, step.keys);
+        expectScreen(*t, 1, step.left);
+    }
+    press(*t, key::ctrlRight);
+    EXPECT_EQ(t->row(2), digitsLine(130).substr(50)) << "the widest line ends in column 80";
+    t->send(key::esc);
+    EXPECT_EQ(t->waitExit().describe(), "exit 0");
+}
+
+TEST_F(Viewer, SidewaysOnLinesThatFitTheScreen) {
+    auto t = start({digitsLine(80), "short"});
+    for (std::string_view keys : {key::right, key::tab, key::ctrlRight}) {
+        press(*t, keys);
+        expectScreen(*t, 1, 1);
+    }
+    t->send(key::esc);
+    EXPECT_EQ(t->waitExit().describe(), "exit 0");
+}
+
+// A marked line is in the mark colours as far as it has characters; the rest of its row
+// stays in the text colours.
+TEST_F(Viewer, MarksAndTheirColours) {
+    auto t = start(numberedLines(100));
+    struct Step {
+        const char* what;
+        std::string keys;
+        std::vector<int> marked;
+    };
+    const Step steps[] = {
+        {"Alt-M marks the top line", key::alt('m'), {2}},
+        {"Alt-B extends it to the bottom line", key::alt('b'), rowRange(2, 24)},
+        {"Alt-U unmarks", key::alt('u'), {}},
+        {"Alt-B alone marks the bottom line only", std::string(key::pgDn) + key::alt('b'), {24}},
+        {"Alt-M on the same screen", key::alt('m'), rowRange(2, 24)},
+        {"a mark that starts above the screen", std::string(key::pgDn), rowRange(2, 4)},
+        {"Alt-U then Alt-B starts a new mark", key::alt('u') + key::alt('b'), {24}},
+        {"Alt-M on a screen beyond the mark swaps the ends",
+         std::string(key::pgDn) + std::string(key::pgDn) + key::alt('m'), {2}},
+        {"the swapped mark runs from line 63 to 81", std::string(key::pgUp), rowRange(4, 22)},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        press(*t, step.keys);
+        EXPECT_EQ(markedRows(*t), step.marked) << t->screenText();
+    }
+    expectScreen(*t, 61);
+    expectRowColours(*t, 4, MarkColours, 1, 7);   // "line 63"
+    expectRowColours(*t, 4, TextColours, 8, 80);
+    expectRowColours(*t, 3, TextColours);
+    expectRowColours(*t, 23, TextColours);
+    t->send(key::esc);
+    EXPECT_EQ(t->waitExit().describe(), "exit 0");
+}
+
+TEST_F(Viewer, RulerAtColumnOneAndNinetyOne) {
+    auto t = start({digitsLine(200), "short"});
+    press(*t, key::alt('r'));
+    EXPECT_EQ(t->row(1),
+              ruler("----+---1.0---+---2.0---+---3.0---+---4.0---+---5.0---+---6.0---+---7.0---+---8."));
+    expectRowColours(*t, 1, BarColours);
+    for (int i = 0; i < 11; ++i) t->send(key::tab);
+    t->send(key::right);
+    press(*t, key::right);
+    EXPECT_EQ(t->row(1),
+              ruler("----+--10.0---+--11.0---+--12.0---+--13.0---+--14.0---+--15.0---+--16.0---+--17."));
+    expectScreen(*t, 1, 91);
+    press(*t, key::alt('r'));
+    EXPECT_EQ(t->row(1), PlainHelp);
+    t->send(key::esc);
+    EXPECT_EQ(t->waitExit().describe(), "exit 0");
+}
+
+// With the ruler on the mouse is not read: a right click waits, and leaves as soon as the
+// ruler is off again.
+TEST_F(Viewer, RightClickWithTheRulerOnActsWhenTheRulerGoesOff) {
+    auto t = start(numberedLines(30), {}, WithMouse);
+    press(*t, key::alt('r'));
+    ASSERT_TRUE(t->click(10, 10, 3));
+    t->settle();
+    EXPECT_TRUE(t->running());
+    EXPECT_TRUE(t->click(1, 56));   // [PgDn] is not there while the ruler is
+    t->settle();
+    expectScreen(*t, 1);
+    t->send(key::alt('r'));
+    EXPECT_EQ(t->waitExit().describe(), "exit 0");
+}
+
+TEST_F(Viewer, ScreenSizeSwitch) {
+    struct Case {
+        int terminalRows, modelRows;
+    };
+    for (const Case& c : {Case{50, 50}, Case{43, 43}, Case{25, 25}}) {
+        SCOPED_TRACE("a terminal of " + std::to_string(c.terminalRows) + " rows");
+        auto t = start(numberedLines(100), {}, NoMouse, c.terminalRows);
+        press(*t, key::alt('e'));
+        expectScreen(*t, 1, 1, c.modelRows);
+        EXPECT_EQ(trimmed(t->row(c.modelRows - 1)), "line " + std::to_string(c.modelRows - 2));
+        expectRowColours(*t, c.modelRows, BarColours);
+
+        press(*t, std::string(key::pgDn));
+        int textRows = c.modelRows - 5;
+        expectScreen(*t, 1 + textRows, 1, c.modelRows);
+
+        press(*t, key::alt('e'));
+        expectScreen(*t, 1 + textRows, 1, 25);
+        for (int row = 26; row <= c.terminalRows; ++row)
+            EXPECT_EQ(trimmed(t->row(row)), "") << "row " << row;
+        t->send(key::esc);
+        EXPECT_EQ(t->waitExit().describe(), "exit 0");
+    }
+}
+
+TEST_F(Viewer, GoToALine) {
+    auto t = start(numberedLines(100));
+    struct Step {
+        const char* command;
+        std::string answer;   // typed keys, then Enter unless they end in Esc
+        int top;
+    };
+    const Step steps[] = {
+        {"G", "50", 50},  {"+", "10", 60},  {"-", "100", 1},  {"G", "0", 1},
+        {"G", "999", 1},  {"+", "", 1},     {"g", "7", 7},    {"#", "12\x1b", 7},
+        {"+", "1E3", 100}, {"-", "2.5", 98}, {"G", "99999", 98},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.command) + " " + step.answer);
+        t->send(step.command);
+        std::string question =
+            step.command[0] == '+' || step.command[0] == '-' ? "Number of lines? " : "Goto which line? ";
+        ASSERT_TRUE(t->waitFor(question)) << t->screenText();
+        t->settle();
+        EXPECT_EQ(t->row(25), question + std::string(80 - question.size(), ' '));
+        expectRowColours(*t, 25, BarColours, 1, 17);
+        EXPECT_EQ(coloursOf(*t, 25, 18), CursorColours) << "the block cursor in the field";
+        expectRowColours(*t, 25, BarColours, 19, 80);
+        bool escaped = !step.answer.empty() && step.answer.back() == '\x1b';
+        press(*t, escaped ? step.answer : step.answer + "\r");
+        expectScreen(*t, step.top);
+    }
+    t->send(key::esc);
+    EXPECT_EQ(t->waitExit().describe(), "exit 0");
+}
+
+const std::vector<std::string> InfoKeyLines = {
+    "  Up        move up one line              Alt-J or Alt-G jump to DOS",
+    "  Down      move down one line            Alt-M  mark top line for copy/print",
+    "  Home/End  move to top/bottom of doc     Alt-B  mark bottom line for copy/print",
+    "  PgUp/PgDn move screen's worth in doc    Alt-U  unmark all lines",
+    "  +/-/G/#   go to given line number       Alt-C or Alt-D copy marked/all lines",
+    "  Right     move right one column         Alt-P  print marked/all lines",
+    "  Left      move left one column          \\ or / or F  forward search for text",
+    "  Tab       move 8 columns to the right   F3     forward search for same text",
+    "  Shift-Tab move 8 columns to the left    F9     backward search for same text",
+    "  Ctrl-Right move to far right of doc     Alt-E  shift to 43/50 lines (EGA/VGA)",
+    "  Ctrl-Left move to far left of document  Alt-R  show ruler line",
+    "  F1        get this help screen",
+    "  Esc       leave program                 Ctrl-F page eject on printer",
+};
+
+std::vector<std::string> infoScreen(const std::string& credit, const std::string& marks,
+                                    const std::vector<std::string>& search) {
+    std::vector<std::string> rows = {credit};
+    rows.insert(rows.end(), InfoKeyLines.begin(), InfoKeyLines.end());
+    rows.push_back("");
+    rows.push_back(marks);
+    rows.insert(rows.end(), search.begin(), search.end());
+    rows.push_back("Press a key to return to document");
+    return rows;
+}
+
+void expectInfoScreen(const Term& t, const std::vector<std::string>& rows, int modelRows = 25) {
+    for (int row = 1; row <= modelRows; ++row) {
+        std::string expected = row <= static_cast<int>(rows.size()) ? rows[row - 1] : "";
+        EXPECT_EQ(trimmed(t.row(row)), expected) << "row " << row << "\n" << t.screenText();
+        expectRowColours(t, row, TextColours);
+    }
+}
+
+TEST_F(Viewer, InformationScreenCellForCell) {
+    auto t = start(numberedLines(100));
+    t->send(key::F(1));
+    ASSERT_TRUE(t->waitFor("Press a key to return to document")) << t->screenText();
+    t->settle();
+    expectInfoScreen(*t, infoScreen("Text viewer written by Dorrow,  Quillon Software.",
+                                    "No lines are marked at this point.",
+                                    {"No search word in the queue."}));
+    int row = 0, col = 0;
+    t->cursor(row, col);
+    EXPECT_EQ(row, 18);
+    EXPECT_EQ(col, 34);
+
+    press(*t, "x");   // the key that ends the screen does nothing else
+    expectScreen(*t, 1);
+    EXPECT_EQ(t->bellCount(), 0);
+
+    // A mark of one line, and a search that found its text.
+    press(*t, key::alt('m'));
+    press(*t, "/");
+    press(*t, "line 5\r");
+    expectScreen(*t, 5);
+    t->send(key::F(1));
+    ASSERT_TRUE(t->waitFor("Press a key to return to document")) << t->screenText();
+    t->settle();
+    expectInfoScreen(*t, infoScreen("Text viewer written by Dorrow,  Quillon Software.",
+                                    "Current line range marked:          1 to     1",
+                                    {"Last search text was \"LINE 5\", found at line 5",
+                                     "  Pressing F3 will search for next occurrence of it, F9 for prior."}));
+    press(*t, key::F(3));   // ends the screen only: no search runs
+    expectScreen(*t, 5);
+    t->send(key::esc);
+    EXPECT_EQ(t->waitExit().describe(), "exit 0");
+}
+
+TEST_F(Viewer, InformationScreenOnFiftyRowsHasNoLogoInItsCreditLine) {
+    auto t = start(numberedLines(100), {}, NoMouse, 50);
+    press(*t, key::alt('e'));
+    t->send(key::F(1));
+    ASSERT_TRUE(t->waitFor("Press a key to return to document")) << t->screenText();
+    t->settle();
+    expectInfoScreen(*t, infoScreen("Text viewer written by Dorrow, Quillon Software.",
+                                    "No lines are marked at this point.",
+                                    {"No search word in the queue."}),
+                     50);
+    press(*t, " ");
+    expectScreen(*t, 1, 1, 50);
+    t->send(key::esc);
+    EXPECT_EQ(t->waitExit().describe(), "exit 0");
+}
+
+// Keys typed before the screen appeared are thrown away; a click ends it like a key.
+TEST_F(Viewer, InformationScreenThrowsAwayKeysTypedAheadAndEndsOnAClick) {
+    auto t = start(numberedLines(100), {}, WithMouse);
+    t->send(key::F(1) + std::string(key::down) + std::string(key::down));
+    ASSERT_TRUE(t->waitFor("Press a key to return to document")) << t->screenText();
+    t->settle();
+    EXPECT_EQ(trimmed(t->row(18)), "Press a key to return to document");
+    ASSERT_TRUE(t->click(12, 40, 3));
+    t->settle();
+    expectScreen(*t, 1);
+    EXPECT_TRUE(t->running()) << "the right click ended the screen, not the program";
+    t->send(key::esc);
+    EXPECT_EQ(t->waitExit().describe(), "exit 0");
+}
+
+// Each button of the help line acts as its key; a click elsewhere does nothing.
+TEST_F(Viewer, HelpLineButtons) {
+    std::vector<std::string> document = numberedLines(100);
+    document[0] = "line 1 " + digitsLine(120);
+    auto t = start(document, {}, WithMouse);
+    ASSERT_EQ(t->row(1), MouseHelp);
+    struct Step {
+        const char* what;
+        int row, col;
+        int top, left;
+        std::vector<int> marked;
+    };
+    const Step steps[] = {
+        {"[PgDn]", 1, 51, 21, 1, {}},       {"[PgUp]", 1, 49, 1, 1, {}},
+        {"arrow down", 1, 77, 2, 1, {}},    {"arrow up", 1, 75, 1, 1, {}},
+        {"arrow right", 1, 73, 1, 2, {}},   {"arrow left", 1, 71, 1, 1, {}},
+        {"[Alt-M]", 1, 20, 1, 1, {2}},      {"[Alt-B]", 1, 34, 1, 1, rowRange(2, 24)},
+        {"between buttons", 1, 13, 1, 1, rowRange(2, 24)},
+        {"column 50", 1, 50, 1, 1, rowRange(2, 24)},
+        {"after the arrows", 1, 78, 1, 1, rowRange(2, 24)},
+        {"below the help line", 2, 56, 1, 1, rowRange(2, 24)},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_TRUE(t->click(step.row, step.col));
+        t->settle();
+        expectScreen(*t, step.top, step.left);
+        EXPECT_EQ(markedRows(*t), step.marked);
+    }
+
+    ASSERT_TRUE(t->click(1, 58));   // [Find]
+    ASSERT_TRUE(t->waitFor("Search for what character string? ")) << t->screenText();
+    press(*t, "line 3\r");
+    expectScreen(*t, 3);
+    ASSERT_TRUE(t->click(1, 69));   // [F3], on the blank after it
+    t->settle();
+    expectScreen(*t, 30);
+
+    ASSERT_TRUE(t->click(1, 36));   // [Alt-D] copies
+    ASSERT_TRUE(t->waitFor("COPY <F>ile, <M>arked text, or <S>creen")) << t->screenText();
+    press(*t, key::esc);
+    expectScreen(*t, 30);
+
+    ASSERT_TRUE(t->click(1, 4));   // [F1=Help]
+    ASSERT_TRUE(t->waitFor("Press a key to return to document")) << t->screenText();
+    ASSERT_TRUE(t->click(1, 16));   // ends the screen only
+    t->settle();
+    expectScreen(*t, 30);
+
+    ASSERT_TRUE(t->click(1, 14));   // [Esc]
+    EXPECT_EQ(t->waitExit().describe(), "exit 0");
+}
+
+TEST_F(Viewer, RightClickAnywhereLeaves) {
+    auto t = start(numberedLines(30), {}, WithMouse);
+    ASSERT_TRUE(t->click(12, 40, 3));
+    EXPECT_EQ(t->waitExit().describe(), "exit 0");
+    EXPECT_EQ(trimmed(t->row(25)), "") << "the status row is an empty bar";
+}
+
+TEST_F(Viewer, DosShellRunsACommandAndComesBack) {
+    auto t = start(numberedLines(30));
+    t->send(key::alt('j'));
+    ASSERT_TRUE(t->waitFor("Type EXIT to return to ZELO")) << t->screenText();
+    t->settle();
+    t->send("echo ran > marker; exit\r");
+    ASSERT_TRUE(t->waitFor([&] { return t->row(25) == statusLine(1, 30, 1, 7); })) << t->screenText();
+    t->settle();
+    expectScreen(*t, 1);
+    EXPECT_EQ(fileBytes(dir / "marker"), "ran\n");
+    t->send(key::esc);
+    EXPECT_EQ(t->waitExit().describe(), "exit 0");
+}
+
+// COMSPEC names the command interpreter, as on DOS.
+TEST_F(Viewer, DosShellRunsComspec) {
+    fs::path script = dir / "command.sh";
+    std::ofstream(script) << "#!/bin/sh\necho \"$@\" > comspec-ran\n";
+    fs::permissions(script, fs::perms::owner_all);
+    auto t = start(numberedLines(30), {}, {"TERM=xterm", "ZELO_MOUSE=off", "COMSPEC=" + script.string()});
+    press(*t, key::down);
+    press(*t, key::alt('g'));
+    ASSERT_TRUE(t->waitFor([&] { return fs::exists(dir / "comspec-ran"); })) << t->screenText();
+    t->settle();
+    expectScreen(*t, 2);
+    EXPECT_EQ(fileBytes(dir / "comspec-ran"), "\n") << "run without a command";
+    t->send(key::esc);
+    EXPECT_EQ(t->waitExit().describe(), "exit 0");
+}
+
+TEST_F(Viewer, DosShellRefusedUnderNoDos) {
+    auto t = start(numberedLines(30), {"/-DOS"});
+    press(*t, key::alt('j'));
+    press(*t, key::alt('g'));
+    EXPECT_EQ(t->bellCount(), 2);
+    expectScreen(*t, 1);
+    EXPECT_EQ(t->screenText().find("Type EXIT"), std::string::npos);
+    t->send(key::esc);
+    EXPECT_EQ(t->waitExit().describe(), "exit 0");
+}
+
+TEST_F(Viewer, KeysWithoutACommandRingTheBell) {
+    auto t = start(numberedLines(30));
+    press(*t, "x");
+    press(*t, key::F(2));
+    press(*t, std::string(key::ctrlPgDn) + std::string(key::ctrlPgUp));   // these do nothing, silently
+    EXPECT_EQ(t->bellCount(), 2);
+    expectScreen(*t, 1);
+    t->send(key::esc);
+    EXPECT_EQ(t->waitExit().describe(), "exit 0");
+}
+
+// A port that names an ordinary file gets the form feed in place of what it held.
+TEST_F(Viewer, PageEjectWritesAFormFeedToThePort) {
+    std::ofstream(dir / "eject.txt") << "what was there before";
+    auto t = start(numberedLines(30), {"/Peject.txt"});
+    t->send(key::ctrl('f'));
+    ASSERT_TRUE(t->waitFor([&] { return fileBytes(dir / "eject.txt") == "\f\r\n"; }))
+        << fileBytes(dir / "eject.txt");
+    t->settle();
+    expectScreen(*t, 1);
+    fs::remove(dir / "eject.txt");
+    t->send(key::ctrl('p'));
+    ASSERT_TRUE(t->waitFor([&] { return fileBytes(dir / "eject.txt") == "\f\r\n"; }));
+    t->send(key::esc);
+    EXPECT_EQ(t->waitExit().describe(), "exit 0");
+}
+
+// A document without lines: no movement command moves, nothing is asked.
+TEST_F(Viewer, DocumentWithoutLinesStaysPut) {
+    auto t = start({});
+    ASSERT_EQ(trimmed(t->row(25)), trimmed(statusLine(0, 0, 1, 0)));
+    for (std::string_view keys : {key::down, key::end, key::pgDn, key::home, key::pgUp}) press(*t, keys);
+    press(*t, key::alt('b'));
+    press(*t, "G");
+    EXPECT_EQ(trimmed(t->row(25)), trimmed(statusLine(0, 0, 1, 0)));
+    for (int row = 2; row <= 24; ++row) EXPECT_EQ(trimmed(t->row(row)), "") << "row " << row;
+    EXPECT_EQ(markedRows(*t), std::vector<int>{});
+    EXPECT_EQ(t->bellCount(), 0);
+    t->send(key::esc);
+    EXPECT_EQ(t->waitExit().describe(), "exit 0");
+}
+
+}  // namespace

@@ -69,7 +69,7 @@ struct Section {
     uint64_t offset, size;
 };
 
-struct ElfSpec {
+struct ElfLayout {
     bool wide = true;                                      // ELF64, else ELF32
     bool bigEndian = false;
     std::vector<std::pair<uint64_t, uint64_t>> segments;  // file offset, file size
@@ -85,33 +85,33 @@ void put(std::string& bytes, size_t at, uint64_t value, size_t width) {
 }
 
 // A small ELF file: header, program headers right behind it, section headers at `sectionTable`.
-std::string elfFile(const ElfSpec& spec) {
-    std::string bytes(spec.fileSize, '\0');
-    size_t word = spec.wide ? 8 : 4;
-    size_t header = spec.wide ? 64 : 52, phSize = spec.wide ? 56 : 32, shSize = spec.wide ? 64 : 40;
+std::string elfFile(const ElfLayout& layout) {
+    std::string bytes(layout.fileSize, '\0');
+    size_t word = layout.wide ? 8 : 4;
+    size_t header = layout.wide ? 64 : 52, phSize = layout.wide ? 56 : 32, shSize = layout.wide ? 64 : 40;
     bytes.replace(0, 4, "\x7f" "ELF");
-    bytes[4] = spec.wide ? 2 : 1;
-    bytes[5] = spec.bigEndian ? 2 : 1;
+    bytes[4] = layout.wide ? 2 : 1;
+    bytes[5] = layout.bigEndian ? 2 : 1;
     bytes[6] = 1;
-    size_t phOffField = spec.wide ? 32 : 28, fields = spec.wide ? 52 : 40;
+    size_t phOffField = layout.wide ? 32 : 28, fields = layout.wide ? 52 : 40;
     put(bytes, phOffField, header, word);
-    put(bytes, phOffField + word, spec.sectionTable, word);
+    put(bytes, phOffField + word, layout.sectionTable, word);
     put(bytes, fields, header, 2);
     put(bytes, fields + 2, phSize, 2);
-    put(bytes, fields + 4, spec.segments.size(), 2);
+    put(bytes, fields + 4, layout.segments.size(), 2);
     put(bytes, fields + 6, shSize, 2);
-    put(bytes, fields + 8, spec.sections.size() + 1, 2);
-    for (size_t i = 0; i < spec.segments.size(); ++i) {
+    put(bytes, fields + 8, layout.sections.size() + 1, 2);
+    for (size_t i = 0; i < layout.segments.size(); ++i) {
         size_t at = header + i * phSize;
         put(bytes, at, 1, 4);   // PT_LOAD
-        put(bytes, at + (spec.wide ? 8 : 4), spec.segments[i].first, word);
-        put(bytes, at + (spec.wide ? 32 : 16), spec.segments[i].second, word);
+        put(bytes, at + (layout.wide ? 8 : 4), layout.segments[i].first, word);
+        put(bytes, at + (layout.wide ? 32 : 16), layout.segments[i].second, word);
     }
-    for (size_t i = 0; i < spec.sections.size(); ++i) {
-        size_t at = spec.sectionTable + (i + 1) * shSize;
-        put(bytes, at + 4, spec.sections[i].type, 4);
-        put(bytes, at + (spec.wide ? 24 : 16), spec.sections[i].offset, word);
-        put(bytes, at + (spec.wide ? 32 : 20), spec.sections[i].size, word);
+    for (size_t i = 0; i < layout.sections.size(); ++i) {
+        size_t at = layout.sectionTable + (i + 1) * shSize;
+        put(bytes, at + 4, layout.sections[i].type, 4);
+        put(bytes, at + (layout.wide ? 24 : 16), layout.sections[i].offset, word);
+        put(bytes, at + (layout.wide ? 32 : 20), layout.sections[i].size, word);
     }
     return bytes;
 }
@@ -122,7 +122,7 @@ TEST(ImageEndOf, ElfEndsAtTheLastTableOrFileExtent) {
     fixture::TempDir dir;
     struct Case {
         const char* name;
-        ElfSpec spec;
+        ElfLayout layout;
         int32_t end;
     };
     const Case cases[] = {
@@ -139,7 +139,7 @@ TEST(ImageEndOf, ElfEndsAtTheLastTableOrFileExtent) {
          {false, false, {{0, 0x900}}, {{Progbits, 0x100, 0x10}}, 0x100, 0xA00}, 0x900},
     };
     for (const Case& c : cases) {
-        fixture::writeFile(dir.file("elf"), elfFile(c.spec));
+        fixture::writeFile(dir.file("elf"), elfFile(c.layout));
         EXPECT_EQ(imageEndOfFile(dir.file("elf")), c.end) << c.name;
     }
 }
@@ -148,7 +148,7 @@ TEST(ImageEndOf, RefusesDamagedOrForeignElf) {
     fixture::TempDir dir;
     struct Case {
         const char* name;
-        ElfSpec spec;
+        ElfLayout layout;
     };
     const Case cases[] = {
         {"big-endian", {true, true, {{0, 0x100}}, {}, 0x100, 0x200}},
@@ -157,7 +157,7 @@ TEST(ImageEndOf, RefusesDamagedOrForeignElf) {
         {"section table past the file end", {true, false, {{0, 0x100}}, {{Progbits, 0, 0}}, 0x3F0, 0x400}},
     };
     for (const Case& c : cases) {
-        fixture::writeFile(dir.file("elf"), elfFile(c.spec));
+        fixture::writeFile(dir.file("elf"), elfFile(c.layout));
         EXPECT_EQ(imageEndOfFile(dir.file("elf")), -1) << c.name;
     }
 }

@@ -36,7 +36,7 @@ constexpr int32_t TitleLength = 30;
 
 // ---- Command-line words ---------------------------------------------------------------------
 
-struct OptionSpec {
+struct OptionRule {
     const char* name;
     bool takesValue;
 };
@@ -46,21 +46,21 @@ struct Arguments {
     std::map<std::string, std::string> options;   // a flag holds ""
 };
 
-const OptionSpec bindOptions[] = {{"-o", true},        {"--name", true},    {"--title", true},
+const OptionRule bindOptions[] = {{"-o", true},        {"--name", true},    {"--title", true},
                                   {"--date", true},    {"--options", true}, {"--logo", true},
                                   {"--program", true}, {"--encoding", true}, {"--keep-tabs", false}};
-const OptionSpec logoOptions[] = {{"-o", true}, {"--codes", true}};
+const OptionRule logoOptions[] = {{"-o", true}, {"--codes", true}};
 
 template <size_t N>
-const OptionSpec* findSpec(const OptionSpec (&specs)[N], const std::string& name) {
-    for (const OptionSpec& spec : specs)
-        if (name == spec.name) return &spec;
+const OptionRule* findRule(const OptionRule (&rules)[N], const std::string& name) {
+    for (const OptionRule& rule : rules)
+        if (name == rule.name) return &rule;
     return nullptr;
 }
 
 // The words after the command: options (with "--name VALUE" or "--name=VALUE"), then the rest.
 template <size_t N>
-Arguments parseArguments(const std::vector<std::string>& words, const OptionSpec (&specs)[N],
+Arguments parseArguments(const std::vector<std::string>& words, const OptionRule (&rules)[N],
                          const std::string& command) {
     Arguments arguments;
     bool optionsEnded = false;
@@ -76,9 +76,9 @@ Arguments parseArguments(const std::vector<std::string>& words, const OptionSpec
         }
         size_t equals = word.find('=');
         std::string name = word.substr(0, equals);
-        const OptionSpec* spec = findSpec(specs, name);
-        if (spec == nullptr) fail("unknown option " + name + " for " + command + " (try tunezelo --help)");
-        if (!spec->takesValue) {
+        const OptionRule* rule = findRule(rules, name);
+        if (rule == nullptr) fail("unknown option " + name + " for " + command + " (try tunezelo --help)");
+        if (!rule->takesValue) {
             if (equals != std::string::npos) fail(name + " takes no value");
             arguments.options[name] = "";
         } else if (equals != std::string::npos) {

@@ -73,6 +73,7 @@ SearchHit searchForward(const Text& text, int32_t start, bool foldCase) {
     int32_t remaining = std::max(0, textLength() - start + 1);
     for (;;) {
         int32_t n = std::min(remaining, SearchBlock);
+        if (n == 0) return {};
         Text block = readTextBytes(pos, n);
         int32_t next = pos + n;
         if (n < remaining) {
@@ -108,6 +109,7 @@ SearchHit searchBackward(const Text& text, int32_t start, bool foldCase) {
     int32_t remaining = std::max(0, end);
     for (;;) {
         int32_t n = std::min(remaining, SearchBlock);
+        if (n == 0) return {};   // an empty document has no text to read
         Text block = readTextBytes(end - n + 1, n);
         int32_t kept = 0;       // bytes of the block before the kept ones
         int32_t nextEnd = end - n;

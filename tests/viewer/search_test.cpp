@@ -371,6 +371,18 @@ TEST_F(SearchTest, ANewSearchThatMissesLeavesTheFieldsAtTheStart) {
     EXPECT_EQ(place(), (Place{3, 1, 5, 1}));
 }
 
+TEST_F(SearchTest, AnEmptyDocumentHasNothingToFindInEitherDirection) {
+    openText("", "");
+    viewState.searchText = "A";
+    viewState.searchPos = 1;
+    viewState.foundLine = 1;
+    int32_t beeps = screen.beepCount;
+    again();
+    back();
+    EXPECT_EQ(screen.beepCount, beeps + 2);
+    EXPECT_EQ(viewState.searchPos, 1);
+}
+
 TEST_F(SearchTest, RepeatingBeforeAnySearchOnlySoundsTheBell) {
     openLines({"one"});
     int32_t beeps = screen.beepCount;

@@ -171,6 +171,9 @@ TEST_F(LoopTest, MovesAndTheirLimits) {
         {"lines of 80: Ctrl-Right stays", 100, 80, 1, 1, {CtrlRight}, 1, 1, true},
         {"a line of 81: one column to the right", 100, 81, 1, 1, {Right, Right, Tab}, 1, 2, true},
         {"Ctrl-PgDn and Ctrl-PgUp do nothing", 100, 130, 10, 5, {CtrlPgDn, CtrlPgUp}, 10, 5, false},
+        // The left column is a 16-bit number: a wider line is shown from column 32767 at most.
+        {"a line wider than the column number reaches", 2, 40000, 1, 1, {CtrlRight, Right, Tab}, 1,
+         32767, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -24,6 +24,8 @@ namespace {
 constexpr int16_t NameFieldColumn = 30;
 constexpr int16_t NameFieldWidth = 40;
 constexpr int16_t MessageTenths = 50;
+// A document with a line wider than this is printed with the wide set-up string.
+constexpr int32_t NarrowPrintColumns = 80;
 
 const char* const QuestionWithoutMark = " <F>ile or <S>creen (F, S, or Esc)? ";
 const char* const QuestionWithMark = " <F>ile, <M>arked text, or <S>creen (F, M, S, or Esc)? ";
@@ -204,7 +206,7 @@ void WRITERNG(int16_t& first, int16_t& last, const Text& name, const Text& write
     terminalPresent();
     bool toPrinter = name == printerSettings.port;
     if (toPrinter) {
-        FWRITE(OutputChannel, lineIndex.maxWidth > 80 ? printerSettings.initW : printerSettings.initT,
+        FWRITE(OutputChannel, lineIndex.maxWidth > NarrowPrintColumns ? printerSettings.initW : printerSettings.initT,
                false);
     }
     copyBytes(count);

@@ -171,8 +171,12 @@ TEST_F(Tunezelo, TextIsConvertedToCp437) {
         std::string warning;   // empty: none
     };
     const Case cases[] = {
-        {"UTF-8", "caf\xc3\xa9 \xe2\x94\x80 \xc2\xbd \xe2\x98\xba\n", {}, "caf\x82 \xc4 \xab ?\r\n\x1a",
+        {"UTF-8", "caf\xc3\xa9 \xe2\x94\x80 \xc2\xbd \xe2\x82\xac\n", {}, "caf\x82 \xc4 \xab ?\r\n\x1a",
          "1 character of "},
+        // The glyphs of the low codes (smiley, arrows) are the codes; those of tab, line feed,
+        // carriage return and end of file would break the text, so they stay "?".
+        {"low glyphs", "\xe2\x98\xba \xe2\x86\x90\xe2\x86\x91 \xe2\x99\xaa\xe2\x86\x92\n", {},
+         "\x01 \x1b\x18 ??\r\n\x1a", "2 characters of "},
         {"UTF-8 mark dropped", "\xef\xbb\xbfok\n", {}, "ok\r\n\x1a", ""},
         {"latin1", "caf\xe9 \xbe\n", {"--encoding", "latin1"}, "caf\x82 ?\r\n\x1a", "1 character of "},
         {"not UTF-8 is CP437", "\x82\xe9\xc4\n", {}, "\x82\xe9\xc4\r\n\x1a", ""},

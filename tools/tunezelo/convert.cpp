@@ -7,6 +7,8 @@
 
 #include "tunezelo.h"
 
+#include "platform/cp437.h"
+
 namespace zelo::tunezelo {
 
 namespace {
@@ -52,6 +54,26 @@ size_t firstInvalidUtf8(const Bytes& bytes) {
     return Bytes::npos;
 }
 
+// The code point of the UTF-8 character of `length` bytes at `at` (already validated).
+char32_t utf8CodePoint(const Bytes& bytes, size_t at, size_t length) {
+    if (length == 1) return static_cast<unsigned char>(bytes[at]);
+    char32_t code = static_cast<unsigned char>(bytes[at]) & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i) code = (code << 6) | (static_cast<unsigned char>(bytes[at + i]) & 0x3F);
+    return code;
+}
+
+// The codes 1 to 31 and 127 have glyphs on the display (the arrows, the card suits, the
+// house) that iconv's CP437 knows only as control characters: such a character of the
+// document gets the code whose glyph it is. Tab, line feed, carriage return and the end-of-file
+// byte keep their roles in the bound text, so their glyphs stay "?".
+int lowGlyphCode(char32_t codePoint) {
+    for (int code = 1; code < 32; ++code) {
+        if (code == 9 || code == 10 || code == 13 || code == EndOfFile) continue;
+        if (cp437Unicode[code] == codePoint) return code;
+    }
+    return cp437Unicode[127] == codePoint ? 127 : -1;
+}
+
 // `bytes` from `from` to CP437; a character without a CP437 form becomes "?".
 Bytes iconvToCp437(const Bytes& bytes, const char* from, bool utf8, int64_t& unmapped) {
     iconv_t converter = ::iconv_open("CP437", from);
@@ -70,11 +92,12 @@ Bytes iconvToCp437(const Bytes& bytes, const char* from, bool utf8, int64_t& unm
         }
         size_t at = static_cast<size_t>(in - bytes.data());
         size_t skip = utf8 ? std::max<size_t>(utf8Length(bytes, at), 1) : 1;
-        *to++ = '?';
+        int glyph = utf8 ? lowGlyphCode(utf8CodePoint(bytes, at, skip)) : -1;
+        *to++ = glyph > 0 ? static_cast<char>(glyph) : '?';
         --toLeft;
         in += skip;
         inLeft -= skip;
-        ++unmapped;
+        if (glyph < 0) ++unmapped;
     }
     out.resize(static_cast<size_t>(to - out.data()));
     ::iconv_close(converter);

@@ -222,11 +222,17 @@ std::string parentOf(std::string path) {
     hostFailure(error);
 }
 
+const OpenWays& waysOf(ChannelMode mode) {
+    for (const OpenWays& ways : openWays)
+        if (ways.mode == mode) return ways;
+    FATALERR("Bad file mode");
+}
+
+// When every way fails, the first refusal is the reason: a later, weaker way may fail only
+// because it does not create the file (a new file in a directory that may not be written).
 int hostOpen(const std::string& path, ChannelMode mode, int& flagsUsed) {
-    const OpenWays* ways = std::find_if(std::begin(openWays), std::end(openWays),
-                                        [mode](const OpenWays& w) { return w.mode == mode; });
-    int error = 0;
-    for (int flags : ways->flags) {
+    int firstError = 0;
+    for (int flags : waysOf(mode).flags) {
         if (flags < 0) break;
         int fd;
         do fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
@@ -235,10 +241,11 @@ int hostOpen(const std::string& path, ChannelMode mode, int& flagsUsed) {
             flagsUsed = flags;
             return fd;
         }
-        error = errno;
+        int error = errno;
+        if (firstError == 0) firstError = error;
         if (!accessRefused(error)) break;
     }
-    openFailure(path, mode, error);
+    openFailure(path, mode, firstError);
 }
 
 // A file may be open on several channels for reading, but is written through one channel only,

@@ -308,14 +308,27 @@ TEST_F(FilesTest, AFileThatMayNotBeWrittenIsPermissionDenied) {
     writeFile(path("ro.txt"), "keep");
     chmod(path("ro.txt").c_str(), 0444);
     chmod(dir.c_str(), 0755);
-    auto openAsOrdinaryUser = [&](ChannelMode mode) {
-        // Root may write any file; an ordinary user may not write this one.
+    auto openAsOrdinaryUser = [&](const std::string& name, ChannelMode mode) {
+        // Root may write any file; an ordinary user may not write this one, nor create a file
+        // in this directory.
         if (geteuid() == 0 && setresuid(65534, 65534, 65534) != 0) _exit(3);
-        FOPEN(path("ro.txt"), 2, mode);
+        FOPEN(path(name), 2, mode);
     };
-    for (ChannelMode mode : {ChannelMode::Output, ChannelMode::Append})
-        EXPECT_EXIT(openAsOrdinaryUser(mode), ExitedWithCode(255), Eq(fatalReport("Permission denied")));
+    struct Case {
+        const char* name;
+        ChannelMode mode;
+    };
+    const Case cases[] = {
+        {"ro.txt", ChannelMode::Output},     {"ro.txt", ChannelMode::Append},
+        {"new.txt", ChannelMode::Output},    {"new.txt", ChannelMode::Append},
+        {"new.bin", ChannelMode::Binary},    {"new.bin", ChannelMode::BinaryShared},
+    };
+    for (const Case& c : cases)
+        EXPECT_EXIT(openAsOrdinaryUser(c.name, c.mode), ExitedWithCode(255),
+                    Eq(fatalReport("Permission denied")))
+            << c.name << " in mode " << static_cast<int>(c.mode);
     EXPECT_EQ(readFile(path("ro.txt")), "keep");
+    EXPECT_FALSE(std::filesystem::exists(path("new.bin")));
 }
 
 TEST_F(FilesTest, AWriteThatDoesNotFitIsDiskFull) {

@@ -1,7 +1,7 @@
 // DOS devices as channels: the printer is the spooler `lpr` fed through a pipe, started
 // without a shell (fork and execvp with an argument vector), so no name ever reaches a command
 // line; NUL: discards. A spooler that exits early must end ZELO with "Device fault", not kill
-// it, so SIGPIPE is ignored while the pipe is written.
+// it, so SIGPIPE is ignored while the pipe is written; other streams are written the same way.
 #include "platform/devices.h"
 
 #include <errno.h>
@@ -120,23 +120,28 @@ PrinterPipe printerOpen() {
     return PrinterPipe{input[1], pid};
 }
 
-void printerWrite(PrinterPipe& printer, const char* bytes, size_t count) {
+int streamWrite(int fd, const char* bytes, size_t count) {
     struct sigaction ignore = {}, previous = {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGPIPE, &ignore, &previous);
-    bool failed = false;
-    while (count > 0 && !failed) {
-        ssize_t n = ::write(printer.fd, bytes, count);
+    int error = 0;
+    while (count > 0 && error == 0) {
+        ssize_t n = ::write(fd, bytes, count);
         if (n < 0 && errno == EINTR) continue;
-        failed = n <= 0;
-        if (n > 0) {
-            bytes += n;
-            count -= static_cast<size_t>(n);
+        if (n <= 0) {
+            error = n < 0 ? errno : EIO;
+            continue;
         }
+        bytes += n;
+        count -= static_cast<size_t>(n);
     }
     ::sigaction(SIGPIPE, &previous, nullptr);
-    if (failed) FATALERR("Device fault");
+    return error;
+}
+
+void printerWrite(PrinterPipe& printer, const char* bytes, size_t count) {
+    if (streamWrite(printer.fd, bytes, count) != 0) FATALERR("Device fault");
 }
 
 void printerClose(PrinterPipe& printer) {

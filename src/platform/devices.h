@@ -26,6 +26,11 @@ struct PrinterPipe {
     pid_t pid = -1;
 };
 
+// Writes all the bytes to a pipe or another stream with SIGPIPE ignored meanwhile, so that a
+// reader that went away is a failed write, not the end of ZELO with the terminal left raw.
+// The host's error of a failed write (EPIPE for a reader that went away), or 0.
+int streamWrite(int fd, const char* bytes, size_t count);
+
 // Starts the spooler without a shell; one that cannot be started is "Device unavailable".
 PrinterPipe printerOpen();
 // All the bytes, unchanged; a spooler that stopped reading is "Device fault".

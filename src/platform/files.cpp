@@ -46,9 +46,9 @@ const ErrorMessage hostErrorMessages[] = {
     {ENFILE, "Too many files"},       {ENAMETOOLONG, "Bad file name"},
     {EINVAL, "Bad file name"},        {EISDIR, "Bad file name"},
     {ELOOP, "Bad file name"},         {EILSEQ, "Bad file name"},
-    {EIO, "Device I/O error"},        {ENXIO, "Device unavailable"},
-    {ENODEV, "Device unavailable"},   {ENOMEM, "Out of memory"},
-    {EBADF, "Bad file mode"},
+    {EIO, "Device I/O error"},        {EPIPE, "Device I/O error"},
+    {ENXIO, "Device unavailable"},    {ENODEV, "Device unavailable"},
+    {ENOMEM, "Out of memory"},        {EBADF, "Bad file mode"},
 };
 
 [[noreturn]] void hostFailure(int error) {
@@ -170,11 +170,15 @@ int64_t hostSize(const Channel& channel) {
 
 // ---- writing
 
+// A stream has no positions: its bytes go out in order, and its reader may go away.
 void hostWrite(Channel& channel, const char* bytes, size_t count) {
+    if (channel.kind == ChannelKind::Stream) {
+        if (int error = streamWrite(channel.fd, bytes, count)) hostFailure(error);
+        return;
+    }
     int64_t offset = channel.position - 1;
     while (count > 0) {
-        ssize_t n = channel.kind == ChannelKind::Stream ? ::write(channel.fd, bytes, count)
-                                                        : ::pwrite(channel.fd, bytes, count, offset);
+        ssize_t n = ::pwrite(channel.fd, bytes, count, offset);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) hostFailure(errno);
         if (n == 0) FATALERR("Disk full");

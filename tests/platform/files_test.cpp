@@ -336,6 +336,20 @@ TEST_F(FilesTest, AWriteThatDoesNotFitIsDiskFull) {
     EXPECT_EXIT(FWRITE(2, "x", true), ExitedWithCode(255), Eq(fatalReport("Disk full")));
 }
 
+TEST_F(FilesTest, AStreamWhoseReaderWentAwayIsDeviceIOErrorNotABrokenPipe) {
+    const std::string fifo = path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto writeAfterTheReaderLeft = [&] {
+        int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        if (reader < 0) _exit(3);
+        FOPEN(fifo, 2, ChannelMode::Output);
+        FWRITE(2, "read", true);
+        close(reader);
+        FWRITE(2, "gone", true);
+    };
+    EXPECT_EXIT(writeAfterTheReaderLeft(), ExitedWithCode(255), Eq(fatalReport("Device I/O error")));
+}
+
 TEST_F(FilesTest, NoHandleLeftIsTooManyFiles) {
     writeFile(path("a.txt"), "A");
     auto openWithoutHandles = [&] {

@@ -29,12 +29,6 @@ const DeviceName deviceNames[] = {
     {"PRN", DeviceKind::Printer},  {"NUL", DeviceKind::Null},
 };
 
-std::string upperAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
 bool endsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
@@ -88,7 +82,7 @@ int waitStatus(pid_t pid) {
 }  // namespace
 
 DeviceKind deviceKindOf(const Text& name) {
-    std::string upper = upperAscii(name);
+    std::string upper = UPPERTXT(name);
     if (endsWith(upper, ":BIN")) upper.resize(upper.size() - 3);
     if (!endsWith(upper, ":")) return DeviceKind::NotDevice;
     std::string device = upper.substr(0, upper.size() - 1);

@@ -109,7 +109,7 @@ TEST(UpperText, WholeTableByteByByte) {
     }
 }
 
-TEST(UpperText, DesignExamples) {
+TEST(UpperText, AccentedLettersAndPlainOnes) {
     EXPECT_EQ(UPPERTXT(bytes({0xE1})), bytes({0xE1}));
     EXPECT_EQ(UPPERTXT(bytes({0x84, 0x94, 0x81})), bytes({0x8E, 0x99, 0x9A}));
     EXPECT_EQ(UPPERTXT(bytes({0x98})), "Y");

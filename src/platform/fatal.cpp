@@ -3,12 +3,12 @@
 // steps of a normal end do not run.
 #include "platform/fatal.h"
 
-#include <errno.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <ctime>
 
+#include "platform/devices.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 
@@ -16,14 +16,10 @@ namespace zelo {
 
 namespace {
 
-void writeAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        done += static_cast<size_t>(n);
-    }
+// Standard error may be a pipe nobody reads any more: the report is then lost, but the
+// program still ends with its own code, not by a broken-pipe signal.
+void writeReport(const std::string& bytes) {
+    streamWrite(STDERR_FILENO, bytes.data(), bytes.size());
 }
 
 // Keys typed just before the failure (a held key's repeats) must not answer the question:
@@ -49,7 +45,7 @@ void waitForOneKey() {
     if (++reports > 2) _exit(255);
     if (reports == 2) {
         terminalRestore();
-        writeAll(STDERR_FILENO, "\n" + firstMessage + "\n");
+        writeReport("\n" + firstMessage + "\n");
         _exit(255);
     }
     firstMessage = message;
@@ -68,7 +64,7 @@ void waitForOneKey() {
         terminalPresent();
         terminalRestore();
     } else {
-        writeAll(STDERR_FILENO, "\n" + message + "\n");
+        writeReport("\n" + message + "\n");
     }
     _exit(255);
 }

@@ -1,7 +1,8 @@
 // The fatal error report seen from outside: the fatal program fails on purpose with a pipe as
 // its standard output (no terminal), and must write a line end, the message and a line end to
-// standard error, nothing else, and exit with code 255.
+// standard error, nothing else, and exit with code 255, also when nobody reads standard error.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,17 +39,18 @@ std::string readAll(int fd) {
     return bytes;
 }
 
-// Standard input from /dev/null, standard output a pipe, standard error a file.
-ChildRun runFatalProgram(const std::vector<std::string>& args, const std::string& errFile) {
+// Standard input from /dev/null, standard output a pipe, standard error the descriptor given,
+// with the broken-pipe signal at its default whatever this test process does with it.
+ChildRun runFatalProgram(const std::vector<std::string>& args, int errFd) {
     int out[2];
     if (pipe(out) != 0) return {};
     pid_t pid = fork();
     if (pid == 0) {
+        signal(SIGPIPE, SIG_DFL);
         int in = open("/dev/null", O_RDONLY);
-        int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(in, 0);
         dup2(out[1], 1);
-        dup2(err, 2);
+        dup2(errFd, 2);
         close(out[0]);
         std::vector<char*> argv{const_cast<char*>(FatalProgram)};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -61,9 +63,17 @@ ChildRun runFatalProgram(const std::vector<std::string>& args, const std::string
     run.out = readAll(out[0]);
     close(out[0]);
     waitpid(pid, &run.status, 0);
-    std::ifstream err(errFile, std::ios::binary);
+    return run;
+}
+
+// Standard error a file, read back into the run.
+ChildRun runFatalProgram(const std::vector<std::string>& args, const std::string& errFile) {
+    int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ChildRun run = runFatalProgram(args, err);
+    close(err);
+    std::ifstream in(errFile, std::ios::binary);
     std::stringstream text;
-    text << err.rdbuf();
+    text << in.rdbuf();
     run.err = text.str();
     return run;
 }
@@ -117,6 +127,16 @@ TEST_F(FatalTest, LinesWrittenBeforeTheFailureStayOnStandardOutput) {
     EXPECT_EQ(WEXITSTATUS(r.status), 255);
     EXPECT_EQ(r.out, "before the failure\n");
     EXPECT_EQ(r.err, "\nBad file name or number\n");
+}
+
+TEST_F(FatalTest, AReportNobodyCanReadStillEndsWith255) {
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    close(err[0]);
+    ChildRun r = runFatalProgram({"bad-channel"}, err[1]);
+    close(err[1]);
+    ASSERT_TRUE(WIFEXITED(r.status)) << "ended by signal " << (WIFSIGNALED(r.status) ? WTERMSIG(r.status) : 0);
+    EXPECT_EQ(WEXITSTATUS(r.status), 255);
 }
 
 }  // namespace

@@ -232,8 +232,9 @@ const OpenWays& waysOf(ChannelMode mode) {
     FATALERR("Bad file mode");
 }
 
-// When every way fails, the first refusal is the reason: a later, weaker way may fail only
-// because it does not create the file (a new file in a directory that may not be written).
+// When every way fails, the first failure is the reason: the weaker ways are tried only
+// because it was a refusal, and the last one may fail merely for not creating the file (a new
+// file in a directory that may not be written).
 int hostOpen(const std::string& path, ChannelMode mode, int& flagsUsed) {
     int firstError = 0;
     for (int flags : waysOf(mode).flags) {

@@ -92,6 +92,22 @@ void placeCursor(FrontBuffer& front, std::string& out, const ScreenModel& model)
     front.cursorShownKnown = true;
 }
 
+// The length of the padding delay at the start of text, 0 when it starts with none: "$<", a
+// number of milliseconds (digits, at most one point), the "*" and "/" flags, ">".
+size_t paddingLength(std::string_view text) {
+    if (!text.starts_with("$<")) return 0;
+    size_t end = text.find('>');
+    if (end == std::string_view::npos) return 0;
+    std::string_view delay = text.substr(2, end - 2);
+    size_t flags = std::min(delay.find_first_of("*/"), delay.size());
+    std::string_view number = delay.substr(0, flags);
+    bool isNumber = number.find_first_not_of("0123456789.") == std::string_view::npos &&
+                    std::count(number.begin(), number.end(), '.') <= 1 &&
+                    number.find_first_of("0123456789") != std::string_view::npos;
+    bool onlyFlags = delay.substr(flags).find_first_not_of("*/") == std::string_view::npos;
+    return isNumber && onlyFlags ? end + 1 : 0;
+}
+
 bool sameAsLast(const ModelSnapshot& last, const ScreenModel& model) {
     return last.valid && last.rows == model.rows && last.cursorRow == model.cursorRow &&
            last.cursorColumn == model.cursorColumn &&
@@ -111,6 +127,16 @@ void remember(ModelSnapshot& last, const ScreenModel& model) {
 }
 
 }  // namespace
+
+std::string withoutPadding(std::string_view capability) {
+    std::string out;
+    for (size_t at = 0; at < capability.size();) {
+        size_t padding = paddingLength(capability.substr(at));
+        if (padding == 0) out += capability[at];
+        at += std::max<size_t>(padding, 1);
+    }
+    return out;
+}
 
 int16_t modelRowOf(int16_t termRow, int16_t termRows, int16_t modelRows) {
     if (termRow < 1 || termRow > termRows) return 0;

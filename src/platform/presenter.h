@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/screen.h"
@@ -28,6 +29,10 @@ struct TerminalCaps {
 };
 
 extern TerminalCaps termCaps;
+
+// A capability string without its padding delays ("$<5>", "$<2*/>"): they pace slow serial
+// lines, and written out they would show as text on the screen.
+std::string withoutPadding(std::string_view capability);
 
 // A terminal cell as shown: the glyph's code point and the attribute byte, or DefaultAttr
 // for a blank in the terminal's own colours (cells outside the model).

@@ -132,7 +132,7 @@ bool hasString(const char* value) { return value != nullptr && value != reinterp
 void takeCapability(const char* name, std::string& into, bool essential) {
     const char* value = tigetstr(name);
     if (hasString(value))
-        into = value;
+        into = withoutPadding(value);
     else if (!essential)
         into.clear();
 }

@@ -398,6 +398,19 @@ INSTANTIATE_TEST_SUITE_P(Sizes, Resize,
                                     std::to_string(r.modelRows);
                          });
 
+// The running terminal's own capability strings place the model exactly; a padding delay in
+// them ("$<5>" after vt100's cursor address) is timing for slow lines, never text to show.
+TEST_F(Terminal, EachTerminalTypesOwnStringsShowTheModel) {
+    for (const char* type : {"vt100", "vt220", "linux", "screen", "rxvt-unicode", "xterm-256color"}) {
+        SCOPED_TRACE(type);
+        ASSERT_NO_FATAL_FAILURE(
+            start({.args = {"geometry"}, .ready = "|01", .env = {std::string("TERM=") + type}}));
+        EXPECT_EQ(screenDifference(*term, 25), "");
+        term->send(key::esc);
+        expectRestoredAfter(term->waitExit(), "exit 0");
+    }
+}
+
 TEST_F(Terminal, AdapterTestsFollowTheTerminalsRows) {
     struct Case { int rows; std::string answer; };
     const Case cases[] = {{24, "EGA 0 VGA 0"}, {43, "EGA -1 VGA 0"}, {50, "EGA -1 VGA -1"}, {60, "EGA -1 VGA -1"}};

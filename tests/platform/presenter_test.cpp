@@ -232,6 +232,23 @@ TEST(Presenter, AttributeSequences) {
             << std::hex << c.from << " -> " << c.to;
 }
 
+// Padding delays go; everything that merely looks like one stays.
+TEST(Presenter, CapabilityStringsLoseTheirPadding) {
+    struct Case { const char* capability; const char* bytes; };
+    const Case cases[] = {
+        {"\x1b[%i%p1%d;%p2%dH$<5>", "\\e[%i%p1%d;%p2%dH"},   // vt100 cursor address
+        {"\x1b[H\x1b[J$<50>", "\\e[H\\e[J"},
+        {"\x1b[m\x0f$<2>", "\\e[m\x0f"},
+        {"\x1b[?5h$<100/>\x1b[?5l", "\\e[?5h\\e[?5l"},
+        {"$<2.5*/>\x1b[A$<1*>", "\\e[A"},
+        {"\x1b[H", "\\e[H"},
+        {"$<>", "$<>"}, {"$<.>", "$<.>"}, {"$<5", "$<5"}, {"$<1.2.3>", "$<1.2.3>"},
+        {"$<5x>", "$<5x>"}, {"$5>", "$5>"}, {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(printable(withoutPadding(c.capability)), c.bytes) << printable(c.capability);
+}
+
 TEST(Presenter, TerminalShowsTheModelsColours) {
     ScreenModel model;
     Presented p(25, 80);

@@ -344,7 +344,9 @@ char32_t utf8Decode(Bytes s, size_t length) {
 }
 
 // A byte with the eighth bit set: a typed character in UTF-8 (brought back to CP437, dropped
-// when the code page has no glyph for it), or else the eighth-bit meta form of Alt.
+// when the code page has no glyph for it), or else the eighth-bit meta form of Alt. A
+// character cut off after its lead byte is that Alt key; the continuation bytes it did bring
+// belong to it and are dropped with it, never read as meta keys of their own.
 size_t decodeHighByte(KeyDecoder& decoder, Bytes s, bool timedOut) {
     uint8_t lead = static_cast<uint8_t>(s[0]);
     size_t length = utf8Length(lead);
@@ -358,7 +360,7 @@ size_t decodeHighByte(KeyDecoder& decoder, Bytes s, bool timedOut) {
     if (length != 0 && have == s.size() && !timedOut) return 0;
     uint8_t scan = altScanOf(lead & 0x7F);
     if (scan != 0) emitScan(decoder, scan);
-    return 1;
+    return have;
 }
 
 size_t decodePlain(KeyDecoder& decoder, char byte) {

@@ -119,6 +119,7 @@ const KeyCase keyCases[] = {
     {"typed e-acute", "\xc3\xa9", "\x82"},
     {"typed box line", "\xe2\x94\x82", "\xb3"},
     {"typed character the code page lacks", "\xe2\x82\xac", ""},
+    {"broken UTF-8 is Alt and its continuation nothing", "\xe2\xb1x", scan(48) + "x"},
     {"bracketed paste mark", "\x1b[200~", ""},
     {"device attributes answer", "\x1b[?1;2c", ""},
     {"unknown CSI with parameters", "\x1b[99;99;99X", ""},
@@ -185,6 +186,7 @@ TEST(KeyDecoder, HeldBackStartsResolveAfterTheWait) {
         {"cut-off Linux console key is dropped", "\x1b[[", ""},
         {"meta d (a UTF-8 lead byte) is Alt-D", "\xe4", show({scan(32)})},
         {"cut-off UTF-8 with a continuation is Alt, the rest dropped", "\xe2\x94", show({scan(48)})},
+        {"the dropped continuation is no meta key", "\xe2\xb1", show({scan(48)})},
         {"a key before a lone ESC", "q\x1b", show({"q", "\x1b"})},
     };
     for (const Case& c : cases) {

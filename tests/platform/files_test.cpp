@@ -307,7 +307,7 @@ TEST_F(FilesTest, HostRefusalsEndWithTheirMessages) {
 TEST_F(FilesTest, AFileThatMayNotBeWrittenIsPermissionDenied) {
     writeFile(path("ro.txt"), "keep");
     chmod(path("ro.txt").c_str(), 0444);
-    chmod(dir.c_str(), 0755);
+    chmod(dir.c_str(), 0555);
     auto openAsOrdinaryUser = [&](const std::string& name, ChannelMode mode) {
         // Root may write any file; an ordinary user may not write this one, nor create a file
         // in this directory.

@@ -50,14 +50,27 @@ constexpr ElfShape Elf64{8, 32, 40, 54, 56, 58, 60, 64, 8, 32, 56, 4, 24, 32, 64
 
 constexpr uint32_t ShtNobits = 8;          // a section that occupies no bytes of the file
 constexpr uint32_t ShtNull = 0;
+// The largest value, so that an unreadable part wins every std::max of the extents' ends.
 constexpr uint64_t Unreadable = std::numeric_limits<uint64_t>::max();
 
+// The end of `bytes` bytes at `offset`, or Unreadable when they do not lie inside the file.
+uint64_t extentEnd(uint64_t offset, uint64_t bytes, uint64_t fileSize) {
+    if (offset > fileSize || bytes > fileSize - offset) return Unreadable;
+    return offset + bytes;
+}
+
 // The end of a table of `count` entries of `entrySize` bytes at `offset`, or Unreadable when
-// the table does not lie inside the file.
+// the table does not lie inside the file. The count is compared before it is multiplied: a
+// count read from a damaged file may be so large that the product wraps around.
 uint64_t tableEnd(uint64_t offset, uint64_t count, uint64_t entrySize, uint64_t fileSize) {
     if (count == 0) return 0;
-    if (offset > fileSize || count * entrySize > fileSize - offset) return Unreadable;
-    return offset + count * entrySize;
+    if (entrySize == 0 || count > fileSize / entrySize) return Unreadable;
+    return extentEnd(offset, count * entrySize, fileSize);
+}
+
+// The bytes of a table that tableEnd found inside the file.
+Text tableBytes(int32_t channel, uint64_t offset, uint64_t count, uint64_t entrySize) {
+    return bytesAt(channel, static_cast<int64_t>(offset), static_cast<int64_t>(count * entrySize));
 }
 
 // The program header table and the file bytes its entries describe.
@@ -70,14 +83,12 @@ uint64_t programExtentsEnd(int32_t channel, const ElfShape& s, const Text& heade
     if (entrySize < s.phMinSize) return Unreadable;
     uint64_t end = tableEnd(offset, count, entrySize, fileSize);
     if (end == Unreadable) return end;
-    Text table = bytesAt(channel, static_cast<int64_t>(offset), static_cast<int64_t>(count * entrySize));
+    Text table = tableBytes(channel, offset, count, entrySize);
     for (uint64_t i = 0; i < count; ++i) {
         size_t at = static_cast<size_t>(i * entrySize);
-        uint64_t fileOffset = unsignedAt(table, at + s.pOffset, s.word);
         uint64_t fileBytes = unsignedAt(table, at + s.pFileSize, s.word);
         if (fileBytes == 0) continue;
-        if (fileOffset > fileSize || fileBytes > fileSize - fileOffset) return Unreadable;
-        end = std::max(end, fileOffset + fileBytes);
+        end = std::max(end, extentEnd(unsignedAt(table, at + s.pOffset, s.word), fileBytes, fileSize));
     }
     return end;
 }
@@ -93,21 +104,18 @@ uint64_t sectionExtentsEnd(int32_t channel, const ElfShape& s, const Text& heade
     if (count == 0) {
         // Extended numbering: a table too long for the header's field gives its length in the
         // size field of section 0.
-        Text first = bytesAt(channel, static_cast<int64_t>(offset), static_cast<int64_t>(entrySize));
-        count = unsignedAt(first, s.sSize, s.word);
+        count = unsignedAt(tableBytes(channel, offset, 1, entrySize), s.sSize, s.word);
         if (count == 0) return Unreadable;
     }
     uint64_t end = tableEnd(offset, count, entrySize, fileSize);
     if (end == Unreadable) return end;
-    Text table = bytesAt(channel, static_cast<int64_t>(offset), static_cast<int64_t>(count * entrySize));
+    Text table = tableBytes(channel, offset, count, entrySize);
     for (uint64_t i = 0; i < count; ++i) {
         size_t at = static_cast<size_t>(i * entrySize);
         uint64_t type = unsignedAt(table, at + s.sType, 4);
         if (type == ShtNobits || type == ShtNull) continue;
-        uint64_t fileOffset = unsignedAt(table, at + s.sOffset, s.word);
-        uint64_t fileBytes = unsignedAt(table, at + s.sSize, s.word);
-        if (fileOffset > fileSize || fileBytes > fileSize - fileOffset) return Unreadable;
-        end = std::max(end, fileOffset + fileBytes);
+        end = std::max(end, extentEnd(unsignedAt(table, at + s.sOffset, s.word),
+                                      unsignedAt(table, at + s.sSize, s.word), fileSize));
     }
     return end;
 }

@@ -162,6 +162,31 @@ TEST(ImageEndOf, RefusesDamagedOrForeignElf) {
     }
 }
 
+// A section count too large for the header's field is given in section 0's size field. A count
+// whose table size wraps around 64 bits must not pass for a small table.
+TEST(ImageEndOf, RefusesAnExtendedSectionCountPastTheFile) {
+    fixture::TempDir dir;
+    ElfLayout layout{true, false, {{0, 0x100}}, {}, 0x100, 0x400};
+    struct Case {
+        const char* name;
+        uint64_t count;
+        int32_t end;
+    };
+    const Case cases[] = {
+        {"a count that fits", 3, 0x100 + 3 * 64},
+        {"a count whose table wraps to 64 bytes", (uint64_t{1} << 58) + 1, -1},
+        {"a count whose table wraps to nothing", uint64_t{1} << 58, -1},
+        {"the largest count", ~uint64_t{0}, -1},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = elfFile(layout);
+        put(bytes, 60, 0, 2);                     // e_shnum 0: the count is in section 0
+        put(bytes, 0x100 + 32, c.count, 8);       // section 0's sh_size
+        fixture::writeFile(dir.file("elf"), bytes);
+        EXPECT_EQ(imageEndOfFile(dir.file("elf")), c.end) << c.name;
+    }
+}
+
 TEST(ImageEndOf, BuiltZeloEndsAtItsFileEndAndKeepsThatEndWhenDataFollows) {
     std::string zelo = fixture::readFile(ZELO_BINARY_DIR "/zelo");
     ASSERT_FALSE(zelo.empty()) << "the zelo program is not built in " ZELO_BINARY_DIR;

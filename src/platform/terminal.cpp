@@ -2,7 +2,8 @@
 // wait for input, the signals and the one restore routine. Policy: signal handlers only write
 // the signal's number into a self-pipe and the next terminalPoll acts on it; every way out
 // (normal end, exit(), FATALERR, the ending signals, a hung-up terminal) passes through
-// terminalRestore, which is safe to call any number of times.
+// terminalRestore, which is safe to call any number of times. A crash never comes back to a
+// poll: its handler writes the same prepared leaving bytes itself, then lets the signal act.
 #include "platform/terminal.h"
 
 #include <fcntl.h>
@@ -52,12 +53,19 @@ constexpr std::string_view mouseTerminals[] = {
 // and the front buffer stays small whatever the terminal claims.
 constexpr int MaxTerminalSide = 1000;
 
-constexpr int EndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// The signals that end the program, and the resize, all acted on by the next poll.
+constexpr int PipedSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH};
+
+// The signals of a crash, handled once and then left to their own action.
+constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 struct TtyState {
     int fd = -1;
     termios saved {};
-    bool raw = false;               // our modes are in force
+    volatile sig_atomic_t raw = 0;  // our modes are in force; the crash handler reads it
+    std::string leaveBytes;         // mouse reporting off, attributes reset, cursor shown,
+                                    // keypad off: prepared at start, for the crash handler
+    struct sigaction savedActions[NSIG] {};   // what each handled signal did before
     bool suspended = false;         // the DOS shell has the terminal
     bool mouseBeforeShell = false;
     bool handlersInstalled = false;
@@ -184,20 +192,46 @@ void onSignal(int number) {
     errno = savedErrno;
 }
 
-void setHandlers(bool ours) {
+// Only write and tcsetattr, both safe in a handler. SA_RESETHAND has put the default action
+// back, so the signal raised again (or the fault met again) ends the program as it would have.
+void onCrash(int number) {
+    if (tty.raw) {
+        ssize_t written = ::write(tty.fd, tty.leaveBytes.data(), tty.leaveBytes.size());
+        (void)written;
+        ::tcsetattr(tty.fd, TCSAFLUSH, &tty.saved);
+        tty.raw = 0;
+    }
+    ::raise(number);
+}
+
+void takeSignal(int number, void (*handler)(int), int flags) {
     struct sigaction action {};
-    action.sa_handler = ours ? onSignal : SIG_DFL;
-    action.sa_flags = SA_RESTART;
+    action.sa_handler = handler;
+    action.sa_flags = flags;
     sigemptyset(&action.sa_mask);
-    for (int number : EndingSignals) ::sigaction(number, &action, nullptr);
-    ::sigaction(SIGWINCH, &action, nullptr);
-    tty.handlersInstalled = ours;
+    ::sigaction(number, &action, &tty.savedActions[number]);
 }
 
 bool installSignals() {
     if (::pipe2(tty.signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-    setHandlers(true);
+    for (int number : PipedSignals) takeSignal(number, onSignal, SA_RESTART);
+    for (int number : CrashSignals) takeSignal(number, onCrash, SA_RESETHAND);
+    tty.handlersInstalled = true;
     return true;
+}
+
+// Each signal goes back to what it did before ZELO took it: an ignored one stays ignored.
+void giveSignalsBack() {
+    for (int number : PipedSignals) ::sigaction(number, &tty.savedActions[number], nullptr);
+    for (int number : CrashSignals) ::sigaction(number, &tty.savedActions[number], nullptr);
+    tty.handlersInstalled = false;
+}
+
+// The terminal as ZELO found it. TCSAFLUSH also drops what was typed ahead, TCSADRAIN keeps it.
+void leaveRawMode(int when) {
+    writeTerminal(tty.leaveBytes);
+    ::tcsetattr(tty.fd, when, &tty.saved);
+    tty.raw = 0;
 }
 
 // For a way out through exit() that did not restore: what the model holds is still shown.
@@ -302,6 +336,8 @@ void platformStart(int argc, char** argv) {
         return;
     }
     loadCapabilities();
+    tty.leaveBytes = std::string(MouseOff) + termCaps.resetAttributes + termCaps.showCursor +
+                     termCaps.keypadOff;
     measureTerminal();
     if (!installSignals() || !enterRawMode()) {
         terminalRestore();
@@ -381,14 +417,8 @@ void terminalBell() {
 // the modes ignores them. TCSAFLUSH drops what was typed ahead, so that neither keys nor
 // late mouse reports reach the shell.
 void terminalRestore() {
-    if (tty.raw) {
-        std::string bytes(MouseOff);
-        bytes += termCaps.resetAttributes + termCaps.showCursor + termCaps.keypadOff;
-        writeTerminal(bytes);
-        ::tcsetattr(tty.fd, TCSAFLUSH, &tty.saved);
-        tty.raw = false;
-    }
-    if (tty.handlersInstalled) setHandlers(false);
+    if (tty.raw) leaveRawMode(TCSAFLUSH);
+    if (tty.handlersInstalled) giveSignalsBack();
     mouse.reporting = false;
     terminal.active = false;
     tty.suspended = false;
@@ -398,11 +428,7 @@ void terminalSuspend() {
     if (!terminal.active) return;
     terminalPresent();
     tty.mouseBeforeShell = mouse.reporting;
-    std::string bytes(MouseOff);
-    bytes += termCaps.resetAttributes + termCaps.showCursor + termCaps.keypadOff;
-    writeTerminal(bytes);
-    ::tcsetattr(tty.fd, TCSADRAIN, &tty.saved);
-    tty.raw = false;
+    leaveRawMode(TCSADRAIN);
     tty.suspended = true;
     mouse.reporting = false;
     terminal.active = false;

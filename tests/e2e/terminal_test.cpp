@@ -529,6 +529,20 @@ TEST_P(Signals, RestoreTheTerminal) {
 INSTANTIATE_TEST_SUITE_P(WaysOut, Signals, ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
+// A crash never comes back to the wait that acts on signals: the terminal is put back at
+// once, and the crash still ends the program as it would have.
+TEST_F(Terminal, RestoresTheTerminalAfterACrash) {
+    struct Case { const char* how; const char* status; };
+    for (const Case& c : {Case{"segv", "signal 11"}, Case{"throw", "signal 6"}}) {
+        SCOPED_TRACE(c.how);
+        ASSERT_NO_FATAL_FAILURE(start({.args = {"crash", c.how}, .ready = "CRASH"}));
+        ASSERT_EQ(term->mouseMode(), 3);
+        term->send("x");
+        expectRestoredAfter(term->waitExit(), c.status);
+        EXPECT_TRUE(rowIs(1, "CRASH")) << "the screen content stays\n" << term->screenText();
+    }
+}
+
 TEST_F(Terminal, RestoresTheTerminalAfterAFatalError) {
     ASSERT_NO_FATAL_FAILURE(start({.args = {"fatal"}, .ready = "Device fault"}));
     ASSERT_TRUE(term->running()) << "the report waits for a key when someone is there";

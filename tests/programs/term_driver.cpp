@@ -17,9 +17,15 @@
 //                   quadrants are the bits of m (1 top left, 2 top right, 4 bottom left,
 //                   8 bottom right), row 3 "LOADED"; "r" calls ROMFONT and shows "ROM" on row 2
 //   fatal           row 1 "FATAL", then FATALERR("Device fault")
+//   crash segv|throw  MSRESET, row 1 "CRASH"; the first key then crashes the driver by
+//                   SIGSEGV or by an exception nothing catches (no core file is written)
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <stdexcept>
 #include <string>
 
 #include "platform/dos.h"
@@ -189,9 +195,21 @@ void runFatal() {
     zelo::FATALERR("Device fault");
 }
 
+void runCrash(const std::string& how) {
+    int16_t buttons = 0;
+    zelo::MSRESET(buttons);
+    showRow(1, "CRASH");
+    zelo::SETCURS(5, 1);   // where the runtime's last words will go
+    nextKey();
+    const rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    if (how == "throw") throw std::runtime_error("nothing catches this");
+    std::raise(SIGSEGV);
+}
+
 bool knownMode(const std::string& mode) {
     static const char* const modes[] = {"keys", "colours", "glyphs", "geometry", "adapter", "mouse",
-                                        "cell", "idle", "loadglyph", "fatal"};
+                                        "cell", "idle", "loadglyph", "fatal", "crash"};
     for (const char* known : modes)
         if (mode == known) return true;
     return false;
@@ -208,6 +226,7 @@ void runMode(const std::string& mode, const std::string& option) {
     if (mode == "idle") runIdle();
     if (mode == "loadglyph") runLoadGlyph();
     if (mode == "fatal") runFatal();
+    if (mode == "crash") runCrash(option);
 }
 
 }  // namespace
@@ -216,7 +235,7 @@ int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "";
     if (!knownMode(mode)) {
         std::fprintf(stderr, "usage: term_driver keys|colours|glyphs|geometry [50]|adapter|mouse|"
-                             "cell|idle|loadglyph|fatal\n");
+                             "cell|idle|loadglyph|fatal|crash segv|throw\n");
         return 2;
     }
     zelo::platformStart(argc, argv);

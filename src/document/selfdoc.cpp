@@ -18,6 +18,7 @@
 namespace zelo {
 
 Text logoText;
+Text runningCopyFile = "/proc/self/exe";
 
 namespace {
 
@@ -39,13 +40,6 @@ int16_t le16(const Text& bytes, size_t at) {
 
 [[noreturn]] void damagedIndex(const char* what) {
     FATALERR(std::string("Damaged document index: ") + what);
-}
-
-// The running executable: its real path as the platform found it at start-up (the host path,
-// which the channels resolve exactly, where EXEPATH's upper-cased DOS form could match another
-// name), else the running image itself.
-Text runningExecutable() {
-    return dosMapping.exePath.empty() ? Text("/proc/self/exe") : Text(dosMapping.exePath);
 }
 
 // `count` bytes at 0-based `offset` of the file on `channel`, all of which the caller has
@@ -116,7 +110,7 @@ void readLineEnds(int32_t channel, int32_t at, int32_t textBytes) {
 }
 
 void openDocument() {
-    FOPEN(runningExecutable(), DocumentChannel, ChannelMode::BinaryShared);
+    FOPEN(runningCopyFile, DocumentChannel, ChannelMode::BinaryShared);
     int32_t size = FSIZE(DocumentChannel);
     const char* damage = "Damaged document layout: bad length of the logo block";
     int32_t index = blockOffset(DocumentChannel, 2, size, damage);
@@ -175,7 +169,7 @@ void LOADLOGO(const Text&, int16_t blockNumber, Text& logo) {
     if (HASVGA() == 0 || major < 3) return;
 
     int16_t channel = FREEFNUM();
-    FOPEN(runningExecutable(), channel, ChannelMode::BinaryShared);
+    FOPEN(runningCopyFile, channel, ChannelMode::BinaryShared);
     int32_t size = FSIZE(channel);
     const char* damage = "Damaged logo block";
     int32_t at = blockOffset(channel, blockNumber, size, damage);

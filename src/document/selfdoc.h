@@ -10,6 +10,11 @@ namespace zelo {
 
 extern Text logoText;
 
+// The file that holds the running copy, as the host names it: the running image itself, which
+// no name of the copy's directory can misdirect and which stays readable when the copy is
+// renamed or replaced while it runs. Tests point it at copies of their own.
+extern Text runningCopyFile;
+
 // Opens the running executable as channel 1, fills LineIndex and DocumentSource from the
 // appended index and shows the document with VIEWDOC. A copy without appended data or with a
 // damaged layout ends with FATALERR before anything is drawn.

@@ -69,6 +69,21 @@ TEST_F(BoundCopyRun, ReadsItsRewrittenSlotsAtRunTime) {
     EXPECT_NE(run.err.find(" lines=2 widest=3 "), std::string::npos) << run.err;
 }
 
+// A backslash is an ordinary character of a host name; the copy reads the file it runs from,
+// not the one its name would give as a DOS path.
+TEST_F(BoundCopyRun, ReadsItselfWhateverItsDirectoryIsCalled) {
+    std::string own = bound("its own document\n");
+    std::filesystem::create_directories(dir.file("a\\b"));
+    std::filesystem::create_directories(dir.file("a/b"));
+    std::filesystem::rename(own, dir.file("a\\b/copy"));
+    std::string decoy = bound("a decoy\n");
+    std::filesystem::rename(decoy, dir.file("a/b/copy"));
+
+    RunResult run = fixture::runProgram({dir.file("a\\b/copy")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "its own document\n");
+}
+
 TEST_F(BoundCopyRun, DamagedCopiesEndWithCode255AndTheirMessage) {
     std::string copy = bound("alpha\nbeta\ngamma\n");
     size_t index = fixture::readFile(ZeloProgram).size() + 6;   // behind the empty logo block

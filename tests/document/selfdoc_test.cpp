@@ -7,7 +7,6 @@
 
 #include "../fixtures/bound_copy.h"
 #include "document/lines.h"
-#include "platform/dos.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 #include "startup/options.h"
@@ -30,11 +29,11 @@ protected:
         screen = ScreenModel{};
         logoText.clear();
     }
-    void TearDown() override { dosMapping.exePath.clear(); }
+    void TearDown() override { runningCopyFile = "/proc/self/exe"; }
 
     void useCopy(const std::string& bytes) {
         fixture::writeFile(dir.file("copy"), bytes);
-        dosMapping.exePath = dir.file("copy");
+        runningCopyFile = dir.file("copy");
     }
 
     // SELFDOC on `bytes`; what it wrote to standard output.

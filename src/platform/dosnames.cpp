@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,34 @@ std::string entryIgnoringCase(const std::string& dir, const std::string& name) {
     }
     ::closedir(d);
     return found;
+}
+
+// The 8.3 form DOS names take: the base before the first "." cut to 8, the extension after it
+// cut to 3.
+std::string shortName(const std::string& entry) {
+    size_t dot = entry.find('.');
+    if (dot == std::string::npos) return entry.substr(0, 8);
+    return entry.substr(0, std::min<size_t>(dot, 8)) + "." + entry.substr(dot + 1, 3);
+}
+
+// The one entry of dir with a longer name whose 8.3 form is name, so that a DOS name cut to
+// 8.3 still reaches the host's long name (VERYLONG.TEX is verylongname.text). Several such
+// entries name none of them: a new name is then taken rather than another file.
+std::string entryByShortName(const std::string& dir, const std::string& name) {
+    if (shortName(name) != name) return "";
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) return "";
+    std::string found;
+    int matches = 0;
+    while (const dirent* e = ::readdir(d)) {
+        std::string entry = e->d_name;
+        if (entry.size() > name.size() && sameIgnoringCase(shortName(entry), name)) {
+            found = entry;
+            ++matches;
+        }
+    }
+    ::closedir(d);
+    return matches == 1 ? found : "";
 }
 
 std::string joined(const std::string& dir, const std::string& name) {
@@ -138,6 +167,7 @@ std::string hostPath(const Text& dosPath) {
         if (name != "." && name != "..") {
             if (!dirExists || !entryExists(joined(path, name))) {
                 std::string match = dirExists ? entryIgnoringCase(dir, name) : "";
+                if (match.empty() && dirExists) match = entryByShortName(dir, name);
                 chosen = match.empty() ? lowerName(name) : match;
                 dirExists = !match.empty();
             }

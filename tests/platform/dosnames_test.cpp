@@ -29,6 +29,10 @@ protected:
         fs::create_directories(root + "/Data");
         fs::create_directories(root + "/DATA");
         std::ofstream(root + "/Tmp/OUT.txt") << "out";
+        fs::create_directories(root + "/Documents");
+        std::ofstream(root + "/Tmp/VeryLongName.text") << "long";
+        std::ofstream(root + "/Tmp/reportcard.txt") << "a";
+        std::ofstream(root + "/Tmp/reportcards.txt") << "b";
         savedCwd = fs::current_path();
         dosMapping.root = root;
     }
@@ -61,6 +65,11 @@ TEST_F(DosNamesTest, DosPathsReachHostPaths) {
         {"\\", "/"},
         {"\\TMP\\", "/Tmp/"},
         {"C:\\\\TMP\\\\OUT.TXT", "/Tmp/OUT.txt"},
+        // A name cut to 8.3 reaches the one longer host name it stands for...
+        {"C:\\DOCUMENT\\X.TXT", "/Documents/x.txt"},
+        {"\\TMP\\VERYLONG.TEX", "/Tmp/VeryLongName.text"},
+        // ...but of two it names neither: a new file, not another one.
+        {"\\TMP\\REPORTCA.TXT", "/Tmp/reportca.txt"},
     };
     for (const Case& c : cases) {
         std::string expected = c.host == "/" ? root : root + c.host;

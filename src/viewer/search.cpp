@@ -26,6 +26,7 @@ constexpr int16_t SearchFieldWidth = 20;
 constexpr int16_t NotFoundTenths = 20;
 constexpr int32_t ForwardMark = 16;    // right-pointing triangle
 constexpr int32_t BackwardMark = 17;   // left-pointing triangle
+constexpr int32_t LargestColumn = INT16_MAX;   // foundColumn and leftColumn are 16-bit
 
 int16_t promptRow() { return static_cast<int16_t>(viewState.textRows + 5); }
 
@@ -156,13 +157,16 @@ int16_t lineOfPosition(int32_t position, int16_t lo, int16_t hi) {
 }
 
 // The line that holds the match becomes the top line; the view scrolls right only as far as
-// the match's last character needs.
+// the match's last character needs. A match right of the largest 16-bit column has no column
+// to be highlighted at: the view goes as far right as a column can reach, and foundColumn 0
+// keeps another part of the line from being taken for the match.
 void takeHit(const Text& text, int32_t position, int16_t line) {
+    int32_t column = position - lineIndex.entries[line - 1] - 1;
+    int32_t left = column + static_cast<int32_t>(text.size()) - ScreenColumns;
     viewState.foundLine = line;
     viewState.topLine = line;
-    viewState.foundColumn = static_cast<int16_t>(position - lineIndex.entries[line - 1] - 1);
-    int32_t left = viewState.foundColumn + static_cast<int32_t>(text.size()) - ScreenColumns;
-    viewState.leftColumn = static_cast<int16_t>(std::max(left, 1));
+    viewState.foundColumn = static_cast<int16_t>(column <= LargestColumn ? column : 0);
+    viewState.leftColumn = static_cast<int16_t>(std::clamp<int32_t>(left, 1, LargestColumn));
     viewState.searchPos = position - documentSource.basePos;
 }
 

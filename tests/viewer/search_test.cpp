@@ -300,6 +300,24 @@ TEST_F(SearchTest, LinesLongerThanABlockAreSearchedThrough) {
     EXPECT_EQ(screen.beepCount, beeps + 2);
 }
 
+// Columns are 16-bit: a match right of column 32767 gets no column, rather than one that wraps
+// round to another part of the line, and the view goes as far right as a column reaches.
+TEST_F(SearchTest, AMatchBeyondTheLargestColumnIsNotPlacedElsewhere) {
+    std::string line1(70000, 'x');
+    for (size_t column : {32767, 32800, 69001}) line1.replace(column - 1, 6, "needle");
+    openLines({line1, "z"});
+    viewState.searchText = "NEEDLE";
+    find("NEEDLE", 1);
+    EXPECT_EQ(place(), hit(1, 32767, 32693));
+    again();
+    EXPECT_EQ(place(), hit(1, 0, 32726));
+    again();
+    EXPECT_EQ(place(), hit(1, 0, 32767));
+    EXPECT_EQ(viewState.searchPos, 69001);
+    back();
+    EXPECT_EQ(place(), hit(1, 0, 32726)) << "the next search starts from the match itself";
+}
+
 TEST_F(SearchTest, TheDirectionMarkGoesIntoTheLastCellOfThePromptRow) {
     openLines({"one", "two"});
     find("TWO", 1);

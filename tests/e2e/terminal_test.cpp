@@ -350,6 +350,14 @@ std::string screenDifference(const Term& t, int modelRows) {
 
 struct GeometryCase { int rows, cols, modelRows; };
 
+// How a case reads in the test's name and after "GetParam() =" in the lists of tests.
+std::string nameOf(const GeometryCase& g) {
+    return std::to_string(g.cols) + "x" + std::to_string(g.rows) + "_model" + std::to_string(g.modelRows);
+}
+void PrintTo(const GeometryCase& g, std::ostream* out) {
+    *out << "terminal " << g.cols << "x" << g.rows << ", model of " << g.modelRows << " rows";
+}
+
 class Geometry : public Terminal, public ::testing::WithParamInterface<GeometryCase> {};
 
 TEST_P(Geometry, ShowsTheModelFromTheTopLeft) {
@@ -365,12 +373,18 @@ TEST_P(Geometry, ShowsTheModelFromTheTopLeft) {
 INSTANTIATE_TEST_SUITE_P(Sizes, Geometry,
                          ::testing::Values(GeometryCase{24, 80, 25}, GeometryCase{25, 80, 25},
                                            GeometryCase{50, 80, 50}, GeometryCase{60, 100, 50}),
-                         [](const auto& info) {
-                             return std::to_string(info.param.cols) + "x" + std::to_string(info.param.rows) +
-                                    "_model" + std::to_string(info.param.modelRows);
-                         });
+                         [](const auto& info) { return nameOf(info.param); });
 
 struct ResizeCase { int rows, cols, modelRows, newRows, newCols; };
+
+std::string nameOf(const ResizeCase& r) {
+    return std::to_string(r.cols) + "x" + std::to_string(r.rows) + "_to_" + std::to_string(r.newCols) + "x" +
+           std::to_string(r.newRows) + "_model" + std::to_string(r.modelRows);
+}
+void PrintTo(const ResizeCase& r, std::ostream* out) {
+    *out << "terminal " << r.cols << "x" << r.rows << " resized to " << r.newCols << "x" << r.newRows
+         << ", model of " << r.modelRows << " rows";
+}
 
 class Resize : public Terminal, public ::testing::WithParamInterface<ResizeCase> {};
 
@@ -391,12 +405,7 @@ TEST_P(Resize, PresentsTheWholeModelAgain) {
 INSTANTIATE_TEST_SUITE_P(Sizes, Resize,
                          ::testing::Values(ResizeCase{50, 80, 50, 24, 80}, ResizeCase{25, 80, 25, 60, 100},
                                            ResizeCase{25, 80, 25, 25, 60}, ResizeCase{25, 80, 25, 24, 80}),
-                         [](const auto& info) {
-                             const ResizeCase& r = info.param;
-                             return std::to_string(r.cols) + "x" + std::to_string(r.rows) + "_to_" +
-                                    std::to_string(r.newCols) + "x" + std::to_string(r.newRows) + "_model" +
-                                    std::to_string(r.modelRows);
-                         });
+                         [](const auto& info) { return nameOf(info.param); });
 
 // The running terminal's own capability strings place the model exactly; a padding delay in
 // them ("$<5>" after vt100's cursor address) is timing for slow lines, never text to show.

@@ -401,9 +401,12 @@ void VIEWLOOP() {
     }
 }
 
-// A port ending in ":" is a device; a file of that name is replaced by the form feed.
+// A port ending in ":" is a device. A port that names a file collects every print, so the
+// form feed goes after what the file holds rather than in its place.
 void PAGEEJECT() {
-    FOPEN(printerSettings.port, OutputChannel, ChannelMode::Output);
+    const Text& port = printerSettings.port;
+    bool device = !port.empty() && port.back() == ':';
+    FOPEN(port, OutputChannel, device ? ChannelMode::Output : ChannelMode::Append);
     FWRITE(OutputChannel, Text(1, FormFeed), true);
     FCLOSE(OutputChannel);
 }

@@ -628,12 +628,12 @@ TEST_F(Viewer, KeysWithoutACommandRingTheBell) {
     EXPECT_EQ(t->waitExit().describe(), "exit 0");
 }
 
-// A port that names an ordinary file gets the form feed in place of what it held.
+// A port that names an ordinary file keeps what was printed to it: the form feed goes after it.
 TEST_F(Viewer, PageEjectWritesAFormFeedToThePort) {
-    std::ofstream(dir / "eject.txt") << "what was there before";
+    std::ofstream(dir / "eject.txt") << "printed before";
     auto t = start(numberedLines(30), {"/Peject.txt"});
     t->send(key::ctrl('f'));
-    ASSERT_TRUE(t->waitFor([&] { return fileBytes(dir / "eject.txt") == "\f\r\n"; }))
+    ASSERT_TRUE(t->waitFor([&] { return fileBytes(dir / "eject.txt") == "printed before\f\r\n"; }))
         << fileBytes(dir / "eject.txt");
     t->settle();
     expectScreen(*t, 1);

@@ -304,15 +304,20 @@ TEST_F(LoopTest, ScreenSizeSwitch) {
     terminal.termRows = 25;
 }
 
-TEST_F(LoopTest, PageEjectReplacesAPortFileWithAFormFeed) {
+// A port that names a file holds the prints made to it; the form feed goes after them.
+TEST_F(LoopTest, PageEjectAddsAFormFeedToAPortFile) {
     openDocument(10);
-    std::ofstream(dir / "eject.txt") << "what was there before";
+    std::ofstream(dir / "eject.txt") << "printed before";
     printerSettings.port = "C:\\EJECT.TXT";
     run({"\x06"});
-    EXPECT_EQ(fileBytes(dir / "eject.txt"), "\f\r\n");
+    EXPECT_EQ(fileBytes(dir / "eject.txt"), "printed before\f\r\n");
     EXPECT_FALSE(redrawn());
     run({"\x10", "\x06"});
-    EXPECT_EQ(fileBytes(dir / "eject.txt"), "\f\r\n");
+    EXPECT_EQ(fileBytes(dir / "eject.txt"), "printed before\f\r\n\f\r\n\f\r\n");
+
+    fs::remove(dir / "eject.txt");
+    run({"\x06"});
+    EXPECT_EQ(fileBytes(dir / "eject.txt"), "\f\r\n") << "a missing port file is created";
 
     printerSettings.port = "NUL:";
     run({"\x10"});

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <limits>
 
+#include "document/lines.h"
 #include "platform/files.h"
 
 namespace zelo {
@@ -137,6 +138,45 @@ int32_t elfImageEnd(int32_t channel, const Text& ident, uint64_t fileSize) {
 }
 
 }  // namespace
+
+int32_t le32At(const Text& bytes, size_t at) {
+    return static_cast<int32_t>(static_cast<uint32_t>(unsignedAt(bytes, at, 4)));
+}
+
+int16_t le16At(const Text& bytes, size_t at) {
+    return static_cast<int16_t>(static_cast<uint16_t>(unsignedAt(bytes, at, 2)));
+}
+
+bool isLogoHead(const Text& head) {
+    int32_t textLength = static_cast<uint8_t>(head[4]);
+    int32_t glyphs = static_cast<uint8_t>(head[5]);
+    return glyphs <= MaxLogoGlyphs &&
+           le32At(head, 0) == LogoBlockFixed + GlyphRecordSize * glyphs + textLength;
+}
+
+const char* indexHeadDamage(const Text& head, int64_t room) {
+    if (head.size() < static_cast<size_t>(IndexBlockFixed)) return "the index block is cut off";
+    int32_t blockLength = le32At(head, 0);
+    int16_t count = le16At(head, 4);
+    if (count < 0 || count > MaxLines) return "the line count is out of range";
+    if (blockLength != IndexBlockFixed + LineEndSize * (count + 1))
+        return "the block length does not match the line count";
+    if (blockLength > room) return "the index runs past the end of the file";
+    if (le32At(head, 6) < 0) return "the widest line is negative";
+    return nullptr;
+}
+
+const char* lineEndsDamage(const Text& ends, int32_t count, int32_t textBytes) {
+    int32_t previous = 0;
+    for (int32_t i = 0; i <= count; ++i) {
+        int32_t end = le32At(ends, static_cast<size_t>(LineEndSize * i));
+        if (i == 0 && end != -1) return "the first line end is not -1";
+        if (i > 0 && end <= previous) return "the line ends do not increase";
+        if (end > textBytes) return "the line ends run past the text";
+        previous = end;
+    }
+    return nullptr;
+}
 
 int32_t mzImageEnd(int32_t lastPageBytes, int32_t pages) {
     return lastPageBytes == 0 ? pages * 512 : (pages - 1) * 512 + lastPageBytes;

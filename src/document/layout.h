@@ -3,6 +3,7 @@
 // reader (SELFDOC, LOADLOGO) and the binder, tunezelo.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/text.h"
@@ -21,5 +22,26 @@ constexpr int32_t LogoBlockFixed = 6;      // length, text length, glyph count
 constexpr int32_t GlyphRecordSize = 17;    // code + 16 bitmap rows
 constexpr int32_t MaxLogoGlyphs = 5;
 constexpr int32_t IndexBlockFixed = 10;    // length, line count, widest line
+constexpr int32_t LineEndSize = 4;
+
+// Little-endian signed numbers of the blocks; `at` and the bytes behind it lie inside `bytes`.
+int32_t le32At(const Text& bytes, size_t at);
+int16_t le16At(const Text& bytes, size_t at);
+
+// The checks of the blocks behind the image, one set for the copy, which reads them through its
+// channel, and for the binder, which holds the file in memory. Each answers what is wrong in
+// words that finish a message, or nullptr when nothing is.
+
+// A LogoBlock's fixed part (LogoBlockFixed bytes): at most five glyph records, and a length
+// that counts exactly the records and the text.
+bool isLogoHead(const Text& head);
+
+// An IndexBlock's fixed part, as far as the file holds it (up to IndexBlockFixed bytes), where
+// `room` bytes of the file lie from the block's start on.
+const char* indexHeadDamage(const Text& head, int64_t room);
+
+// The `count` + 1 line ends behind the fixed part, for a text of `textBytes` bytes: entry 0 is
+// -1, the entries increase and none lies past the text.
+const char* lineEndsDamage(const Text& ends, int32_t count, int32_t textBytes);
 
 }  // namespace zelo

@@ -4,6 +4,7 @@
 // whose appended data is missing or damaged ends with a message that says so, before any drawing.
 #include "document/selfdoc.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "document/layout.h"
@@ -23,23 +24,11 @@ Text runningCopyFile = "/proc/self/exe";
 namespace {
 
 constexpr int32_t BlockLengthSize = 4;
-constexpr int32_t EntrySize = 4;
 constexpr int32_t IndexPiece = 24000;   // whole entries per read, inside FGETN's limit
 constexpr int32_t GlyphRows = 16;
 
-int32_t le32(const Text& bytes, size_t at) {
-    uint32_t value = 0;
-    for (size_t i = 4; i-- > 0;) value = (value << 8) | static_cast<uint8_t>(bytes[at + i]);
-    return static_cast<int32_t>(value);
-}
-
-int16_t le16(const Text& bytes, size_t at) {
-    return static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) |
-                                (static_cast<uint8_t>(bytes[at + 1]) << 8));
-}
-
-[[noreturn]] void damagedIndex(const char* what) {
-    FATALERR(std::string("Damaged document index: ") + what);
+void checkIndex(const char* damage) {
+    if (damage != nullptr) FATALERR(std::string("Damaged document index: ") + damage);
 }
 
 // `count` bytes at 0-based `offset` of the file on `channel`, all of which the caller has
@@ -70,43 +59,31 @@ int32_t blockOffset(int32_t channel, int16_t number, int32_t size, const char* d
     int64_t at = imageEnd;
     for (int16_t passed = 1; passed < number; ++passed) {
         if (!inside(at, BlockLengthSize, size)) FATALERR(damage);
-        int32_t length = le32(bytesAt(channel, static_cast<int32_t>(at), BlockLengthSize), 0);
+        int32_t length = le32At(bytesAt(channel, static_cast<int32_t>(at), BlockLengthSize), 0);
         if (length < BlockLengthSize || !inside(at, length, size)) FATALERR(damage);
         at += length;
     }
     return static_cast<int32_t>(at);
 }
 
-// The content of the index block at `at`: line count and widest line, checked.
+// The fixed part of the index block at `at`, checked: line count and widest line.
 void readIndexHead(int32_t channel, int32_t at, int32_t size, int32_t& blockLength) {
-    if (!inside(at, IndexBlockFixed, size)) damagedIndex("the index block is cut off");
-    Text head = bytesAt(channel, at, IndexBlockFixed);
-    blockLength = le32(head, 0);
-    int16_t count = le16(head, 4);
-    int32_t widest = le32(head, 6);
-    if (count < 0 || count > MaxLines) damagedIndex("the line count is out of range");
-    if (blockLength != IndexBlockFixed + EntrySize * (count + 1))
-        damagedIndex("the block length does not match the line count");
-    if (!inside(at, blockLength, size)) damagedIndex("the index runs past the end of the file");
-    if (widest < 0) damagedIndex("the widest line is negative");
-    lineIndex.lineCount = count;
-    lineIndex.maxWidth = widest;
+    int64_t room = static_cast<int64_t>(size) - at;
+    Text head = bytesAt(channel, at, static_cast<int32_t>(std::min<int64_t>(room, IndexBlockFixed)));
+    checkIndex(indexHeadDamage(head, room));
+    blockLength = le32At(head, 0);
+    lineIndex.lineCount = le16At(head, 4);
+    lineIndex.maxWidth = le32At(head, 6);
 }
 
-// The line ends behind the index head, made file positions; they must start at -1, increase
-// and stay inside the text of `textBytes` bytes.
+// The line ends behind the fixed part, checked against the text of `textBytes` bytes and made
+// file positions.
 void readLineEnds(int32_t channel, int32_t at, int32_t textBytes) {
     int32_t count = lineIndex.lineCount;
-    Text ends = bytesAt(channel, at, EntrySize * (count + 1));
-    int32_t previous = 0;
-    for (int32_t i = 0; i <= count; ++i) {
-        int32_t end = le32(ends, static_cast<size_t>(EntrySize * i));
-        if (i == 0 && end != -1) damagedIndex("the first line end is not -1");
-        if (i > 0 && end <= previous) damagedIndex("the line ends do not increase");
-        if (end > textBytes) damagedIndex("the line ends run past the text");
-        lineIndex.entries[i] = end + documentSource.basePos;
-        previous = end;
-    }
+    Text ends = bytesAt(channel, at, LineEndSize * (count + 1));
+    checkIndex(lineEndsDamage(ends, count, textBytes));
+    for (int32_t i = 0; i <= count; ++i)
+        lineIndex.entries[i] = le32At(ends, static_cast<size_t>(LineEndSize * i)) + documentSource.basePos;
 }
 
 void openDocument() {
@@ -135,11 +112,9 @@ struct LogoRecords {
 bool readLogo(int32_t channel, int32_t at, int32_t size, LogoRecords& logo) {
     if (!inside(at, LogoBlockFixed, size)) return false;
     Text head = bytesAt(channel, at, LogoBlockFixed);
-    int32_t length = le32(head, 0);
-    int32_t textLength = static_cast<uint8_t>(head[4]);
+    if (!isLogoHead(head)) return false;
+    int32_t length = le32At(head, 0);
     int32_t glyphs = static_cast<uint8_t>(head[5]);
-    if (glyphs > MaxLogoGlyphs) return false;
-    if (length != LogoBlockFixed + GlyphRecordSize * glyphs + textLength) return false;
     if (!inside(at, length, size)) return false;
     Text body = bytesAt(channel, at + LogoBlockFixed, length - LogoBlockFixed);
     for (int32_t g = 0; g < glyphs; ++g) {

@@ -126,6 +126,7 @@ std::vector<Damage> damagedCopies() {
          "bad length of the logo block"},
         {"logo block past the end", with([](auto& c) { c.logo = fixture::le32(1 << 20) + "xy"; }),
          "bad length of the logo block"},
+        {"logo block and no index", whole.substr(0, indexAt), "index block is cut off"},
         {"cut inside the index head", whole.substr(0, indexAt + 6), "index block is cut off"},
         {"cut inside the line ends", whole.substr(0, indexAt + 16), "index runs past the end of the file"},
         {"line count above 16000", with([](auto& c) { c.lineCount = 16001; }), "line count is out of range"},

@@ -285,6 +285,9 @@ TEST_F(Tunezelo, ErrorsAreOneLineAndWriteNothing) {
     fixture::writeFile(dir.file("many.txt"), many);
     fixture::writeFile(dir.file("short.txt"), "#\n#\n");
     fixture::writeFile(dir.file("smiley.txt"), "\xe2\x98\xba\n");
+    fixture::writeFile(dir.file("unordered"), programImage() + fixture::emptyLogoBlock() + fixture::le32(18) +
+                                                  fixture::le16(1) + fixture::le32(1) + fixture::le32(-1) +
+                                                  fixture::le32(-1) + "x\r\n\x1a");
 
     struct Case {
         const char* name;
@@ -328,6 +331,7 @@ TEST_F(Tunezelo, ErrorsAreOneLineAndWriteNothing) {
         {"show without copy", {"show"}},
         {"show on a missing copy", {"show", copy}},
         {"show on a damaged copy", {"show", program}},
+        {"show on a copy with a damaged index", {"show", dir.file("unordered")}},
         {"logo with too few lines", {"logo", dir.file("short.txt"), "-o", dir.file("x.add")}},
         {"logo with bad codes", {"logo", dir.file("short.txt"), "-o", dir.file("x.add"), "--codes", "221,300"}},
         {"logo with six codes", {"logo", dir.file("short.txt"), "-o", dir.file("x.add"), "--codes", "1,2,3,4,5,6"}},

@@ -49,17 +49,6 @@ void appendLe32(Bytes& out, int32_t value) {
     appendLe16(out, static_cast<int32_t>(static_cast<uint32_t>(value) >> 16));
 }
 
-int32_t le32At(const Bytes& bytes, size_t at) {
-    uint32_t value = 0;
-    for (size_t i = 4; i-- > 0;) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-    return static_cast<int32_t>(value);
-}
-
-int16_t le16At(const Bytes& bytes, size_t at) {
-    return static_cast<int16_t>(static_cast<unsigned char>(bytes[at]) |
-                                (static_cast<unsigned char>(bytes[at + 1]) << 8));
-}
-
 Bytes emptyLogoBlock() {
     Bytes block;
     appendLe32(block, LogoBlockFixed);
@@ -69,12 +58,8 @@ Bytes emptyLogoBlock() {
 }
 
 bool isLogoBlock(const Bytes& bytes) {
-    if (bytes.size() < static_cast<size_t>(LogoBlockFixed)) return false;
-    int32_t textLength = static_cast<unsigned char>(bytes[4]);
-    int32_t glyphs = static_cast<unsigned char>(bytes[5]);
-    int32_t length = LogoBlockFixed + GlyphRecordSize * glyphs + textLength;
-    return glyphs <= MaxLogoGlyphs && le32At(bytes, 0) == length &&
-           bytes.size() == static_cast<size_t>(length);
+    return bytes.size() >= static_cast<size_t>(LogoBlockFixed) && isLogoHead(bytes) &&
+           bytes.size() == static_cast<size_t>(le32At(bytes, 0));
 }
 
 bool parseCodes(const std::string& list, std::vector<int32_t>& codes) {

@@ -64,17 +64,6 @@ bool inside(const ProgramFile& program, int64_t at, int64_t count) {
     return at >= 0 && count >= 0 && at + count <= static_cast<int64_t>(program.bytes.size());
 }
 
-void checkLineEnds(const ProgramFile& program, size_t at, int32_t lines, int32_t textBytes) {
-    int32_t previous = 0;
-    for (int32_t i = 0; i <= lines; ++i) {
-        int32_t end = le32At(program.bytes, at + 4 * static_cast<size_t>(i));
-        if (i == 0 && end != -1) damaged(program, "the first line end is not -1");
-        if (i > 0 && end <= previous) damaged(program, "the line ends do not increase");
-        if (end > textBytes) damaged(program, "the line ends run past the text");
-        previous = end;
-    }
-}
-
 }  // namespace
 
 ProgramFile readProgram(const std::string& path) {
@@ -135,18 +124,16 @@ BoundFigures boundFigures(const ProgramFile& program) {
     figures.logoGlyphs = static_cast<unsigned char>(logo[5]);
 
     int64_t indexAt = logoAt + logoLength;
-    if (!inside(program, indexAt, IndexBlockFixed)) damaged(program, "the index block is cut off");
     size_t at = static_cast<size_t>(indexAt);
-    int32_t blockLength = le32At(program.bytes, at);
-    figures.lines = le16At(program.bytes, at + 4);
-    figures.widest = le32At(program.bytes, at + 6);
-    if (figures.lines < 0 || figures.lines > MaxLines) damaged(program, "the line count is out of range");
-    if (blockLength != IndexBlockFixed + 4 * (figures.lines + 1))
-        damaged(program, "the block length does not match the line count");
-    if (!inside(program, indexAt, blockLength)) damaged(program, "the index runs past the end of the file");
-    if (figures.widest < 0) damaged(program, "the widest line is negative");
-    figures.textBytes = static_cast<int32_t>(size - indexAt - blockLength);
-    checkLineEnds(program, at + IndexBlockFixed, figures.lines, figures.textBytes);
+    int64_t room = size - indexAt;
+    Bytes head = program.bytes.substr(at, static_cast<size_t>(IndexBlockFixed));
+    if (const char* damage = indexHeadDamage(head, room)) damaged(program, damage);
+    int32_t blockLength = le32At(head, 0);
+    figures.lines = le16At(head, 4);
+    figures.widest = le32At(head, 6);
+    figures.textBytes = static_cast<int32_t>(room - blockLength);
+    Bytes ends = program.bytes.substr(at + IndexBlockFixed, static_cast<size_t>(blockLength - IndexBlockFixed));
+    if (const char* damage = lineEndsDamage(ends, figures.lines, figures.textBytes)) damaged(program, damage);
     return figures;
 }
 

@@ -106,8 +106,6 @@ BoundFigures boundFigures(const ProgramFile& program);
 
 void appendLe16(Bytes& out, int32_t value);
 void appendLe32(Bytes& out, int32_t value);
-int32_t le32At(const Bytes& bytes, size_t at);
-int16_t le16At(const Bytes& bytes, size_t at);
 
 // A LogoBlock without glyphs and text.
 Bytes emptyLogoBlock();

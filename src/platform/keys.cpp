@@ -174,19 +174,23 @@ struct ControlSequence {
     char final;
 };
 
+// The value of the digits text starts with, held below a bound no parameter reaches.
+int parseNumber(std::string_view text) {
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') break;
+        value = std::min(value * 10 + (c - '0'), 30000);
+    }
+    return value;
+}
+
 std::string_view firstParameter(std::string_view parameters) {
     return parameters.substr(0, parameters.find(';'));
 }
 
 int secondParameter(std::string_view parameters) {
     size_t semicolon = parameters.find(';');
-    if (semicolon == std::string_view::npos) return 0;
-    int value = 0;
-    for (char c : parameters.substr(semicolon + 1)) {
-        if (c < '0' || c > '9') break;
-        value = std::min(value * 10 + (c - '0'), 1000);
-    }
-    return value;
+    return semicolon == std::string_view::npos ? 0 : parseNumber(parameters.substr(semicolon + 1));
 }
 
 // A modified key brought back to its plain form: the modifier parameter and rxvt's finals
@@ -223,12 +227,6 @@ void emitControlSequence(KeyDecoder& decoder, std::string_view bytes, const Cont
     Found found = lookUpExact(bytes);
     if (!found.found) found = lookUpModified(seq);
     emitKey(decoder, found);
-}
-
-int parseNumber(std::string_view text) {
-    int value = 0;
-    for (char c : text) value = std::min(value * 10 + (c - '0'), 30000);
-    return value;
 }
 
 // xterm SGR mouse, mode 1006: CSI < b ; x ; y M (press or motion) or m (release).

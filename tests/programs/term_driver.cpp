@@ -59,6 +59,12 @@ void waitForQuit() {
     }
 }
 
+std::string logLine(const std::deque<std::string>& log) {
+    std::string line = "LOG";
+    for (const std::string& entry : log) line += " " + entry;
+    return line;
+}
+
 void runKeys() {
     showRow(1, "KEYS");
     std::deque<std::string> log;
@@ -67,14 +73,8 @@ void runKeys() {
         showRow(2, "KEY " + std::to_string(code));
         showRow(3, "COUNT " + std::to_string(count));
         log.push_back(std::to_string(code));
-        std::string line = "LOG";
-        for (const std::string& entry : log) line += " " + entry;
-        while (line.size() > zelo::ScreenColumns) {
-            log.pop_front();
-            line = "LOG";
-            for (const std::string& entry : log) line += " " + entry;
-        }
-        showRow(4, line);
+        while (logLine(log).size() > zelo::ScreenColumns) log.pop_front();
+        showRow(4, logLine(log));
         if (code == 'q') return;
     }
 }

@@ -174,12 +174,15 @@ TEST_F(EditLineTest, PointerFreedPutBackAndShownWhenTheCallEnds) {
     EXPECT_EQ(mouse.ymax, 200);
 }
 
-// Presses made before the question do not accept the field.
+// Presses made before the question do not accept the field: they are read and thrown away
+// as the field opens, while the typed keys keep the pointer from being read again.
 TEST_F(EditLineTest, ClicksBeforeTheQuestionDoNotCount) {
     viewState.mouseButtons = 2;
     mouse.leftPresses = 3;
     mouse.rightPresses = 1;
     EXPECT_EQ(edit({"7", Enter}), "7");
+    EXPECT_EQ(mouse.leftPresses, 0);
+    EXPECT_EQ(mouse.rightPresses, 0);
 }
 
 TEST_F(EditLineTest, WithoutAMouseThePointerIsLeftAlone) {

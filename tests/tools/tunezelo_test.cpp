@@ -217,12 +217,16 @@ TEST_F(Tunezelo, ShowPrintsSlotsAndFigures) {
 TEST_F(Tunezelo, OptionsRewriteOnlyTheOptionField) {
     ASSERT_EQ(bind("a\nb\n").exitCode, 0);
     std::string before = fixture::readFile(dir.file("COPY"));
+    ::chmod(dir.file("COPY").c_str(), 0750);
     RunResult run = tunezelo({"options", dir.file("COPY"), "/MONO", "/20"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::string after = fixture::readFile(dir.file("COPY"));
     std::string expected = before;
     expected.replace(OptionAt + 4, 25, padded("/MONO /20", 25));
     EXPECT_EQ(after, expected);
+    struct stat st;
+    ASSERT_EQ(::stat(dir.file("COPY").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0750u) << "the copy keeps its permissions";
 
     fixture::writeFile(program, programImage());
     ASSERT_EQ(tunezelo({"options", program, "/-MONO ."}).exitCode, 0);

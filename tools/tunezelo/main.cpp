@@ -222,6 +222,13 @@ int bind(const std::vector<std::string>& words) {
 
 // ---- options, show, logo ----------------------------------------------------------------------
 
+// The permission bits of the copy that `options` rewrites: a copy rewritten in place keeps who
+// may read and run it.
+unsigned permissionsOf(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 07777) : ProgramMode;
+}
+
 int options(const std::vector<std::string>& words) {
     if (words.size() < 2) fail("options needs COPY and WORDS (try tunezelo --help)");
     std::string copy = words[0];
@@ -230,7 +237,7 @@ int options(const std::vector<std::string>& words) {
     ProgramFile program = readProgram(copy);
     setSlotField(program, OptionSlot, fieldValue(joined, "WORDS"), "WORDS");
     checkSlotsUnique(program);
-    replaceFile(copy, program.bytes, ProgramMode);
+    replaceFile(copy, program.bytes, permissionsOf(copy));
     reportWarnings();
     return 0;
 }

@@ -1,7 +1,7 @@
 // End-to-end: real bound copies in a pseudo-terminal, read back through a terminal emulator.
 // The first screen cell for cell (help line with and without a mouse, document rows, status
-// line, colours), the smaller terminal, the start line, the monochrome set, the usage text and
-// the exit codes, the end with Esc, and a copy whose standard output is no terminal.
+// line, colours), the smaller terminal, the start line, the monochrome set, the logo, the usage
+// text and the exit codes, the end with Esc, and a copy whose standard output is no terminal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -90,10 +90,6 @@ Finished runPiped(const std::vector<std::string>& argv) {
 
 std::string trimmed(const std::string& text) {
     return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
-std::string padded(const std::string& text) {
-    return text + std::string(80 - std::min<size_t>(80, text.size()), ' ');
 }
 
 std::vector<std::string> documentLines() {
@@ -297,6 +293,51 @@ TEST_F(FirstScreen, DamagedCopyEndsWithCode255BeforeAnythingIsDrawn) {
     EXPECT_EQ(status.describe(), "exit 255");
     EXPECT_EQ(t->screenText().find("First screen test"), std::string::npos) << t->screenText();
     EXPECT_EQ(e2e::termiosDifference(t->termiosBefore(), t->termiosNow()), "");
+}
+
+// A copy with a logo loads its glyphs on a terminal of 50 rows (the VGA of the DOS days): the
+// logo's code shows the glyph drawn for it, in the document and in the credit line of the
+// information screen, until the end of the run puts the plain glyph back. On 25 rows no glyph
+// is loaded and the credit line holds no logo.
+TEST_F(FirstScreen, LogoGlyphsLoadOnFiftyRowsAndLeaveAtTheEnd) {
+    std::ofstream(dir / "solid.txt") << [] {
+        std::string picture;
+        for (int row = 0; row < 16; ++row) picture += "########\n";
+        return picture;
+    }();
+    Finished logo = runPiped({Tunezelo, "logo", (dir / "solid.txt").string(), "-o",
+                              (dir / "solid.add").string(), "--codes", "224"});
+    ASSERT_EQ(logo.code, 0) << logo.err;
+    std::ofstream(dir / "doc.txt") << "alpha \u03b1 here\n";
+    std::string copy = bind("MANUAL", {"--logo", (dir / "solid.add").string()});
+    const std::string credit = "Text viewer written by Dorrow, ";
+
+    auto tall = start(copy, {}, {"TERM=xterm", "ZELO_MOUSE=off"}, 50);
+    ASSERT_TRUE(tall->waitFor("Line     1:")) << tall->screenText();
+    tall->settle();
+    EXPECT_EQ(trimmed(tall->row(2)), "alpha \u2588 here") << "the solid glyph of code 224";
+    tall->send(e2e::key::F(1));
+    ASSERT_TRUE(tall->waitFor("Press a key to return to document")) << tall->screenText();
+    tall->settle();
+    EXPECT_EQ(trimmed(tall->row(1)), credit + " \u2588  Quillon Software.");
+    tall->send("x");
+    ASSERT_TRUE(tall->waitFor("Line     1:")) << tall->screenText();
+    tall->send(e2e::key::esc);
+    ASSERT_EQ(tall->waitExit().describe(), "exit 0");
+    EXPECT_EQ(trimmed(tall->row(2)), "alpha \u03b1 here") << "the plain glyph is back";
+
+    auto plain = start(copy, {}, {"TERM=xterm", "ZELO_MOUSE=off"}, 25);
+    ASSERT_TRUE(plain->waitFor("Line     1:")) << plain->screenText();
+    plain->settle();
+    EXPECT_EQ(trimmed(plain->row(2)), "alpha \u03b1 here");
+    plain->send(e2e::key::F(1));
+    ASSERT_TRUE(plain->waitFor("Press a key to return to document")) << plain->screenText();
+    plain->settle();
+    EXPECT_EQ(trimmed(plain->row(1)), credit + " Quillon Software.");
+    plain->send("x");
+    ASSERT_TRUE(plain->waitFor("Line     1:")) << plain->screenText();
+    plain->send(e2e::key::esc);
+    EXPECT_EQ(plain->waitExit().describe(), "exit 0");
 }
 
 // With standard output in a pipe the copy writes its document, and what start-up writes

@@ -59,6 +59,18 @@ TEST(Harness, AnswersQueriesAndReportsTheMouseOnlyWhenAskedTo) {
     EXPECT_EQ(e2e::decModesLeftChanged(t.output()), "");
 }
 
+// Neither side may block the other: while a long input waits to be taken, the harness keeps
+// reading what the program writes, so a program that writes first and reads after finishes.
+TEST(Harness, KeepsReadingWhileItSends) {
+    Term t({.program = "/bin/sh",
+            .args = {"-c", "stty raw -echo; echo READY; head -c 300000 /dev/zero | tr '\\0' x; "
+                           "head -c 300000 >/dev/null; printf '\\033[H\\033[2JDONE'; sleep 1"}});
+    ASSERT_TRUE(t.waitFor("READY")) << t.screenText();
+    t.send(std::string(300000, 'k'));
+    EXPECT_TRUE(t.waitFor("DONE")) << t.screenText();
+    EXPECT_EQ(t.waitExit().describe(), "exit 0");
+}
+
 TEST(Harness, SeesResizeSignalsAndTerminalModes) {
     Term t({.program = "/bin/sh",
             .args = {"-c", "stty raw -echo; trap 'stty size; exit 3' WINCH; echo GO; "

@@ -175,6 +175,9 @@ Term::~Term() {
     if (slave_ >= 0) close(slave_);
 }
 
+// While the pty takes no more input, what the program writes is read meanwhile: a program that
+// is blocked writing reads no input. Inside the emulator (its answer to a query, a mouse
+// report) it cannot be fed again, so there the wait is for room only.
 void Term::writeToProgram(const char* bytes, size_t len) {
     auto deadline = after(5000);
     while (len > 0) {
@@ -186,11 +189,19 @@ void Term::writeToProgram(const char* bytes, size_t len) {
             fail("write to the pty");
         } else if (msLeft(deadline) == 0) {
             throw std::runtime_error("the program reads no input");
-        } else {
+        } else if (insideEmulator_) {
             pollfd p{master_, POLLOUT, 0};
             poll(&p, 1, 10);
+        } else {
+            pumpOnce(10);
         }
     }
+}
+
+void Term::feedEmulator(const char* bytes, size_t len) {
+    insideEmulator_ = true;
+    vterm_input_write(vt_, bytes, len);
+    insideEmulator_ = false;
 }
 
 void Term::send(std::string_view bytes) { writeToProgram(bytes.data(), bytes.size()); }
@@ -199,14 +210,18 @@ void Term::send(std::string_view bytes) { writeToProgram(bytes.data(), bytes.siz
 bool Term::mouseMove(int row, int col) {
     if (mouseMode_ == 0) return false;
     size_t before = answered_;
+    insideEmulator_ = true;
     vterm_mouse_move(vt_, row - 1, col - 1, VTERM_MOD_NONE);
+    insideEmulator_ = false;
     return answered_ > before;
 }
 
 bool Term::mouseButton(int button, bool pressed) {
     if (mouseMode_ == 0) return false;
     size_t before = answered_;
+    insideEmulator_ = true;
     vterm_mouse_button(vt_, button, pressed, VTERM_MOD_NONE);
+    insideEmulator_ = false;
     return answered_ > before;
 }
 
@@ -226,7 +241,7 @@ int Term::pumpOnce(int waitMs) {
         ssize_t n = ::read(master_, buffer, sizeof buffer);
         if (n <= 0) break;
         output_.append(buffer, static_cast<size_t>(n));
-        vterm_input_write(vt_, buffer, static_cast<size_t>(n));
+        feedEmulator(buffer, static_cast<size_t>(n));
         total += static_cast<int>(n);
     }
     vterm_screen_flush_damage(screen_);
@@ -370,7 +385,7 @@ void Term::wipe() {
     // DECSC, SGR 0, DECALN (fill with "E"), DECRC: every cell changes, the program's pen and
     // cursor stay as it set them.
     static const char fill[] = "\x1b" "7" "\x1b[0m" "\x1b#8" "\x1b" "8";
-    vterm_input_write(vt_, fill, sizeof fill - 1);
+    feedEmulator(fill, sizeof fill - 1);
     vterm_screen_flush_damage(screen_);
 }
 

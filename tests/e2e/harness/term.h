@@ -120,6 +120,7 @@ private:
     void drain();
     void reap();
     void writeToProgram(const char* bytes, size_t len);
+    void feedEmulator(const char* bytes, size_t len);
     friend struct EmulatorEvents;   // libvterm's callbacks, in term.cpp
 
     int master_ = -1;
@@ -133,6 +134,7 @@ private:
     VTermState* state_ = nullptr;
     std::string output_;
     size_t answered_ = 0;       // bytes the emulator sent to the program
+    bool insideEmulator_ = false;   // in a libvterm call, whose callbacks may write to the program
     bool cursorVisible_ = true;
     bool altScreen_ = false;
     int mouseMode_ = 0;

@@ -361,6 +361,26 @@ TEST_F(FirstScreen, WithoutATerminalTheUsageTextIsWrittenOut) {
     EXPECT_EQ(usage.code, 0);
     EXPECT_EQ(usage.out.substr(0, usage.out.find('\n')),
               "MANUAL written by Dorrow, Veltrane.  Command syntax:");
+    // Word for word, the blanks at the ends of the lines included.
+    EXPECT_EQ(usage.out,
+              "MANUAL written by Dorrow, Veltrane.  Command syntax:\n"
+              "  MANUAL [ /line ] [ /MONO | /-MONO | /COLOR | /-COLOR ] \n"
+              "    [ /DOS | /-DOS ] [ /Pport ] [ /-I ] [ /? ]\n"
+              "where:\n"
+              "  /line  says to put the given line number at the top of the screen.\n"
+              "         Defaults to /1\n"
+              "  /Pport is the printer location.  Normally defaults to /PLPT1: \n"
+              "         Default can be overwritten by TUNEZELO.EXE or ZELO.INI file\n"
+              "  /-I    skip reading ZELO.INI file if one found (see ZELO.DOC)\n"
+              "  /MONO or /-COLOR  forces monochrome mode\n"
+              "  /-MONO or /COLOR  switches to color mode and is typically the default,\n"
+              "         TUNEZELO-able\n"
+              "  /DOS   allows access to DOS functions.  Normally the default but can be\n"
+              "         overridden using TUNEZELO.EXE\n"
+              "  /-DOS  prohibits access to DOS functions (Alt-J).  Configurable.\n"
+              "  /? or /HELP or HELP gives you this syntactical help\n"
+              "\n"
+              "Once you're in the program, press F1 to see a list of key options.\n");
 
     // Default options without "." select the long form of the usage text.
     Finished longForm = runPiped({bind("OTHER", {"--options", "/-MONO /PLPT1: /DOS"}), "HELP"});

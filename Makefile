@@ -1,10 +1,10 @@
 # The two commands of the README: `make demo` and `make test`.
 # Both first install the Debian packages the build needs when they are missing.
 
-PACKAGES := g++ cmake ninja-build pkg-config make libncurses-dev libgtest-dev libgmock-dev libvterm-dev
+PACKAGES := g++ cmake ninja-build pkg-config make libncurses-dev libgtest-dev libgmock-dev libvterm-dev less
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all setup configure build test unit e2e sanitize demo clean
+.PHONY: all setup configure build test demo bench clean
 
 all: build
 
@@ -36,6 +36,10 @@ demo: build
 	build/tunezelo logo docs/owl.txt -o build/owl.add
 	build/tunezelo bind docs/ZELO.DOC -o ZELODOC --name ZELODOC --title "ZELO manual" --logo build/owl.add
 	./ZELODOC
+
+# ZELO against the reference pager: timings, bytes and instruction counts (bench/README.md).
+bench: build
+	cmake --build --preset default --target bench
 
 clean:
 	rm -rf build build-sanitize ZELODOC

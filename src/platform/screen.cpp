@@ -263,10 +263,15 @@ void ROMFONT() {
 
 // ---- keyboard and sound ----
 
+// How long one empty look at the terminal sleeps. A key or a mouse report ends the sleep at
+// once, so this costs no response time; it only sets how often an idle caller's polling loop
+// wakes up (and the granularity of the timed waits built on GETKEY).
+constexpr int IdlePollMs = 20;
+
 // Never blocks for long: one short look at the terminal when the queue is empty, so an idle
 // caller's polling loop sleeps in the terminal's poll() instead of spinning.
 Text GETKEY() {
-    if (screen.pendingKeys.empty()) terminalPoll(10);
+    if (screen.pendingKeys.empty()) terminalPoll(IdlePollMs);
     if (screen.pendingKeys.empty()) return Text();
     Text key = std::move(screen.pendingKeys.front());
     screen.pendingKeys.pop_front();

@@ -1,6 +1,7 @@
 // Where the executable image ends, so that the blocks appended behind it can be found: the
 // DOS rule for a file that starts with "MZ", and for an ELF file the end of the last of its
-// header tables and section contents. The reader and the binder both rely on this one answer.
+// header tables and section contents; then the checks of those blocks. The reader and the
+// binder both rely on this one set of answers.
 #include "document/layout.h"
 
 #include <algorithm>

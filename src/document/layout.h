@@ -24,13 +24,13 @@ constexpr int32_t MaxLogoGlyphs = 5;
 constexpr int32_t IndexBlockFixed = 10;    // length, line count, widest line
 constexpr int32_t LineEndSize = 4;
 
-// Little-endian signed numbers of the blocks; `at` and the bytes behind it lie inside `bytes`.
+// Little-endian signed numbers of the blocks at `at`; 0 when `bytes` ends before the number does.
 int32_t le32At(const Text& bytes, size_t at);
 int16_t le16At(const Text& bytes, size_t at);
 
 // The checks of the blocks behind the image, one set for the copy, which reads them through its
-// channel, and for the binder, which holds the file in memory. Each answers what is wrong in
-// words that finish a message, or nullptr when nothing is.
+// channel, and for the binder, which holds the file in memory. The index checks answer what is
+// wrong in words that finish a message, or nullptr when nothing is.
 
 // A LogoBlock's fixed part (LogoBlockFixed bytes): at most five glyph records, and a length
 // that counts exactly the records and the text.

@@ -147,8 +147,9 @@ protected:
         std::string copy = bind(documentLines);
         auto t = std::make_unique<Term>(e2e::TermOptions{
             .program = copy, .args = args, .env = env, .rows = rows, .cols = 80, .cwd = dir.string()});
-        EXPECT_TRUE(t->waitFor("Line ")) << t->screenText();
-        t->settle();
+        // The first screen is complete once its status row, the model's last, is there.
+        int top = lines.empty() ? 0 : 1;
+        EXPECT_TRUE(t->waitFor([&] { return t->row(25) == statusFor(top, 1); })) << t->screenText();
         return t;
     }
 
@@ -156,6 +157,31 @@ protected:
     void press(Term& t, std::string_view keys) {
         t.send(keys);
         t.settle();
+    }
+
+    // Sends the keys, or clicks, and waits until the status row shows the view at top and left.
+    // The presenter writes a whole screen in one go, top row first, so the status row comes
+    // last. When the row showed that view already (keys that must leave it where it is), the
+    // wait is for the program to go quiet instead, so that a wrong move would still show.
+    void pressFor(Term& t, std::string_view keys, int top, int left = 1, int modelRows = 25) {
+        bool already = t.row(modelRows) == statusFor(top, left);
+        t.send(keys);
+        awaitView(t, top, left, modelRows, already);
+    }
+    void clickFor(Term& t, int row, int col, int top, int left = 1) {
+        bool already = t.row(25) == statusFor(top, left);
+        ASSERT_TRUE(t.click(row, col));
+        awaitView(t, top, left, 25, already);
+    }
+    void awaitView(Term& t, int top, int left, int modelRows, bool already) {
+        if (already) {
+            t.settle();
+            return;
+        }
+        ASSERT_TRUE(t.waitFor([&] { return t.row(modelRows) == statusFor(top, left); })) << t.screenText();
+    }
+    std::string statusFor(int top, int left) const {
+        return statusLine(top, static_cast<int>(lines.size()), left, widest);
     }
 
     // The document screen for a top line and a left column: every row, and the status line on
@@ -229,7 +255,7 @@ TEST_F(Viewer, LineAndPageMovesStopAtTheirLimits) {
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        press(*t, step.keys);
+        pressFor(*t, step.keys, step.top);
         expectScreen(*t, step.top);
     }
     EXPECT_EQ(t->bellCount(), 0) << "limits of movement are silent";
@@ -245,7 +271,7 @@ TEST_F(Viewer, EndOnDocumentsLongerAndShorterThanAScreen) {
     for (const Case& c : {Case{100, 80}, Case{30, 10}, Case{10, 1}}) {
         SCOPED_TRACE(std::to_string(c.count) + " lines");
         auto t = start(numberedLines(c.count));
-        press(*t, key::end);
+        pressFor(*t, key::end, c.top);
         expectScreen(*t, c.top);
         if (c.count > 20) {
             EXPECT_EQ(trimmed(t->row(22)), "line " + std::to_string(c.count));
@@ -272,10 +298,10 @@ TEST_F(Viewer, SidewaysOnAWidestLineOf130) {
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        press(*t, step.keys);
+        pressFor(*t, step.keys, 1, step.left);
         expectScreen(*t, 1, step.left);
     }
-    press(*t, key::ctrlRight);
+    pressFor(*t, key::ctrlRight, 1, 51);
     EXPECT_EQ(t->row(2), digitsLine(130).substr(50)) << "the widest line ends in column 80";
     t->send(key::esc);
     EXPECT_EQ(t->waitExit().describe(), "exit 0");
@@ -366,13 +392,13 @@ TEST_F(Viewer, ScreenSizeSwitch) {
     for (const Case& c : {Case{50, 50}, Case{43, 43}, Case{25, 25}}) {
         SCOPED_TRACE("a terminal of " + std::to_string(c.terminalRows) + " rows");
         auto t = start(numberedLines(100), {}, NoMouse, c.terminalRows);
-        press(*t, key::alt('e'));
+        pressFor(*t, key::alt('e'), 1, 1, c.modelRows);
         expectScreen(*t, 1, 1, c.modelRows);
         EXPECT_EQ(trimmed(t->row(c.modelRows - 1)), "line " + std::to_string(c.modelRows - 2));
         expectRowColours(*t, c.modelRows, BarColours);
 
-        press(*t, std::string(key::pgDn));
         int textRows = c.modelRows - 5;
+        pressFor(*t, key::pgDn, 1 + textRows, 1, c.modelRows);
         expectScreen(*t, 1 + textRows, 1, c.modelRows);
 
         press(*t, key::alt('e'));
@@ -401,14 +427,15 @@ TEST_F(Viewer, GoToALine) {
         t->send(step.command);
         std::string question =
             step.command[0] == '+' || step.command[0] == '-' ? "Number of lines? " : "Goto which line? ";
-        ASSERT_TRUE(t->waitFor(question)) << t->screenText();
-        t->settle();
-        EXPECT_EQ(t->row(25), question + std::string(80 - question.size(), ' '));
+        std::string row = question + std::string(80 - question.size(), ' ');
+        ASSERT_TRUE(t->waitFor([&] { return t->row(25) == row && coloursOf(*t, 25, 18) == CursorColours; }))
+            << t->screenText();
+        EXPECT_EQ(t->row(25), row);
         expectRowColours(*t, 25, BarColours, 1, 17);
         EXPECT_EQ(coloursOf(*t, 25, 18), CursorColours) << "the block cursor in the field";
         expectRowColours(*t, 25, BarColours, 19, 80);
         bool escaped = !step.answer.empty() && step.answer.back() == '\x1b';
-        press(*t, escaped ? step.answer : step.answer + "\r");
+        pressFor(*t, escaped ? step.answer : step.answer + "\r", step.top);
         expectScreen(*t, step.top);
     }
     t->send(key::esc);
@@ -470,7 +497,7 @@ TEST_F(Viewer, InformationScreenCellForCell) {
     // A mark of one line, and a search that found its text.
     press(*t, key::alt('m'));
     press(*t, "/");
-    press(*t, "line 5\r");
+    pressFor(*t, "line 5\r", 5);
     expectScreen(*t, 5);
     t->send(key::F(1));
     ASSERT_TRUE(t->waitFor("Press a key to return to document")) << t->screenText();
@@ -540,23 +567,26 @@ TEST_F(Viewer, HelpLineButtons) {
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        ASSERT_TRUE(t->click(step.row, step.col));
-        t->settle();
+        clickFor(*t, step.row, step.col, step.top, step.left);
         expectScreen(*t, step.top, step.left);
         EXPECT_EQ(markedRows(*t), step.marked);
     }
 
     ASSERT_TRUE(t->click(1, 58));   // [Find]
     ASSERT_TRUE(t->waitFor("Search for what character string? ")) << t->screenText();
-    press(*t, "line 3\r");
+    // A release that arrives after the field has opened takes the pointer, and with it the
+    // cursor, to the field's last cell. A move that the cursor is seen to follow comes after
+    // the release, so from there Left puts the cursor on the first cell, whenever it came.
+    ASSERT_TRUE(t->mouseMove(25, 36));
+    ASSERT_TRUE(t->waitFor([&] { return coloursOf(*t, 25, 36) == CursorColours; })) << t->screenText();
+    pressFor(*t, std::string(key::left) + "line 3\r", 3);
     expectScreen(*t, 3);
-    ASSERT_TRUE(t->click(1, 69));   // [F3], on the blank after it
-    t->settle();
+    clickFor(*t, 1, 69, 30);   // [F3], on the blank after it
     expectScreen(*t, 30);
 
     ASSERT_TRUE(t->click(1, 36));   // [Alt-D] copies
     ASSERT_TRUE(t->waitFor("COPY <F>ile, <M>arked text, or <S>creen")) << t->screenText();
-    press(*t, key::esc);
+    pressFor(*t, key::esc, 30);
     expectScreen(*t, 30);
 
     ASSERT_TRUE(t->click(1, 4));   // [F1=Help]

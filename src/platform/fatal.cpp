@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <ctime>
 
@@ -34,6 +36,17 @@ void waitForOneKey() {
     screen.pendingKeys.clear();
 }
 
+// A terminal with fewer rows than the model leaves out the rows just above the bottom one;
+// the report's lines (a line end, the message, the key prompt) would land there unseen while
+// ZELO waits for a key. They then start where all of them stay in sight.
+void keepReportInSight() {
+    const int16_t lastShown = static_cast<int16_t>(std::min<int>(terminal.termRows, screen.rows) - 1);
+    const int16_t scrollEnd = static_cast<int16_t>(screen.rows - 1);
+    const int16_t messageRow = std::min<int16_t>(screen.cursorRow + 1, scrollEnd);
+    const int16_t promptRow = std::min<int16_t>(messageRow + 1, scrollEnd);
+    if (promptRow > lastShown) SETCURS(std::max<int16_t>(1, lastShown - 2), 1);
+}
+
 }  // namespace
 
 [[noreturn]] void FATALERR(const std::string& message) {
@@ -53,6 +66,7 @@ void waitForOneKey() {
     std::fflush(nullptr);
 
     if (terminal.active) {
+        keepReportInSight();
         PUTLINE("");
         PUTLINE(message);
         if (bothEndsTerminal()) {

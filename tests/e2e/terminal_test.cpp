@@ -577,4 +577,24 @@ TEST_F(Terminal, RestoresTheTerminalAfterAFatalError) {
     EXPECT_NE(term->screenText().find("FATAL"), std::string::npos) << term->screenText();
 }
 
+// A terminal one or several rows shorter than the model leaves out the rows the report would
+// use from a low cursor; the report moves up so that ZELO never waits for a key unseen.
+TEST_F(Terminal, FatalReportStaysInSightOnAShortTerminal) {
+    struct Case { int rows; const char* cursorRow; };
+    const Case cases[] = {{24, "24"}, {24, "25"}, {20, "22"}, {25, "24"}};
+    for (const Case& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(start({.args = {"fatal", c.cursorRow}, .ready = "Device fault", .rows = c.rows}));
+        const std::string shown = term->screenText();
+        EXPECT_NE(shown.find("Device fault"), std::string::npos) << c.rows << " rows:\n" << shown;
+        EXPECT_NE(shown.find("Press any key to return to system"), std::string::npos)
+            << c.rows << " rows, cursor on " << c.cursorRow << ":\n" << shown;
+        e2e::ExitStatus status;
+        for (int i = 0; i < 10 && !status.ended; ++i) {
+            term->send("x");
+            status = term->waitExit(500);
+        }
+        EXPECT_EQ(status.describe(), "exit 255");
+    }
+}
+
 }  // namespace

@@ -16,7 +16,7 @@
 //   loadglyph       codes 176 + m on row 1, columns 1 + m, loaded with the glyph whose lit
 //                   quadrants are the bits of m (1 top left, 2 top right, 4 bottom left,
 //                   8 bottom right), row 3 "LOADED"; "r" calls ROMFONT and shows "ROM" on row 2
-//   fatal           row 1 "FATAL", then FATALERR("Device fault")
+//   fatal [ROW]     row 1 "FATAL", the cursor on ROW (default 1), then FATALERR("Device fault")
 //   crash segv|throw  MSRESET, row 1 "CRASH"; the first key then crashes the driver by
 //                   SIGSEGV or by an exception nothing catches (no core file is written)
 #include <sys/resource.h>
@@ -190,8 +190,9 @@ void runLoadGlyph() {
     }
 }
 
-void runFatal() {
+void runFatal(const std::string& row) {
     showRow(1, "FATAL");
+    if (!row.empty()) zelo::SETCURS(static_cast<int16_t>(std::stoi(row)), 1);
     zelo::FATALERR("Device fault");
 }
 
@@ -225,7 +226,7 @@ void runMode(const std::string& mode, const std::string& option) {
     if (mode == "cell") runCell();
     if (mode == "idle") runIdle();
     if (mode == "loadglyph") runLoadGlyph();
-    if (mode == "fatal") runFatal();
+    if (mode == "fatal") runFatal(option);
     if (mode == "crash") runCrash(option);
 }
 
@@ -235,7 +236,7 @@ int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "";
     if (!knownMode(mode)) {
         std::fprintf(stderr, "usage: term_driver keys|colours|glyphs|geometry [50]|adapter|mouse|"
-                             "cell|idle|loadglyph|fatal|crash segv|throw\n");
+                             "cell|idle|loadglyph|fatal [row]|crash segv|throw\n");
         return 2;
     }
     zelo::platformStart(argc, argv);

@@ -73,18 +73,18 @@ protected:
         return t;
     }
 
-    // Opens the go-to field and waits until it is drawn.
-    void openField(Term& t) {
-        t.send("G");
-        ASSERT_TRUE(t.waitFor("Goto which line? ")) << t.screenText();
-        t.settle();
-    }
+    // Opens the go-to field and waits until it is drawn: the block cursor comes after the
+    // question in the same screen.
+    void openField(Term& t);
 
-    // The top line the status row shows once the answer has been taken.
-    static int topLine(Term& t) {
-        t.waitFor([&] { return t.row(FieldRow).rfind("==", 0) == 0; });
-        t.settle();
-        return std::stoi(t.row(FieldRow).substr(52, 5));
+    // Waits until the status row is back, showing top as its top line.
+    static bool showsTop(Term& t, int top) {
+        std::string number = std::to_string(top);
+        number = std::string(5 - number.size(), ' ') + number;
+        return t.waitFor([&] {
+            std::string row = t.row(FieldRow);
+            return row.rfind("==", 0) == 0 && row.substr(52, 5) == number;
+        });
     }
 
     fs::path dir;
@@ -104,6 +104,13 @@ int cursorCell(const Term& t) {
         found = col;
     }
     return found;
+}
+
+void EditLineE2e::openField(Term& t) {
+    t.send("G");
+    ASSERT_TRUE(t.waitFor([&] {
+        return t.row(FieldRow).rfind("Goto which line? ", 0) == 0 && cursorCell(t) == FieldColumn;
+    })) << t.screenText();
 }
 
 TEST_F(EditLineE2e, EditingKeysAsTheTerminalSendsThem) {
@@ -127,7 +134,7 @@ TEST_F(EditLineE2e, EditingKeysAsTheTerminalSendsThem) {
         openField(*t);
         EXPECT_EQ(cursorCell(*t), FieldColumn);
         t->send(c.keys);
-        EXPECT_EQ(topLine(*t), c.top) << t->screenText();
+        EXPECT_TRUE(showsTop(*t, c.top)) << t->screenText();
     }
     t->send(key::esc);
     EXPECT_EQ(t->waitExit().describe(), "exit 0");
@@ -156,7 +163,7 @@ TEST_F(EditLineE2e, BlockCursorFollowsTheKeys) {
         EXPECT_EQ(coloursOf(*t, col), BarColours) << "column " << col;
     }
     t->send("\r");
-    EXPECT_EQ(topLine(*t), 1) << "line 1245 does not exist";
+    EXPECT_TRUE(showsTop(*t, 1)) << "line 1245 does not exist\n" << t->screenText();
     t->send(key::esc);
     EXPECT_EQ(t->waitExit().describe(), "exit 0");
 }
@@ -191,7 +198,7 @@ TEST_F(EditLineE2e, PointerHeldInTheFieldMovesTheCursorAndAClickAccepts) {
     t->settle();
     EXPECT_EQ(trimmed(t->row(FieldRow)), "Goto which line? 290");
     ASSERT_TRUE(t->click(3, 50, 3));   // either button accepts; the pointer stays in the field
-    EXPECT_EQ(topLine(*t), 290) << t->screenText();
+    EXPECT_TRUE(showsTop(*t, 290)) << t->screenText();
     t->send(key::esc);
     EXPECT_EQ(t->waitExit().describe(), "exit 0");
 }

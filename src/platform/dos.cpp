@@ -237,8 +237,10 @@ double CLOCKSEC() {
     return static_cast<double>(hundredths) / 100 + dosMapping.clockOffset;
 }
 
+// Keys come from the controlling terminal, so the pause waits whenever the screen is shown on
+// one, standard input redirected or not; without a terminal nobody could cut it short.
 void SLEEPSEC(int32_t seconds) {
-    if (!bothEndsTerminal()) return;
+    if (!terminal.active) return;
     const int64_t deadline = monotonicMs() + int64_t{seconds} * 1000;
     while (screen.pendingKeys.empty()) {
         int64_t left = seconds == 0 ? PauseStepMs : deadline - monotonicMs();

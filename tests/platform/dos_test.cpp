@@ -342,7 +342,7 @@ TEST(DosPause, WithoutATerminalItDoesNotWait) {
     auto forAnHour = [] { SLEEPSEC(3600); return 0; };
     EXPECT_EQ(inChild(devNull, devNull, untilKey), 0) << "SLEEPSEC(0) with no terminal";
     EXPECT_EQ(inChild(devNull, devNull, forAnHour), 0) << "SLEEPSEC(3600) with no terminal";
-    EXPECT_EQ(inChild(devNull, -1, untilKey), 0) << "standard input no terminal";
+    EXPECT_EQ(inChild(devNull, -1, untilKey), 0) << "a terminal on standard output, but no screen shown";
     close(devNull);
 }
 

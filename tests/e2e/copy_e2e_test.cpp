@@ -2,9 +2,7 @@
 // marked lines and the screen copied byte for byte; append; the existing-file question; a name
 // that is refused; a print through a stand-in spooler `lpr` first on PATH, wrapped in the
 // printer strings of a ZELO.INI.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../fixtures/bound_copy.h"
 #include "term.h"
 
 namespace {
@@ -24,23 +23,6 @@ using e2e::Term;
 namespace key = e2e::key;
 
 const std::string Tunezelo = ZELO_BINARY_DIR "/tunezelo";
-
-int runQuietly(const std::vector<std::string>& argv) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-}
 
 std::string trimmed(const std::string& text) { return text.substr(0, text.find_last_not_of(' ') + 1); }
 
@@ -83,9 +65,9 @@ protected:
             for (const std::string& line : lines) document << line << "\n";
         }
         std::string copy = (dir / "COPYME").string();
-        EXPECT_EQ(runQuietly({Tunezelo, "bind", (dir / "doc.txt").string(), "-o", copy, "--title",
-                              "Copy test", "--date", "07/15/93 10:00"}),
-                  0);
+        fixture::RunResult bound = fixture::runProgram({Tunezelo, "bind", (dir / "doc.txt").string(), "-o",
+                                                        copy, "--title", "Copy test", "--date", "07/15/93 10:00"});
+        EXPECT_EQ(bound.exitCode, 0) << bound.err;
         std::vector<std::string> environment = {"TERM=xterm", "ZELO_MOUSE=off"};
         environment.insert(environment.end(), env.begin(), env.end());
         auto t = std::make_unique<Term>(

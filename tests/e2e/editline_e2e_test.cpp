@@ -2,9 +2,7 @@
 // cells at column 18 of the prompt row. The keys a terminal sends for editing, the block
 // cursor, and the mouse: the pointer held inside the field, the cursor following it, a click
 // accepting the field.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../fixtures/bound_copy.h"
 #include "term.h"
 
 namespace {
@@ -32,21 +31,6 @@ constexpr Colours CursorColours = {4, 7};
 constexpr int FieldRow = 25;
 constexpr int FieldColumn = 18;
 
-int bindCopy(const fs::path& document, const fs::path& copy) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        execl(Tunezelo.c_str(), Tunezelo.c_str(), "bind", document.c_str(), "-o", copy.c_str(),
-              "--name", "EDITOR", "--title", "Editor test", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 std::string trimmed(const std::string& text) {
     return text.substr(0, text.find_last_not_of(' ') + 1);
 }
@@ -64,7 +48,10 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     std::unique_ptr<Term> start(const std::vector<std::string>& env) {
-        EXPECT_EQ(bindCopy(dir / "doc.txt", dir / "EDITOR"), 0);
+        fixture::RunResult bound = fixture::runProgram({Tunezelo, "bind", (dir / "doc.txt").string(), "-o",
+                                                        (dir / "EDITOR").string(), "--name", "EDITOR",
+                                                        "--title", "Editor test"});
+        EXPECT_EQ(bound.exitCode, 0) << bound.err;
         auto t = std::make_unique<Term>(e2e::TermOptions{
             .program = (dir / "EDITOR").string(), .env = env, .rows = 25, .cols = 80,
             .cwd = dir.string()});

@@ -2,9 +2,7 @@
 // screen in the found colours, letter case through the code page, overlapping matches with F3,
 // F9 back, the sideways scroll, the not-found message, and matches across the border of a
 // 6000-byte block in both directions.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../fixtures/bound_copy.h"
 #include "term.h"
 
 namespace {
@@ -31,24 +30,6 @@ struct Colours {
 constexpr Colours TextColours = {15, 0};
 constexpr Colours BarColours = {15, 4};
 constexpr Colours FoundColours = {11, 6};   // yellow on cyan
-
-// Runs a program to its end with its output on /dev/null; its exit code.
-int runQuietly(const std::vector<std::string>& argv) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-}
 
 std::string trimmed(const std::string& text) { return text.substr(0, text.find_last_not_of(' ') + 1); }
 
@@ -81,7 +62,8 @@ protected:
         std::vector<std::string> argv = {Tunezelo, "bind", (dir / "doc.txt").string(), "-o", copy,
                                          "--title", "Search test", "--date", "07/15/93 10:00"};
         argv.insert(argv.end(), bindOptions.begin(), bindOptions.end());
-        EXPECT_EQ(runQuietly(argv), 0) << "binding the document";
+        fixture::RunResult bound = fixture::runProgram(argv);
+        EXPECT_EQ(bound.exitCode, 0) << "binding the document: " << bound.err;
         auto t = std::make_unique<Term>(e2e::TermOptions{
             .program = copy, .args = {"/-I"}, .env = {"TERM=xterm", "ZELO_MOUSE=off"},
             .cwd = dir.string()});

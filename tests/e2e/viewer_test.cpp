@@ -2,10 +2,7 @@
 // and clicks a terminal sends and the cells read back. Line and page moves and their limits,
 // sideways moves, marks and their colours, the ruler, the screen sizes, go to a line, the
 // information screen, the help-line buttons, the DOS shell and its refusal, the page eject.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../fixtures/bound_copy.h"
 #include "term.h"
 
 namespace {
@@ -55,33 +53,6 @@ std::string fileBytes(const fs::path& path) {
     std::stringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
-}
-
-// Runs a program to its end with standard input on /dev/null; its exit code and error output.
-int runQuietly(const std::vector<std::string>& argv, std::string& err) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return -1;
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(pipeFds[1], 2);
-        close(pipeFds[0]);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) err.append(buffer, static_cast<size_t>(n));
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::vector<std::string> numberedLines(int count) {
@@ -133,11 +104,10 @@ protected:
             }
         }
         std::string copy = (dir / "VIEWER").string();
-        std::string err;
-        int code = runQuietly({Tunezelo, "bind", (dir / "doc.txt").string(), "-o", copy, "--name",
-                               "VIEWER", "--title", Title, "--date", Date},
-                              err);
-        EXPECT_EQ(code, 0) << err;
+        fixture::RunResult bound = fixture::runProgram({Tunezelo, "bind", (dir / "doc.txt").string(), "-o",
+                                                        copy, "--name", "VIEWER", "--title", Title, "--date",
+                                                        Date});
+        EXPECT_EQ(bound.exitCode, 0) << bound.err;
         return copy;
     }
 

@@ -194,11 +194,14 @@ void COPYDLG(const Text& mode) {
 }
 
 // The bytes from the first byte of line first to the CR that ends line last (or the last line):
-// the lines with the CR LF between them, without the LF after the last CR.
+// the lines with the CR LF between them, without the LF after the last CR. A range that holds
+// no line of the document (the screen of a document without lines starts at line 0) writes no
+// bytes.
 void WRITERNG(int16_t& first, int16_t& last, const Text& name, const Text& writeMode) {
     int16_t l = std::min(last, lineIndex.lineCount);
-    int32_t startPos = lineIndex.entries[first - 1] + 2;
-    int32_t endPos = l >= first ? lineIndex.entries[l] : startPos - 1;   // no lines: no bytes
+    bool noLines = first < 1 || l < first;
+    int32_t startPos = lineIndex.entries[noLines ? 0 : first - 1] + 2;
+    int32_t endPos = noLines ? startPos - 1 : lineIndex.entries[l];
     openDestination(name, writeMode);
     FSEEK(DocumentChannel, startPos);
     int32_t count = endPos - startPos + 1;

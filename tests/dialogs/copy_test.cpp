@@ -155,6 +155,15 @@ TEST_F(CopyTest, AnEmptyDocumentWritesNoBytes) {
     EXPECT_TRUE(fs::exists(dir / "out.txt"));
     EXPECT_EQ(fileBytes("out.txt"), "");
     EXPECT_EQ(rowText(PromptRow), "Copying 0 bytes to C:\\OUT.TXT");
+
+    // Its screen starts at top line 0: the screen choice has no line to start from either.
+    viewState.topLine = 0;
+    typeKeys("s");
+    typeKeys("screen.txt\r");
+    COPYDLG("COPY");
+    EXPECT_TRUE(fs::exists(dir / "screen.txt"));
+    EXPECT_EQ(fileBytes("screen.txt"), "");
+    EXPECT_EQ(rowText(PromptRow), "Copying 0 bytes to C:\\SCREEN.TXT");
 }
 
 // The port here is a file, so every print is appended to it.

@@ -77,10 +77,11 @@ protected:
         return t;
     }
 
+    // The status row comes back with the redraw that follows a copy, and a copy has closed
+    // its file (and waited for the spooler) before that.
     static bool statusShown(const Term& t) { return t.row(25).find("Copy test") != std::string::npos; }
     static void waitForStatus(Term& t) {
         ASSERT_TRUE(t.waitFor([&] { return statusShown(t); }, 8000)) << t.screenText();
-        t.settle();
     }
     // Alt-C, the range key, the name and Enter; up to the point where the name is taken.
     static void startCopy(Term& t, const std::string& choice, const std::string& name) {

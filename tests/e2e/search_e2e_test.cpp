@@ -72,18 +72,14 @@ protected:
         return t;
     }
 
-    // Types a new search and waits until the screen has settled on its outcome.
+    // Types a new search; the checks below wait for the screen it leads to.
     void search(Term& t, const std::string& text) {
         t.send("/");
         ASSERT_TRUE(t.waitFor("Search for what character string?")) << t.screenText();
         t.send(text);
         t.send(key::enter);
-        t.settle();
     }
-    void press(Term& t, const std::string& keyBytes) {
-        t.send(keyBytes);
-        t.settle();
-    }
+    void press(Term& t, const std::string& keyBytes) { t.send(keyBytes); }
 
     fs::path dir;
 };
@@ -93,9 +89,18 @@ Colours coloursOf(const Term& t, int row, int col) {
     return {cell.fg, cell.bg};
 }
 
+bool foundColoursOnlyAt(const Term& t, int from, int count) {
+    for (int col = 1; col <= 80; ++col) {
+        bool found = col >= from && col < from + count;
+        if (coloursOf(t, 2, col) != (found ? FoundColours : TextColours)) return false;
+    }
+    return true;
+}
+
 // The view shows top as its first text row, and the cells from column `from` for `count`
-// columns, and only those, are in the found colours.
-void expectFoundAt(const Term& t, const std::string& topText, int from, int count) {
+// columns, and only those, are in the found colours: waited for, then checked cell by cell.
+void expectFoundAt(Term& t, const std::string& topText, int from, int count) {
+    t.waitFor([&] { return trimmed(t.row(2)) == trimmed(topText) && foundColoursOnlyAt(t, from, count); });
     EXPECT_EQ(trimmed(t.row(2)), trimmed(topText)) << t.screenText();
     for (int col = 1; col <= 80; ++col) {
         bool found = col >= from && col < from + count;
@@ -104,7 +109,9 @@ void expectFoundAt(const Term& t, const std::string& topText, int from, int coun
     }
 }
 
-void expectStatus(const Term& t, const std::string& part) {
+// The status row comes after row 2 in the same screen.
+void expectStatus(Term& t, const std::string& part) {
+    t.waitFor([&] { return t.row(25).find(part) != std::string::npos; });
     EXPECT_NE(t.row(25).find(part), std::string::npos) << t.screenText();
 }
 
@@ -123,8 +130,8 @@ TEST_F(SearchE2E, AHitOnALaterScreenBecomesTheTopLineInTheFoundColours) {
     std::string shown;
     for (int col = 12; col < 18; ++col) shown += t->cell(2, col).text;
     EXPECT_EQ(shown, "Needle") << "the document's own case";
-    EXPECT_EQ(trimmed(t->row(3)), lines[60]);
     expectStatus(*t, "Line    60:  100");
+    EXPECT_EQ(trimmed(t->row(3)), lines[60]);
 }
 
 // Byte 98h of the code page upper-cases to Y, so a searched "y" finds it.

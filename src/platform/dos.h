@@ -20,6 +20,8 @@ struct MouseState {
     int16_t leftPresses = 0, rightPresses = 0;
     bool visible = false;
     bool reporting = false;           // terminal mouse reporting switched on
+    int16_t reportRow = 0;            // the cell of the terminal's last report (0: none yet)
+    int16_t reportColumn = 0;
 };
 
 extern MouseState mouse;

@@ -453,10 +453,20 @@ void mouseApply(MouseState& state, const MouseReport& report, int16_t termRows,
     constexpr int MotionBit = 32, WheelBit = 64, ExtraButtonBit = 128;
     int16_t row = modelRowOf(report.row, termRows, modelRows);
     if (row == 0) row = std::min<int16_t>(std::max<int16_t>(report.row, 1), modelRows);
-    int x = (std::max<int16_t>(report.column, 1) - 1) * 8 + 3;
-    int y = (row - 1) * 8 + 3;
-    state.x = static_cast<int16_t>(std::clamp<int>(x, state.xmin, std::max(state.xmin, state.xmax)));
-    state.y = static_cast<int16_t>(std::clamp<int>(y, state.ymin, std::max(state.ymin, state.ymax)));
+    const int16_t column = std::max<int16_t>(report.column, 1);
+    // A press puts the pointer where the user acts. A release or a motion report for the cell
+    // already reported leaves it alone: the program may have moved the pointer meanwhile (the
+    // prompt editor puts it on its field while the button that opened the prompt is still down).
+    const bool sameCell = row == state.reportRow && column == state.reportColumn;
+    state.reportRow = row;
+    state.reportColumn = column;
+    const bool isPress = report.press && !(report.button & (MotionBit | WheelBit));
+    if (isPress || !sameCell) {
+        int x = (column - 1) * 8 + 3;
+        int y = (row - 1) * 8 + 3;
+        state.x = static_cast<int16_t>(std::clamp<int>(x, state.xmin, std::max(state.xmin, state.xmax)));
+        state.y = static_cast<int16_t>(std::clamp<int>(y, state.ymin, std::max(state.ymin, state.ymax)));
+    }
     if (!report.press || (report.button & (MotionBit | WheelBit | ExtraButtonBit))) return;
     if ((report.button & 3) == 0) ++state.leftPresses;
     if ((report.button & 3) == 2) ++state.rightPresses;

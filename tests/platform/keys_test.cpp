@@ -275,6 +275,31 @@ TEST(KeyDecoder, MouseReportsMoveThePointerAndCountPresses) {
     }
 }
 
+// The prompt editor moves the pointer onto its field while the button that opened the prompt
+// is still down; the release for the unchanged cell must not drag it back.
+TEST(KeyDecoder, ReportsForTheSameCellKeepWhereTheProgramPutThePointer) {
+    KeyDecoder decoder;
+    keysFeed(decoder, "\x1b[<0;58;1M\x1b[<0;58;1m\x1b[<35;58;1M\x1b[<0;58;1M\x1b[<35;59;1M");
+    ASSERT_EQ(decoder.reports.size(), 5u);
+    MouseState state;
+    auto apply = [&](size_t i) { mouseApply(state, decoder.reports[i], 25, 25); };
+    auto cellOf = [&] { return std::to_string(state.y / 8 + 1) + "," + std::to_string(state.x / 8 + 1); };
+    apply(0);
+    EXPECT_EQ(cellOf(), "1,58") << "a press moves the pointer";
+    state.x = 8 * 34 + 3;   // the program puts it on row 25, column 35
+    state.y = 8 * 24 + 3;
+    apply(1);
+    EXPECT_EQ(cellOf(), "25,35") << "the release on the same cell leaves it";
+    apply(2);
+    EXPECT_EQ(cellOf(), "25,35") << "motion within the same cell leaves it";
+    apply(3);
+    EXPECT_EQ(cellOf(), "1,58") << "a new press moves it again";
+    state.x = 3;
+    apply(4);
+    EXPECT_EQ(cellOf(), "1,59") << "motion to another cell moves it";
+    EXPECT_EQ(state.leftPresses, 2);
+}
+
 TEST(KeyDecoder, PointerStaysInsideAStripLimit) {
     KeyDecoder decoder;
     keysFeed(decoder, "\x1b[<35;70;2M");

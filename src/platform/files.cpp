@@ -344,6 +344,9 @@ void FOPEN(const Text& name, int32_t channel, ChannelMode mode) {
     Channel& slot = channelSlot(channel);
     if (slot.open) FATALERR("File already open");
     DeviceKind device = deviceKindOf(name);
+    // DOS refuses wildcards in a name to open; the host would make a file called "*.*".
+    if (device == DeviceKind::NotDevice && name.find_first_of("*?") != Text::npos)
+        FATALERR("Bad file name");
     if (device == DeviceKind::NotDevice)
         openFile(slot, name, mode);
     else

@@ -299,6 +299,9 @@ TEST_F(FilesTest, HostRefusalsEndWithTheirMessages) {
         {"a directory, input", path("sub"), ChannelMode::Input, "Bad file name"},
         {"a directory, output", path("sub"), ChannelMode::Output, "Bad file name"},
         {"the empty name", "", ChannelMode::Input, "Bad file name"},
+        // A name with wildcards is a directory listing, never a file to write.
+        {"wildcards, output", path("*.*"), ChannelMode::Output, "Bad file name"},
+        {"wildcard, append", path("a?.txt"), ChannelMode::Append, "Bad file name"},
     };
     for (const Case& c : cases)
         EXPECT_EXIT(FOPEN(c.file, 1, c.mode), ExitedWithCode(255), Eq(fatalReport(c.message))) << c.name;

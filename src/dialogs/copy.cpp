@@ -31,7 +31,6 @@ const char* const QuestionWithoutMark = " <F>ile or <S>creen (F, S, or Esc)? ";
 const char* const QuestionWithMark = " <F>ile, <M>arked text, or <S>creen (F, M, S, or Esc)? ";
 const char* const ExistsQuestion = "File already exists (A=append, O=overwrite, Esc=stop)? ";
 
-int16_t promptRow() { return static_cast<int16_t>(viewState.textRows + 5); }
 
 void writePrompt(const Text& message) {
     SETCURS(promptRow(), 1);

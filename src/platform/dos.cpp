@@ -313,8 +313,7 @@ int runShell(const std::string& program) {
 }  // namespace
 
 void DOSSHELL() {
-    terminalPresent();                           // the line that says how to come back
-    terminalSuspend();
+    terminalSuspend();   // presents first, so the line that says how to come back is seen
     int error = runShell(shellProgram());
     terminalResume();
     if (error == ENOMEM) FATALERR("Out of memory");

@@ -20,6 +20,8 @@ namespace zelo {
 
 ViewState viewState;
 
+int16_t promptRow() { return static_cast<int16_t>(viewState.textRows + 5); }
+
 namespace {
 
 // The KeyCodes the viewer binds: characters, or minus the scan code of an extended key.
@@ -97,7 +99,6 @@ constexpr int16_t LineFieldWidth = 5;
 constexpr int32_t MaxColumn = 32767;      // leftColumn is a 16-bit number
 constexpr char FormFeed = 12;
 
-int16_t promptRow() { return static_cast<int16_t>(viewState.textRows + 5); }
 
 bool hasLines() { return lineIndex.lineCount > 0; }
 
@@ -405,6 +406,12 @@ void VIEWLOOP() {
 // form feed goes after what the file holds rather than in its place.
 void PAGEEJECT() {
     const Text& port = printerSettings.port;
+    // "/P" with nothing after it leaves no port: the eject is refused like any other command
+    // that cannot run, instead of ending the program on the empty name.
+    if (port.empty()) {
+        BEEP();
+        return;
+    }
     bool device = !port.empty() && port.back() == ':';
     FOPEN(port, OutputChannel, device ? ChannelMode::Output : ChannelMode::Append);
     FWRITE(OutputChannel, Text(1, FormFeed), true);

@@ -28,7 +28,6 @@ constexpr int32_t ForwardMark = 16;    // right-pointing triangle
 constexpr int32_t BackwardMark = 17;   // left-pointing triangle
 constexpr int32_t LargestColumn = INT16_MAX;   // foundColumn and leftColumn are 16-bit
 
-int16_t promptRow() { return static_cast<int16_t>(viewState.textRows + 5); }
 
 // The bytes of text positions first .. first + count - 1, read with one seek and one read.
 Text readTextBytes(int32_t first, int32_t count) {

@@ -27,6 +27,9 @@ struct ViewState {
 
 extern ViewState viewState;
 
+// The last row of the screen: the status line, and the row of every question and message.
+int16_t promptRow();
+
 // The command loop; returns when the user leaves (Esc, the [Esc] button, a right click).
 void VIEWLOOP();
 

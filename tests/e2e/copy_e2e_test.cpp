@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "../fixtures/bound_copy.h"
+#include "../fixtures/cells.h"
+#include "../fixtures/run_program.h"
+#include "../fixtures/temp_dir.h"
+#include "../fixtures/text_lines.h"
 #include "term.h"
 
 namespace {
@@ -21,29 +23,14 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::Term;
 namespace key = e2e::key;
-
-const std::string Tunezelo = ZELO_BINARY_DIR "/tunezelo";
-
-std::string trimmed(const std::string& text) { return text.substr(0, text.find_last_not_of(' ') + 1); }
+using fixture::copiedLines;
+using fixture::readFile;
+using fixture::trimmed;
 
 std::string lineText(int k) {
     char text[48];
     std::snprintf(text, sizeof text, "Line %03d of the copy test", k);
     return text;
-}
-
-// Lines from to to as a copy holds them: CR LF between the lines, the last one's CR alone.
-std::string copied(const std::vector<std::string>& lines, int from, int to) {
-    std::string bytes;
-    for (int k = from; k <= to; ++k) bytes += lines[k - 1] + (k < to ? "\r\n" : "\r");
-    return bytes;
-}
-
-std::string fileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 class CopyE2E : public ::testing::Test {
@@ -60,13 +47,10 @@ protected:
 
     std::unique_ptr<Term> open(const std::vector<std::string>& args = {"/-I"},
                                const std::vector<std::string>& env = {}) {
-        {
-            std::ofstream document(dir / "doc.txt", std::ios::binary);
-            for (const std::string& line : lines) document << line << "\n";
-        }
+        fixture::writeLines(dir / "doc.txt", lines);
         std::string copy = (dir / "COPYME").string();
-        fixture::RunResult bound = fixture::runProgram({Tunezelo, "bind", (dir / "doc.txt").string(), "-o",
-                                                        copy, "--title", "Copy test", "--date", "07/15/93 10:00"});
+        fixture::RunResult bound =
+            fixture::bindCopy(dir / "doc.txt", copy, {"--title", "Copy test", "--date", "07/15/93 10:00"});
         EXPECT_EQ(bound.exitCode, 0) << bound.err;
         std::vector<std::string> environment = {"TERM=xterm", "ZELO_MOUSE=off"};
         environment.insert(environment.end(), env.begin(), env.end());
@@ -104,7 +88,7 @@ protected:
 TEST_F(CopyE2E, TheWholeDocumentTheMarkedLinesAndTheScreen) {
     auto t = open({"/-I", "/10"});
     copy(*t, "f", "whole.txt");
-    EXPECT_EQ(fileBytes(dir / "whole.txt"), copied(lines, 1, 100));
+    EXPECT_EQ(readFile(dir / "whole.txt"), copiedLines(lines, 1, 100));
 
     t->send(key::alt('m'));   // mark the top line, 10
     t->send(key::alt('b'));   // and the bottom line, 32
@@ -116,12 +100,12 @@ TEST_F(CopyE2E, TheWholeDocumentTheMarkedLinesAndTheScreen) {
     t->send("MARKED.TXT");
     t->send(key::enter);
     waitForStatus(*t);
-    EXPECT_EQ(fileBytes(dir / "marked.txt"), copied(lines, 10, 32));
+    EXPECT_EQ(readFile(dir / "marked.txt"), copiedLines(lines, 10, 32));
 
     t->send(key::pgDn);   // the screen from line 30
     t->settle();
     copy(*t, "S", "screen.txt");
-    EXPECT_EQ(fileBytes(dir / "screen.txt"), copied(lines, 30, 52));
+    EXPECT_EQ(readFile(dir / "screen.txt"), copiedLines(lines, 30, 52));
     t->send(key::esc);
     EXPECT_EQ(t->waitExit().describe(), "exit 0");
 }
@@ -132,8 +116,8 @@ TEST_F(CopyE2E, AnExistingFileIsAppendedToOverwrittenOrLeftAlone) {
         std::string bytes;
     };
     const Case cases[] = {
-        {"a", "kept\r" + copied(lines, 1, 23)},
-        {"O", copied(lines, 1, 23)},
+        {"a", "kept\r" + copiedLines(lines, 1, 23)},
+        {"O", copiedLines(lines, 1, 23)},
         {"\x1b", "kept\r"},
     };
     auto t = open();
@@ -144,7 +128,7 @@ TEST_F(CopyE2E, AnExistingFileIsAppendedToOverwrittenOrLeftAlone) {
         ASSERT_TRUE(t->waitFor("File already exists (A=append, O=overwrite, Esc=stop)?")) << t->screenText();
         t->send(c.answer);
         waitForStatus(*t);
-        EXPECT_EQ(fileBytes(dir / "old.txt"), c.bytes);
+        EXPECT_EQ(readFile(dir / "old.txt"), c.bytes);
     }
 }
 
@@ -157,7 +141,7 @@ TEST_F(CopyE2E, AppendingTwicePutsTheSecondCopyRightAfterTheFirst) {
     ASSERT_TRUE(t->waitFor("File already exists")) << t->screenText();
     t->send("A");
     waitForStatus(*t);
-    EXPECT_EQ(fileBytes(dir / "twice.txt"), copied(lines, 40, 62) + copied(lines, 60, 82));
+    EXPECT_EQ(readFile(dir / "twice.txt"), copiedLines(lines, 40, 62) + copiedLines(lines, 60, 82));
 }
 
 TEST_F(CopyE2E, ARefusedNameWritesNothing) {
@@ -207,19 +191,19 @@ TEST_F(PrintE2E, APrintSendsTheInitStringTheTextAndTheEndString) {
     t->send(key::alt('p'));
     ASSERT_TRUE(t->waitFor("PRINT <F>ile or <S>creen (F, S, or Esc)?")) << t->screenText();
     t->send("f");
-    std::string message = "Copying " + std::to_string(copied(lines, 1, 100).size()) + " bytes to LPT1:";
+    std::string message = "Copying " + std::to_string(copiedLines(lines, 1, 100).size()) + " bytes to LPT1:";
     ASSERT_TRUE(t->waitFor(message)) << t->screenText();
     EXPECT_EQ(trimmed(t->row(25)), message);
     go();
     waitForStatus(*t);
-    EXPECT_EQ(fileBytes(dir / "printed.bin"), "\x1bT" + copied(lines, 1, 100) + "\fF");
+    EXPECT_EQ(readFile(dir / "printed.bin"), "\x1bT" + copiedLines(lines, 1, 100) + "\fF");
 
     t->send(key::alt('p'));
     ASSERT_TRUE(t->waitFor("PRINT <F>ile")) << t->screenText();
     t->send("s");
     waitForStatus(*t);
-    EXPECT_EQ(fileBytes(dir / "printed.bin"),
-              "\x1bT" + copied(lines, 1, 100) + "\fF" + "\x1bT" + copied(lines, 10, 32) + "\fP");
+    EXPECT_EQ(readFile(dir / "printed.bin"),
+              "\x1bT" + copiedLines(lines, 1, 100) + "\fF" + "\x1bT" + copiedLines(lines, 10, 32) + "\fP");
 }
 
 TEST_F(PrintE2E, ADocumentWiderThan80ColumnsGetsTheWideInitString) {
@@ -231,7 +215,7 @@ TEST_F(PrintE2E, ADocumentWiderThan80ColumnsGetsTheWideInitString) {
     ASSERT_TRUE(t->waitFor("PRINT <F>ile")) << t->screenText();
     t->send("F");
     waitForStatus(*t);
-    EXPECT_EQ(fileBytes(dir / "printed.bin"), "\x1bW" + copied(lines, 1, 100) + "\fF");
+    EXPECT_EQ(readFile(dir / "printed.bin"), "\x1bW" + copiedLines(lines, 1, 100) + "\fF");
 }
 
 }  // namespace

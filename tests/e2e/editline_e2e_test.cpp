@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "../fixtures/bound_copy.h"
+#include "../fixtures/cells.h"
+#include "../fixtures/run_program.h"
+#include "../fixtures/temp_dir.h"
+#include "../fixtures/text_lines.h"
 #include "term.h"
 
 namespace {
@@ -19,38 +21,25 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::Term;
 namespace key = e2e::key;
+using fixture::Colours;
+using fixture::trimmed;
 
-const std::string Tunezelo = ZELO_BINARY_DIR "/tunezelo";
-
-struct Colours {
-    int fg, bg;
-    bool operator==(const Colours&) const = default;
-};
 constexpr Colours BarColours = {15, 4};
 constexpr Colours CursorColours = {4, 7};
 constexpr int FieldRow = 25;
 constexpr int FieldColumn = 18;
 
-std::string trimmed(const std::string& text) {
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
 class EditLineE2e : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("zelo-editline-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-        std::ofstream document(dir / "doc.txt");
-        for (int k = 1; k <= 500; ++k) document << "line " << k << "\n";
+        dir = fixture::testDirectory("zelo-editline");
+        fixture::writeLines(dir / "doc.txt", fixture::numberedLines(500));
     }
     void TearDown() override { fs::remove_all(dir); }
 
     std::unique_ptr<Term> start(const std::vector<std::string>& env) {
-        fixture::RunResult bound = fixture::runProgram({Tunezelo, "bind", (dir / "doc.txt").string(), "-o",
-                                                        (dir / "EDITOR").string(), "--name", "EDITOR",
-                                                        "--title", "Editor test"});
+        fixture::RunResult bound = fixture::bindCopy(dir / "doc.txt", (dir / "EDITOR").string(),
+                                                     {"--name", "EDITOR", "--title", "Editor test"});
         EXPECT_EQ(bound.exitCode, 0) << bound.err;
         auto t = std::make_unique<Term>(e2e::TermOptions{
             .program = (dir / "EDITOR").string(), .env = env, .rows = 25, .cols = 80,
@@ -77,10 +66,8 @@ protected:
     fs::path dir;
 };
 
-Colours coloursOf(const Term& t, int col) {
-    e2e::CellInfo cell = t.cell(FieldRow, col);
-    return {cell.fg, cell.bg};
-}
+// The colours of a cell of the field's row.
+Colours coloursOf(const Term& t, int col) { return fixture::coloursOf(t, FieldRow, col); }
 
 // The cell that shows the block cursor, 0 when none or more than one does.
 int cursorCell(const Term& t) {

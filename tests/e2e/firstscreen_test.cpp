@@ -2,11 +2,7 @@
 // The first screen cell for cell (help line with and without a mouse, document rows, status
 // line, colours), the smaller terminal, the start line, the monochrome set, the logo, the usage
 // text and the exit codes, the end with Esc, and a copy whose standard output is no terminal.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -15,19 +11,21 @@
 #include <string>
 #include <vector>
 
+#include "../fixtures/cells.h"
+#include "../fixtures/run_program.h"
+#include "../fixtures/temp_dir.h"
 #include "term.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using e2e::Term;
+using fixture::Colours;
+using fixture::expectRowColours;
+using fixture::RunResult;
+using fixture::runWithoutTerminal;
+using fixture::trimmed;
 
-const std::string Tunezelo = ZELO_BINARY_DIR "/tunezelo";
-
-// CGA colours as the terminal shows them: blue is ANSI 4, bright white 15.
-struct Colours {
-    int fg, bg;
-};
 constexpr Colours TextColours = {15, 0};
 constexpr Colours BarColours = {15, 4};
 constexpr Colours MonoBarColours = {0, 7};
@@ -37,60 +35,6 @@ const std::string MouseHelp =
     "\u2190 \u2192 \u2191 \u2193 ==";
 const std::string PlainHelp =
     "== Press F1 for Help, Esc to Quit ==============================================";
-
-struct Finished {
-    int code = -1;
-    std::string out, err;
-};
-
-// Runs a program with its standard output and error in pipes and standard input on /dev/null.
-Finished runPiped(const std::vector<std::string>& argv) {
-    int out[2], err[2];
-    if (pipe(out) != 0 || pipe(err) != 0) return {};
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null = open("/dev/null", O_RDONLY);
-        dup2(null, 0);
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        close(out[0]);
-        close(err[0]);
-        setsid();   // no controlling terminal
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    Finished result;
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    std::string* into[2] = {&result.out, &result.err};
-    int open = 2;
-    while (open > 0 && poll(fds, 2, 10000) > 0) {
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
-            char buffer[4096];
-            ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-            if (n > 0) {
-                into[i]->append(buffer, static_cast<size_t>(n));
-            } else {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            }
-        }
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return result;
-}
-
-std::string trimmed(const std::string& text) {
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-}
 
 std::vector<std::string> documentLines() {
     std::vector<std::string> lines;
@@ -106,23 +50,18 @@ std::vector<std::string> documentLines() {
 class FirstScreen : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("zelo-firstscreen-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-        std::ofstream document(dir / "doc.txt");
-        for (const std::string& line : documentLines()) document << line << "\n";
+        dir = fixture::testDirectory("zelo-firstscreen");
+        fixture::writeLines(dir / "doc.txt", documentLines());
     }
     void TearDown() override { fs::remove_all(dir); }
 
     std::string bind(const std::string& name, const std::vector<std::string>& extra = {}) {
         std::string copy = (dir / name).string();
-        std::vector<std::string> argv = {Tunezelo, "bind", (dir / "doc.txt").string(), "-o", copy,
-                                         "--name", name, "--title", "First screen test",
-                                         "--date", "07/15/93 10:00"};
-        argv.insert(argv.end(), extra.begin(), extra.end());
-        Finished bound = runPiped(argv);
-        EXPECT_EQ(bound.code, 0) << bound.err;
+        std::vector<std::string> options = {"--name", name, "--title", "First screen test",
+                                            "--date", "07/15/93 10:00"};
+        options.insert(options.end(), extra.begin(), extra.end());
+        RunResult bound = fixture::bindCopy(dir / "doc.txt", copy, options);
+        EXPECT_EQ(bound.exitCode, 0) << bound.err;
         return copy;
     }
 
@@ -156,16 +95,6 @@ void expectRows(const Term& t, const std::vector<std::string>& rows, int firstRo
     for (size_t i = 0; i < rows.size(); ++i) {
         int row = firstRow + static_cast<int>(i);
         EXPECT_EQ(trimmed(t.row(row)), trimmed(rows[i])) << "row " << row << "\n" << t.screenText();
-    }
-}
-
-void expectRowColours(const Term& t, int row, Colours colours) {
-    for (int col = 1; col <= 80; ++col) {
-        e2e::CellInfo cell = t.cell(row, col);
-        if (cell.fg == colours.fg && cell.bg == colours.bg) continue;
-        ADD_FAILURE() << "row " << row << " column " << col << ": expected " << colours.fg << " on "
-                      << colours.bg << ", came " << cell.fg << " on " << cell.bg;
-        return;
     }
 }
 
@@ -305,9 +234,9 @@ TEST_F(FirstScreen, LogoGlyphsLoadOnFiftyRowsAndLeaveAtTheEnd) {
         for (int row = 0; row < 16; ++row) picture += "########\n";
         return picture;
     }();
-    Finished logo = runPiped({Tunezelo, "logo", (dir / "solid.txt").string(), "-o",
-                              (dir / "solid.add").string(), "--codes", "224"});
-    ASSERT_EQ(logo.code, 0) << logo.err;
+    RunResult logo = fixture::runProgram({fixture::TunezeloProgram, "logo", (dir / "solid.txt").string(), "-o",
+                                          (dir / "solid.add").string(), "--codes", "224"});
+    ASSERT_EQ(logo.exitCode, 0) << logo.err;
     std::ofstream(dir / "doc.txt") << "alpha \u03b1 here\n";
     std::string copy = bind("MANUAL", {"--logo", (dir / "solid.add").string()});
     const std::string credit = "Text viewer written by Dorrow, ";
@@ -346,19 +275,19 @@ TEST_F(FirstScreen, WithoutATerminalTheDocumentIsWrittenOut) {
     std::string lines;
     for (const std::string& line : documentLines()) lines += line + "\n";
 
-    Finished plain = runPiped({bind("MANUAL")});
-    EXPECT_EQ(plain.code, 0) << plain.err;
+    RunResult plain = runWithoutTerminal({bind("MANUAL")});
+    EXPECT_EQ(plain.exitCode, 0) << plain.err;
     EXPECT_EQ(plain.out, lines);
 
-    Finished banner = runPiped({bind("ZELO")});
-    EXPECT_EQ(banner.code, 0) << banner.err;
+    RunResult banner = runWithoutTerminal({bind("ZELO")});
+    EXPECT_EQ(banner.exitCode, 0) << banner.err;
     EXPECT_EQ(banner.out,
               "ZELO file viewer               Last revised 07/15/93    Reading file...\n" + lines);
 }
 
 TEST_F(FirstScreen, WithoutATerminalTheUsageTextIsWrittenOut) {
-    Finished usage = runPiped({bind("MANUAL"), "/?"});
-    EXPECT_EQ(usage.code, 0);
+    RunResult usage = runWithoutTerminal({bind("MANUAL"), "/?"});
+    EXPECT_EQ(usage.exitCode, 0);
     EXPECT_EQ(usage.out.substr(0, usage.out.find('\n')),
               "MANUAL written by Dorrow, Veltrane.  Command syntax:");
     // Word for word, the blanks at the ends of the lines included.
@@ -383,14 +312,14 @@ TEST_F(FirstScreen, WithoutATerminalTheUsageTextIsWrittenOut) {
               "Once you're in the program, press F1 to see a list of key options.\n");
 
     // Default options without "." select the long form of the usage text.
-    Finished longForm = runPiped({bind("OTHER", {"--options", "/-MONO /PLPT1: /DOS"}), "HELP"});
-    EXPECT_EQ(longForm.code, 0);
+    RunResult longForm = runWithoutTerminal({bind("OTHER", {"--options", "/-MONO /PLPT1: /DOS"}), "HELP"});
+    EXPECT_EQ(longForm.exitCode, 0);
     EXPECT_NE(longForm.out.find("\n  ZELO [ filespec | @filename ] [ /line ] [ /Pport ] [ /-I ] \n"),
               std::string::npos)
         << longForm.out;
 
-    Finished refused = runPiped({bind("MANUAL"), "A.TXT", "B.TXT"});
-    EXPECT_EQ(refused.code, 1);
+    RunResult refused = runWithoutTerminal({bind("MANUAL"), "A.TXT", "B.TXT"});
+    EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.out.substr(0, refused.out.find('\n')), "Unexpected parameter \"B.TXT\"");
 }
 

@@ -1,11 +1,7 @@
 // End-to-end: ZELO.INI on real bound copies. The current directory before the executable's own,
 // a COLOR= record that changes the colours on the screen, /-I, and the start-up lines of a copy
 // whose standard output is no terminal.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,68 +9,24 @@
 #include <string>
 #include <vector>
 
+#include "../fixtures/cells.h"
+#include "../fixtures/run_program.h"
+#include "../fixtures/temp_dir.h"
 #include "term.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using e2e::Term;
-
-const std::string Tunezelo = ZELO_BINARY_DIR "/tunezelo";
-
-struct Colours {
-    int fg, bg;
-    bool operator==(const Colours&) const = default;
-};
-
-struct Finished {
-    int code = -1;
-    std::string out;
-};
-
-// Runs a program in cwd with standard input on /dev/null, its standard output in a pipe and no
-// controlling terminal.
-Finished runPiped(const std::vector<std::string>& argv, const fs::path& cwd) {
-    int out[2];
-    if (pipe(out) != 0) return {};
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(out[1], 1);
-        dup2(null, 2);
-        close(out[0]);
-        setsid();
-        if (chdir(cwd.c_str()) != 0) _exit(126);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    close(out[1]);
-    Finished result;
-    char buffer[4096];
-    pollfd fd = {out[0], POLLIN, 0};
-    while (poll(&fd, 1, 15000) > 0) {
-        ssize_t n = read(out[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        result.out.append(buffer, static_cast<size_t>(n));
-    }
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return result;
-}
+using fixture::Colours;
+using fixture::coloursOf;
+using fixture::RunResult;
 
 class IniE2E : public ::testing::Test {
 protected:
     void SetUp() override {
         if (fs::exists("/ZELO.INI")) GTEST_SKIP() << "a ZELO.INI at the root of drive C: is read first";
-        dir = fs::temp_directory_path() /
-              ("zelo-ini-e2e-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fixture::testDirectory("zelo-ini-e2e");
         fs::create_directories(dir / "work");
         fs::create_directories(dir / "bin");
         {
@@ -82,10 +34,8 @@ protected:
             for (int k = 1; k <= 30; ++k) document << "Line " << k << " of the settings test\n";
         }
         copy = (dir / "bin" / "INICOPY").string();
-        Finished bound = runPiped({Tunezelo, "bind", (dir / "doc.txt").string(), "-o", copy,
-                                   "--title", "Settings test"},
-                                  dir);
-        ASSERT_EQ(bound.code, 0);
+        RunResult bound = fixture::bindCopy(dir / "doc.txt", copy, {"--title", "Settings test"});
+        ASSERT_EQ(bound.exitCode, 0) << bound.err;
     }
     void TearDown() override {
         if (!dir.empty()) fs::remove_all(dir);
@@ -101,10 +51,6 @@ protected:
         EXPECT_TRUE(t->waitFor("Settings test")) << t->screenText();
         t->settle();
         return t;
-    }
-    static Colours coloursOf(const Term& t, int row, int col) {
-        e2e::CellInfo cell = t.cell(row, col);
-        return {cell.fg, cell.bg};
     }
 
     fs::path dir;
@@ -160,8 +106,8 @@ TEST_F(IniE2E, AColourRecordChangesTheScreenAndSlashMinusISkipsIt) {
 // wait for a key that nobody can press.
 TEST_F(IniE2E, WithoutATerminalTheStartupLinesAreWrittenOut) {
     writeIni(dir / "work" / "ZELO.INI", "PORT=LPT2:\r\n  bogus record  \r\nCOLOR=150 151 157 143\r\n");
-    Finished run = runPiped({copy}, dir / "work");
-    EXPECT_EQ(run.code, 0);
+    RunResult run = fixture::runWithoutTerminal({copy}, dir / "work");
+    EXPECT_EQ(run.exitCode, 0);
     EXPECT_NE(run.out.find("Using ZELO.INI...\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Invalid record type in ZELO.INI: bogus record\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Line 30 of the settings test"), std::string::npos) << run.out;

@@ -7,12 +7,13 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "../fixtures/bound_copy.h"
+#include "../fixtures/cells.h"
+#include "../fixtures/run_program.h"
+#include "../fixtures/temp_dir.h"
 #include "term.h"
 
 namespace {
@@ -20,18 +21,13 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::Term;
 namespace key = e2e::key;
+using fixture::Colours;
+using fixture::coloursOf;
+using fixture::trimmed;
 
-const std::string Tunezelo = ZELO_BINARY_DIR "/tunezelo";
-
-struct Colours {
-    int fg, bg;
-    bool operator==(const Colours&) const = default;
-};
 constexpr Colours TextColours = {15, 0};
 constexpr Colours BarColours = {15, 4};
 constexpr Colours FoundColours = {11, 6};   // yellow on cyan
-
-std::string trimmed(const std::string& text) { return text.substr(0, text.find_last_not_of(' ') + 1); }
 
 // "Line 007" followed by dots up to width characters.
 std::string filler(int line, size_t width = 40) {
@@ -44,25 +40,18 @@ std::string filler(int line, size_t width = 40) {
 class SearchE2E : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("zelo-search-e2e-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
+        dir = fixture::testDirectory("zelo-search-e2e");
     }
     void TearDown() override { fs::remove_all(dir); }
 
     // Binds the lines (written with LF ends) into a copy and starts it on an 80x25 terminal.
     std::unique_ptr<Term> open(const std::vector<std::string>& lines,
                                const std::vector<std::string>& bindOptions = {}) {
-        {
-            std::ofstream document(dir / "doc.txt", std::ios::binary);
-            for (const std::string& line : lines) document << line << "\n";
-        }
+        fixture::writeLines(dir / "doc.txt", lines);
         std::string copy = (dir / "SEARCHME").string();
-        std::vector<std::string> argv = {Tunezelo, "bind", (dir / "doc.txt").string(), "-o", copy,
-                                         "--title", "Search test", "--date", "07/15/93 10:00"};
-        argv.insert(argv.end(), bindOptions.begin(), bindOptions.end());
-        fixture::RunResult bound = fixture::runProgram(argv);
+        std::vector<std::string> options = {"--title", "Search test", "--date", "07/15/93 10:00"};
+        options.insert(options.end(), bindOptions.begin(), bindOptions.end());
+        fixture::RunResult bound = fixture::bindCopy(dir / "doc.txt", copy, options);
         EXPECT_EQ(bound.exitCode, 0) << "binding the document: " << bound.err;
         auto t = std::make_unique<Term>(e2e::TermOptions{
             .program = copy, .args = {"/-I"}, .env = {"TERM=xterm", "ZELO_MOUSE=off"},
@@ -83,11 +72,6 @@ protected:
 
     fs::path dir;
 };
-
-Colours coloursOf(const Term& t, int row, int col) {
-    e2e::CellInfo cell = t.cell(row, col);
-    return {cell.fg, cell.bg};
-}
 
 bool foundColoursOnlyAt(const Term& t, int from, int count) {
     for (int col = 1; col <= 80; ++col) {

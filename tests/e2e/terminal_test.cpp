@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "../fixtures/cells.h"
 #include "term.h"
 
 namespace {
@@ -127,10 +128,7 @@ protected:
         ASSERT_TRUE(term->settle()) << "the driver keeps writing while it waits";
     }
 
-    std::string rowText(int row) const {
-        std::string text = term->row(row);
-        return text.erase(text.find_last_not_of(' ') + 1);
-    }
+    std::string rowText(int row) const { return fixture::trimmed(term->row(row)); }
 
     bool rowIs(int row, const std::string& text) const { return rowText(row) == text; }
 

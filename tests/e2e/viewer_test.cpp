@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "../fixtures/bound_copy.h"
+#include "../fixtures/cells.h"
+#include "../fixtures/run_program.h"
+#include "../fixtures/temp_dir.h"
+#include "../fixtures/text_lines.h"
 #include "term.h"
 
 namespace {
@@ -21,16 +23,16 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::Term;
 namespace key = e2e::key;
+using fixture::Colours;
+using fixture::coloursOf;
+using fixture::expectRowColours;
+using fixture::numberedLines;
+using fixture::readFile;
+using fixture::trimmed;
 
-const std::string Tunezelo = ZELO_BINARY_DIR "/tunezelo";
 const std::string Title = "Viewer test";
 const std::string Date = "07/15/93 10:00";
 
-// CGA colours as the terminal shows them (blue is ANSI 4).
-struct Colours {
-    int fg, bg;
-    bool operator==(const Colours&) const = default;
-};
 constexpr Colours TextColours = {15, 0};
 constexpr Colours BarColours = {15, 4};
 constexpr Colours MarkColours = {15, 7};
@@ -43,23 +45,6 @@ const std::string MouseHelp =
     "\u2190 \u2192 \u2191 \u2193 ==";
 const std::vector<std::string> NoMouse = {"TERM=xterm", "ZELO_MOUSE=off"};
 const std::vector<std::string> WithMouse = {"TERM=xterm"};
-
-std::string trimmed(const std::string& text) {
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
-std::string fileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-std::vector<std::string> numberedLines(int count) {
-    std::vector<std::string> lines;
-    for (int k = 1; k <= count; ++k) lines.push_back("line " + std::to_string(k));
-    return lines;
-}
 
 // A line of `width` characters whose column c holds the last digit of c.
 std::string digitsLine(int width) {
@@ -85,10 +70,7 @@ std::string ruler(const std::string& picture) {
 class Viewer : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("zelo-viewer-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
+        dir = fixture::testDirectory("zelo-viewer");
     }
     void TearDown() override { fs::remove_all(dir); }
 
@@ -96,17 +78,11 @@ protected:
     std::string bind(const std::vector<std::string>& documentLines) {
         lines = documentLines;
         widest = 0;
-        {
-            std::ofstream document(dir / "doc.txt");
-            for (const std::string& line : lines) {
-                document << line << "\n";
-                widest = std::max(widest, static_cast<int>(line.size()));
-            }
-        }
+        for (const std::string& line : lines) widest = std::max(widest, static_cast<int>(line.size()));
+        fixture::writeLines(dir / "doc.txt", lines);
         std::string copy = (dir / "VIEWER").string();
-        fixture::RunResult bound = fixture::runProgram({Tunezelo, "bind", (dir / "doc.txt").string(), "-o",
-                                                        copy, "--name", "VIEWER", "--title", Title, "--date",
-                                                        Date});
+        fixture::RunResult bound =
+            fixture::bindCopy(dir / "doc.txt", copy, {"--name", "VIEWER", "--title", Title, "--date", Date});
         EXPECT_EQ(bound.exitCode, 0) << bound.err;
         return copy;
     }
@@ -173,11 +149,6 @@ protected:
     int widest = 0;
 };
 
-Colours coloursOf(const Term& t, int row, int col) {
-    e2e::CellInfo cell = t.cell(row, col);
-    return {cell.fg, cell.bg};
-}
-
 // The rows whose first cell is in the mark colours.
 std::vector<int> markedRows(const Term& t) {
     std::vector<int> rows;
@@ -190,16 +161,6 @@ std::vector<int> rowRange(int first, int last) {
     std::vector<int> rows;
     for (int row = first; row <= last; ++row) rows.push_back(row);
     return rows;
-}
-
-void expectRowColours(const Term& t, int row, Colours colours, int firstCol = 1, int lastCol = 80) {
-    for (int col = firstCol; col <= lastCol; ++col) {
-        Colours came = coloursOf(t, row, col);
-        if (came == colours) continue;
-        ADD_FAILURE() << "row " << row << " column " << col << ": expected " << colours.fg << " on "
-                      << colours.bg << ", came " << came.fg << " on " << came.bg;
-        return;
-    }
 }
 
 TEST_F(Viewer, LineAndPageMovesStopAtTheirLimits) {
@@ -585,7 +546,7 @@ TEST_F(Viewer, DosShellRunsACommandAndComesBack) {
     ASSERT_TRUE(t->waitFor([&] { return t->row(25) == statusLine(1, 30, 1, 7); })) << t->screenText();
     t->settle();
     expectScreen(*t, 1);
-    EXPECT_EQ(fileBytes(dir / "marker"), "ran\n");
+    EXPECT_EQ(readFile(dir / "marker"), "ran\n");
     t->send(key::esc);
     EXPECT_EQ(t->waitExit().describe(), "exit 0");
 }
@@ -601,7 +562,7 @@ TEST_F(Viewer, DosShellRunsComspec) {
     ASSERT_TRUE(t->waitFor([&] { return fs::exists(dir / "comspec-ran"); })) << t->screenText();
     t->settle();
     expectScreen(*t, 2);
-    EXPECT_EQ(fileBytes(dir / "comspec-ran"), "\n") << "run without a command";
+    EXPECT_EQ(readFile(dir / "comspec-ran"), "\n") << "run without a command";
     t->send(key::esc);
     EXPECT_EQ(t->waitExit().describe(), "exit 0");
 }
@@ -633,13 +594,13 @@ TEST_F(Viewer, PageEjectWritesAFormFeedToThePort) {
     std::ofstream(dir / "eject.txt") << "printed before";
     auto t = start(numberedLines(30), {"/Peject.txt"});
     t->send(key::ctrl('f'));
-    ASSERT_TRUE(t->waitFor([&] { return fileBytes(dir / "eject.txt") == "printed before\f\r\n"; }))
-        << fileBytes(dir / "eject.txt");
+    ASSERT_TRUE(t->waitFor([&] { return readFile(dir / "eject.txt") == "printed before\f\r\n"; }))
+        << readFile(dir / "eject.txt");
     t->settle();
     expectScreen(*t, 1);
     fs::remove(dir / "eject.txt");
     t->send(key::ctrl('p'));
-    ASSERT_TRUE(t->waitFor([&] { return fileBytes(dir / "eject.txt") == "\f\r\n"; }));
+    ASSERT_TRUE(t->waitFor([&] { return readFile(dir / "eject.txt") == "\f\r\n"; }));
     t->send(key::esc);
     EXPECT_EQ(t->waitExit().describe(), "exit 0");
 }

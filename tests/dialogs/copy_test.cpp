@@ -4,14 +4,14 @@
 #include "dialogs/copy.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../fixtures/document_file.h"
+#include "../fixtures/screen_rows.h"
+#include "../fixtures/temp_drive.h"
 #include "document/lines.h"
 #include "platform/dos.h"
 #include "platform/files.h"
@@ -24,23 +24,15 @@ namespace zelo {
 namespace {
 
 namespace fs = std::filesystem;
+using fixture::rowText;
+using fixture::typeKeys;
 
 constexpr int16_t PromptRow = 25;
-
-std::string rowText(int16_t row) {
-    std::string text;
-    for (int16_t column = 1; column <= ScreenColumns; ++column) text += static_cast<char>(SCRCHAR(row, column));
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-}
 
 class CopyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("zelo-copy-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        previous = fs::current_path();
-        fs::current_path(dir);
-        dosMapping.root = dir.string();
+        drive.enter();
         if (lineIndex.entries == nullptr) allocateLineIndex();
         SETROWS(25);
         viewState = ViewState{};
@@ -55,65 +47,27 @@ protected:
         CLRSCRN();
         openLines({"0123456789", "", "abcde"});
     }
-    void TearDown() override {
-        FCLOSE();
-        fs::current_path(previous);
-        fs::remove_all(dir);
-    }
+    void TearDown() override { FCLOSE(); }
 
     // The lines with CR LF, then the end-of-file mark, behind a few bytes of something else.
     void openLines(const std::vector<std::string>& lines) {
         FCLOSE();
-        const std::string prefix = "MZ-image";
-        std::string text;
-        for (const std::string& line : lines) text += line + "\r\n";
-        std::ofstream(dir / "doc.bin", std::ios::binary) << prefix << text << '\x1a';
-        int32_t basePos = static_cast<int32_t>(prefix.size());
-        documentSource.basePos = basePos;
-        lineIndex.entries[0] = basePos - 1;
-        int16_t count = 0;
-        int32_t widest = 0;
-        for (size_t i = 0; i < text.size(); ++i) {
-            if (text[i] != '\r') continue;
-            ++count;
-            lineIndex.entries[count] = basePos + static_cast<int32_t>(i) + 1;
-            widest = std::max(widest, lineIndex.entries[count] - lineIndex.entries[count - 1] - 2);
-        }
-        lineIndex.lineCount = count;
-        lineIndex.maxWidth = widest;
-        FOPEN("C:\\DOC.BIN", DocumentChannel, ChannelMode::BinaryShared);
+        fixture::openDocumentFile(dir, "MZ-image", fixture::crLfText(lines) + '\x1a');
     }
-    void numberedLines(int count) {
-        std::vector<std::string> lines;
-        for (int k = 1; k <= count; ++k) lines.push_back("L" + std::to_string(k));
-        openLines(lines);
-    }
-    std::string fileBytes(const std::string& name) {
-        std::ifstream in(dir / name, std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
-    }
-    void writeFile(const std::string& name, const std::string& bytes) {
-        std::ofstream(dir / name, std::ios::binary) << bytes;
-    }
+    void numberedLines(int count) { openLines(fixture::numberedLines(count, "L")); }
+    std::string fileBytes(const std::string& name) { return fixture::readFile(dir / name); }
+    void writeFile(const std::string& name, const std::string& bytes) { fixture::writeFile(dir / name, bytes); }
     void write(int16_t first, int16_t last, const Text& name, const Text& mode) {
         WRITERNG(first, last, name, mode);
     }
-    void typeKeys(const std::string& keys) {
-        for (char c : keys) screen.pendingKeys.push_back(std::string(1, c));
-    }
     void typeExtendedKey(char scan) { screen.pendingKeys.push_back(std::string{'\0', scan}); }
 
-    fs::path dir;
-    fs::path previous;
+    fixture::TempDrive drive{"copy"};
+    const fs::path dir = drive.root;
 };
 
-std::string linesText(int from, int to) {
-    std::string text;
-    for (int k = from; k <= to; ++k) text += "L" + std::to_string(k) + (k < to ? "\r\n" : "\r");
-    return text;
-}
+// "L<from>" to "L<to>" as a copy of those lines holds them.
+std::string linesText(int from, int to) { return fixture::copiedLines(fixture::numberedLines(to, "L"), from, to); }
 
 // Lines of 10, 0 and 5 characters: the text with CR LF between the lines and the last line's
 // CR without its LF; a last line beyond the document stops at its last line.

@@ -2,11 +2,10 @@
 // \WORK), and RINSTR's last occurrences.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
+#include "../fixtures/temp_drive.h"
 #include "dialogs/fspec.h"
 #include "platform/dos.h"
 
@@ -28,19 +27,6 @@ struct SpecCase {
 // Drive C: is a temporary directory; the working directory is one of its subdirectories.
 class FileSpec : public ::testing::Test {
 protected:
-    void SetUp() override {
-        savedMapping = dosMapping;
-        savedCwd = fs::current_path();
-        char pattern[] = "/tmp/zelo-fspec-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = fs::canonical(pattern);
-        dosMapping.root = root.string();
-    }
-    void TearDown() override {
-        fs::current_path(savedCwd);
-        fs::remove_all(root);
-        dosMapping = savedMapping;
-    }
     void check(const SpecCase& c) {
         Text result = "previous";
         int16_t status = Unset;
@@ -52,9 +38,8 @@ protected:
         EXPECT_EQ(CURDRIVE(), "C");
     }
 
-    fs::path root;
-    fs::path savedCwd;
-    DosMapping savedMapping;
+    fixture::TempDrive drive{"fspec"};
+    const fs::path root = drive.root;
 };
 
 // Current drive C, current directory \WORK, C:\WORK\SUB and C:\TEMP exist, C:\WORK\A does

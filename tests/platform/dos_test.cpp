@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 
+#include "../fixtures/temp_drive.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
 
@@ -22,6 +22,7 @@ namespace zelo {
 namespace {
 
 namespace fs = std::filesystem;
+using fixture::readFile;
 
 // ---- Mouse ----------------------------------------------------------------------------------
 
@@ -126,34 +127,14 @@ TEST_F(Mouse, ResetWithoutMouseGivesNoButtonsAndNoReporting) {
 // Points drive C: at a fresh temporary directory and makes it the working directory.
 class DosDrive : public ::testing::Test {
 protected:
-    void SetUp() override {
-        savedMapping = dosMapping;
-        savedCwd = fs::current_path();
-        char pattern[] = "/tmp/zelo-dos-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = fs::canonical(pattern);
-        dosMapping.root = root.string();
-        fs::current_path(root);
-    }
-    void TearDown() override {
-        fs::current_path(savedCwd);
-        fs::remove_all(root);
-        dosMapping = savedMapping;
-    }
+    void SetUp() override { drive.enter(); }
     void makeFile(const fs::path& relative, const std::string& content = "x") {
         fs::create_directories((root / relative).parent_path());
         std::ofstream(root / relative) << content;
     }
-    static std::string contentOf(const fs::path& path) {
-        std::ifstream in(path);
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
 
-    fs::path root;
-    fs::path savedCwd;
-    DosMapping savedMapping;
+    fixture::TempDrive drive{"dos"};
+    const fs::path root = drive.root;
 };
 
 TEST_F(DosDrive, FileExistsOnlyForAFileThatOpens) {
@@ -376,7 +357,6 @@ protected:
             else
                 unsetenv(name.c_str());
         }
-        DosDrive::TearDown();
     }
     // A shell that writes how many arguments it got into a file of its own name.
     std::string makeShell(const std::string& name) {
@@ -396,7 +376,7 @@ TEST_F(DosShell, RunsComspecElseShellWithoutArguments) {
     DOSSHELL();
     EXPECT_TRUE(ran("comspec"));
     EXPECT_FALSE(ran("login")) << "COMSPEC goes first";
-    EXPECT_EQ(contentOf(root / "comspec.ran"), "0\n") << "the shell gets no arguments";
+    EXPECT_EQ(readFile(root / "comspec.ran"), "0\n") << "the shell gets no arguments";
 
     unsetenv("COMSPEC");
     DOSSHELL();
@@ -442,7 +422,7 @@ TEST_F(DosShell, FallsBackToBinShWhenNothingIsSet) {
     EXPECT_EQ(inChild(in, devNull, body), 0);
     close(in);
     close(devNull);
-    EXPECT_EQ(contentOf(root / "sh.ran"), "fallback\n");
+    EXPECT_EQ(readFile(root / "sh.ran"), "fallback\n");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../fixtures/temp_drive.h"
 #include "platform/dos.h"
 #include "platform/files.h"
 
@@ -22,9 +23,6 @@ namespace fs = std::filesystem;
 class DosNamesTest : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zelo-names-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
         fs::create_directories(root + "/Tmp/Sub");
         fs::create_directories(root + "/Data");
         fs::create_directories(root + "/DATA");
@@ -33,17 +31,11 @@ protected:
         std::ofstream(root + "/Tmp/VeryLongName.text") << "long";
         std::ofstream(root + "/Tmp/reportcard.txt") << "a";
         std::ofstream(root + "/Tmp/reportcards.txt") << "b";
-        savedCwd = fs::current_path();
-        dosMapping.root = root;
     }
-    void TearDown() override {
-        FCLOSE();
-        dosMapping.root = "/";
-        fs::current_path(savedCwd);
-        fs::remove_all(root);
-    }
-    std::string root;
-    fs::path savedCwd;
+    void TearDown() override { FCLOSE(); }
+
+    fixture::TempDrive drive{"names"};
+    const std::string root = drive.root.string();
 };
 
 TEST_F(DosNamesTest, DosPathsReachHostPaths) {

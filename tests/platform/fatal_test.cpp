@@ -10,11 +10,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "../fixtures/temp_dir.h"
 
 namespace {
 
@@ -71,27 +72,17 @@ ChildRun runFatalProgram(const std::vector<std::string>& args, const std::string
     int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ChildRun run = runFatalProgram(args, err);
     close(err);
-    std::ifstream in(errFile, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    run.err = text.str();
+    run.err = fixture::readFile(errFile);
     return run;
 }
 
 class FatalTest : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/zelo-fatal-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        savedPath = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
-    }
-    void TearDown() override {
-        setenv("PATH", savedPath.c_str(), 1);
-        fs::remove_all(dir);
-    }
+    void SetUp() override { savedPath = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin"; }
+    void TearDown() override { setenv("PATH", savedPath.c_str(), 1); }
     ChildRun runChild(const std::vector<std::string>& args) { return runFatalProgram(args, dir + "/stderr"); }
-    std::string dir;
+    fixture::TempDir scratch{"fatal"};
+    const std::string dir = scratch.path;
     std::string savedPath;
 };
 

@@ -10,13 +10,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "../fixtures/temp_dir.h"
 #include "platform/devices.h"
 #include "platform/dos.h"
 #include "platform/files.h"
@@ -29,17 +29,8 @@ using testing::ExitedWithCode;
 
 std::string fatalReport(const std::string& message) { return "\n" + message + "\n"; }
 
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+using fixture::readFile;
+using fixture::writeFile;
 
 std::string patternBytes(size_t n) {
     std::string bytes(n, '\0');
@@ -49,16 +40,10 @@ std::string patternBytes(size_t n) {
 
 class FilesTest : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/zelo-files-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        dosMapping.root = "/";
-    }
+    void SetUp() override { dosMapping.root = "/"; }
     void TearDown() override {
         FCLOSE();
-        std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
-        std::filesystem::remove_all(dir);
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all);   // so that it can go
     }
     std::string path(const std::string& name) const { return dir + "/" + name; }
 
@@ -71,7 +56,8 @@ protected:
         return lines;
     }
 
-    std::string dir;
+    fixture::TempDir scratch{"files"};
+    const std::string dir = scratch.path;
 };
 
 // ---- text input

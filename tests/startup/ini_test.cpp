@@ -3,13 +3,14 @@
 #include "startup/ini.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "../fixtures/screen_rows.h"
+#include "../fixtures/temp_drive.h"
 #include "document/lines.h"
 #include "platform/dos.h"
 #include "platform/files.h"
@@ -23,19 +24,7 @@ namespace zelo {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string rowText(int16_t row) {
-    std::string text;
-    for (int16_t column = 1; column <= ScreenColumns; ++column) text += static_cast<char>(SCRCHAR(row, column));
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
-std::vector<std::string> screenRows() {
-    std::vector<std::string> rows;
-    for (int16_t row = 1; row <= screen.rows; ++row) rows.push_back(rowText(row));
-    while (!rows.empty() && rows.back().empty()) rows.pop_back();
-    return rows;
-}
+using fixture::screenRows;
 
 TEST(Unescape, SlashAndUpToThreeDigitsBecomeOneCharacter) {
     struct Case {
@@ -69,12 +58,8 @@ TEST(Unescape, SlashAndUpToThreeDigitsBecomeOneCharacter) {
 class IniTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("zelo-ini-" + std::to_string(::getpid()));
-        fs::create_directories(dir / "work");
+        drive.enter("work");
         fs::create_directories(dir / "bin");
-        previous = fs::current_path();
-        fs::current_path(dir / "work");
-        dosMapping.root = dir.string();
         dosMapping.exePath = (dir / "bin" / "zelo").string();
         if (lineIndex.entries == nullptr) allocateLineIndex();
         printerSettings = PrinterSettings{};
@@ -84,12 +69,7 @@ protected:
         SETCOLOR(7, 0);
         CLRSCRN();
     }
-    void TearDown() override {
-        FCLOSE();
-        fs::current_path(previous);
-        fs::remove_all(dir);
-        dosMapping.args.clear();
-    }
+    void TearDown() override { FCLOSE(); }
     // The file at the root of drive C:, lines ending in CR LF.
     void writeIni(const fs::path& where, const std::vector<std::string>& lines) {
         std::ofstream out(where, std::ios::binary);
@@ -104,8 +84,8 @@ protected:
         screen.pendingKeys.clear();
     }
 
-    fs::path dir;
-    fs::path previous;
+    fixture::TempDrive drive{"ini"};
+    const fs::path dir = drive.root;
 };
 
 struct ColourNumbers {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "../fixtures/screen_rows.h"
+#include "../fixtures/temp_drive.h"
 #include "document/lines.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
@@ -20,22 +22,7 @@ namespace zelo {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string rowText(int16_t row) {
-    std::string text;
-    for (int16_t column = 1; column <= ScreenColumns; ++column) {
-        text += static_cast<char>(SCRCHAR(row, column));
-    }
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
-// The rows from the top down to the last one that holds anything.
-std::vector<std::string> screenRows() {
-    std::vector<std::string> rows;
-    for (int16_t row = 1; row <= screen.rows; ++row) rows.push_back(rowText(row));
-    while (!rows.empty() && rows.back().empty()) rows.pop_back();
-    return rows;
-}
+using fixture::screenRows;
 
 // A run that ends inside LOADOPTS dumps its screen to standard error on the way out, so a
 // death test can match it.
@@ -108,11 +95,7 @@ class OptionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // An empty drive C: and working directory, so no ZELO.INI is found anywhere.
-        dir = fs::temp_directory_path() / ("zelo-options-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        previous = fs::current_path();
-        fs::current_path(dir);
-        dosMapping.root = dir.string();
+        drive.enter();
         dosMapping.exePath = (dir / "zelo").string();
         if (lineIndex.entries == nullptr) allocateLineIndex();
         quoteText = "\"";
@@ -121,17 +104,12 @@ protected:
         SETCOLOR(7, 0);
         CLRSCRN();
     }
-    void TearDown() override {
-        fs::current_path(previous);
-        fs::remove_all(dir);
-        dosMapping.args.clear();
-    }
     void load(const std::string& tail) {
         dosMapping.args = tail;
         LOADOPTS();
     }
-    fs::path dir;
-    fs::path previous;
+    fixture::TempDrive drive{"options"};
+    const fs::path dir = drive.root;
 };
 
 TEST(SplitWords, BlankRunsSeparateOnceAndSlotZeroTakesTheRest) {

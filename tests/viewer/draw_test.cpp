@@ -3,13 +3,14 @@
 #include "viewer/draw.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "../fixtures/document_file.h"
+#include "../fixtures/screen_rows.h"
+#include "../fixtures/temp_drive.h"
 #include "document/lines.h"
 #include "platform/dos.h"
 #include "platform/files.h"
@@ -22,6 +23,8 @@ namespace zelo {
 namespace {
 
 namespace fs = std::filesystem;
+using fixture::numberedLines;
+using fixture::rowText;
 
 constexpr int16_t TextAttr = 0x0F;
 constexpr int16_t BarAttr = 0x1F;
@@ -30,14 +33,6 @@ constexpr int16_t FoundAttr = 0x3E;
 
 const char* const plainHelp =
     "== Press F1 for Help, Esc to Quit ==============================================";
-
-std::string rowText(int16_t row) {
-    std::string text;
-    for (int16_t column = 1; column <= ScreenColumns; ++column) {
-        text += static_cast<char>(SCRCHAR(row, column));
-    }
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-}
 
 // One letter per cell of a row: t text, b bar, m mark, f found, ? anything else.
 std::string rowColours(int16_t row) {
@@ -66,18 +61,9 @@ std::string colours(const std::string& runs) {
     return out;
 }
 
-std::vector<std::string> numberedLines(int count) {
-    std::vector<std::string> lines;
-    for (int k = 1; k <= count; ++k) lines.push_back("line " + std::to_string(k));
-    return lines;
-}
-
 class DrawTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("zelo-draw-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        dosMapping.root = dir.string();
         if (lineIndex.entries == nullptr) allocateLineIndex();
         SETROWS(25);
         viewState = ViewState{};
@@ -91,41 +77,20 @@ protected:
         mouse = MouseState{};
         SETCOLOR(15, 0);
     }
-    void TearDown() override {
-        FCLOSE();
-        fs::remove_all(dir);
-    }
+    void TearDown() override { FCLOSE(); }
 
-    // The text behind `prefix` bytes of something else, indexed by its CRs as the binder does.
+    // The text behind `prefix` bytes of something else.
     void openText(const std::string& text, int32_t prefix = 100) {
-        std::ofstream(dir / "doc.bin", std::ios::binary) << std::string(prefix, 'P') << text;
-        int32_t basePos = prefix;
-        documentSource.basePos = basePos;
-        lineIndex.entries[0] = basePos - 1;
-        int16_t count = 0;
-        int32_t widest = 0;
-        for (size_t i = 0; i < text.size(); ++i) {
-            if (text[i] != '\r') continue;
-            ++count;
-            lineIndex.entries[count] = basePos + static_cast<int32_t>(i) + 1;
-            widest = std::max(widest, lineIndex.entries[count] - lineIndex.entries[count - 1] - 2);
-        }
-        lineIndex.lineCount = count;
-        lineIndex.maxWidth = widest;
-        textWindow = TextWindow{};
-        FOPEN("C:\\DOC.BIN", DocumentChannel, ChannelMode::BinaryShared);
+        fixture::openDocumentFile(dir, std::string(prefix, 'P'), text);
     }
-    void openDocument(const std::vector<std::string>& lines) {
-        std::string text;
-        for (const std::string& line : lines) text += line + "\r\n";
-        openText(text + "\x1a");
-    }
+    void openDocument(const std::vector<std::string>& lines) { openText(fixture::crLfText(lines) + "\x1a"); }
     void draw(int16_t top) {
         viewState.topLine = top;
         DRAWSCR(viewState.topLine);
     }
 
-    fs::path dir;
+    fixture::TempDrive drive{"draw"};
+    const fs::path dir = drive.root;
 };
 
 TEST_F(DrawTest, DocumentRowsFromTheLeftColumn) {

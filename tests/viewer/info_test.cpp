@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../fixtures/screen_rows.h"
 #include "document/selfdoc.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
@@ -16,12 +17,7 @@
 namespace zelo {
 namespace {
 
-std::string rowText(int16_t row) {
-    std::string text;
-    for (int16_t column = 1; column <= ScreenColumns; ++column) text += static_cast<char>(SCRCHAR(row, column));
-    size_t end = text.find_last_not_of(' ');
-    return end == std::string::npos ? "" : text.substr(0, end + 1);
-}
+using fixture::rowText;
 
 const std::vector<std::string> keyLines = {
     "  Up        move up one line              Alt-J or Alt-G jump to DOS",

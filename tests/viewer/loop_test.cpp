@@ -6,14 +6,15 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../fixtures/document_file.h"
+#include "../fixtures/screen_rows.h"
+#include "../fixtures/temp_drive.h"
 #include "document/lines.h"
 #include "platform/dos.h"
 #include "platform/files.h"
@@ -27,6 +28,8 @@ namespace zelo {
 namespace {
 
 namespace fs = std::filesystem;
+using fixture::readFile;
+using fixture::rowText;
 
 std::string ext(char scan) { return std::string(1, '\0') + scan; }
 
@@ -41,20 +44,6 @@ const std::string F2 = ext('<');
 const std::string Enter = "\r", Esc = "\x1b";
 const char* const Sentinel = "not redrawn";
 
-std::string rowText(int16_t row) {
-    std::string text;
-    for (int16_t column = 1; column <= ScreenColumns; ++column) text += static_cast<char>(SCRCHAR(row, column));
-    size_t end = text.find_last_not_of(' ');
-    return end == std::string::npos ? "" : text.substr(0, end + 1);
-}
-
-std::string fileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 // The typed answer of a go-to, key by key, and the Enter that accepts it.
 std::vector<std::string> typed(const std::string& command, const std::string& answer) {
     std::vector<std::string> keys = {command};
@@ -66,9 +55,6 @@ std::vector<std::string> typed(const std::string& command, const std::string& an
 class LoopTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("zelo-loop-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        dosMapping.root = dir.string();
         if (lineIndex.entries == nullptr) allocateLineIndex();
         terminal.termRows = 25;
         SETROWS(25);
@@ -88,29 +74,14 @@ protected:
         screen.pendingKeys.clear();
         SETCOLOR(15, 0);
     }
-    void TearDown() override {
-        FCLOSE();
-        fs::remove_all(dir);
-    }
+    void TearDown() override { FCLOSE(); }
 
-    // Line 1 is `widest` characters wide (when not 0), the others "line k".
+    // Line 1 is `widest` characters wide (when not 0), the others "line k", behind 100 bytes
+    // of something else.
     void openDocument(int count, int widest = 0) {
-        std::string text = std::string(100, 'P');
-        int32_t basePos = 100;
-        documentSource.basePos = basePos;
-        lineIndex.entries[0] = basePos - 1;
-        lineIndex.maxWidth = 0;
-        for (int k = 1; k <= count; ++k) {
-            std::string line = k == 1 && widest > 0 ? std::string(widest, 'x') : "line " + std::to_string(k);
-            text += line + "\r\n";
-            lineIndex.entries[k] = static_cast<int32_t>(text.size()) - 1;
-            lineIndex.maxWidth = std::max<int32_t>(lineIndex.maxWidth, static_cast<int32_t>(line.size()));
-        }
-        lineIndex.lineCount = static_cast<int16_t>(count);
-        std::ofstream(dir / "doc.bin", std::ios::binary) << text << '\x1a';
-        textWindow = TextWindow{};
-        FCLOSE(DocumentChannel);
-        FOPEN("C:\\DOC.BIN", DocumentChannel, ChannelMode::BinaryShared);
+        std::vector<std::string> lines = fixture::numberedLines(count);
+        if (widest > 0 && count > 0) lines[0] = std::string(widest, 'x');
+        fixture::openDocumentFile(dir, std::string(100, 'P'), fixture::crLfText(lines) + '\x1a');
     }
 
     // Runs the loop over the keys and an Esc; row 2 shows the sentinel unless the screen was
@@ -127,7 +98,8 @@ protected:
     bool redrawn() { return rowText(2) != Sentinel; }
     int beeps() { return screen.beepCount - beepsBefore; }
 
-    fs::path dir;
+    fixture::TempDrive drive{"loop"};
+    const fs::path dir = drive.root;
     int beepsBefore = 0;
 };
 
@@ -310,14 +282,14 @@ TEST_F(LoopTest, PageEjectAddsAFormFeedToAPortFile) {
     std::ofstream(dir / "eject.txt") << "printed before";
     printerSettings.port = "C:\\EJECT.TXT";
     run({"\x06"});
-    EXPECT_EQ(fileBytes(dir / "eject.txt"), "printed before\f\r\n");
+    EXPECT_EQ(readFile(dir / "eject.txt"), "printed before\f\r\n");
     EXPECT_FALSE(redrawn());
     run({"\x10", "\x06"});
-    EXPECT_EQ(fileBytes(dir / "eject.txt"), "printed before\f\r\n\f\r\n\f\r\n");
+    EXPECT_EQ(readFile(dir / "eject.txt"), "printed before\f\r\n\f\r\n\f\r\n");
 
     fs::remove(dir / "eject.txt");
     run({"\x06"});
-    EXPECT_EQ(fileBytes(dir / "eject.txt"), "\f\r\n") << "a missing port file is created";
+    EXPECT_EQ(readFile(dir / "eject.txt"), "\f\r\n") << "a missing port file is created";
 
     printerSettings.port = "NUL:";
     run({"\x10"});
@@ -351,7 +323,7 @@ protected:
 TEST_F(ShellTest, RunsTheCommandInterpreterAndRedraws) {
     openDocument(10);
     run({AltJ, AltG});
-    EXPECT_EQ(fileBytes(dir / "marker"), "ran\nran\n");
+    EXPECT_EQ(readFile(dir / "marker"), "ran\nran\n");
     EXPECT_TRUE(redrawn());
     EXPECT_EQ(beeps(), 0);
 }

@@ -4,13 +4,14 @@
 #include "viewer/search.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "../fixtures/document_file.h"
+#include "../fixtures/screen_rows.h"
+#include "../fixtures/temp_drive.h"
 #include "document/lines.h"
 #include "platform/dos.h"
 #include "platform/files.h"
@@ -23,6 +24,8 @@ namespace zelo {
 namespace {
 
 namespace fs = std::filesystem;
+using fixture::rowCells;
+using fixture::typeKeys;
 
 constexpr int16_t PromptRow = 25;
 
@@ -47,24 +50,9 @@ Place place() {
 // A hit on line, column with the view scrolled to left.
 Place hit(int16_t line, int16_t column, int16_t left = 1) { return {line, line, column, left}; }
 
-std::string rowText(int16_t row) {
-    std::string text;
-    for (int16_t column = 1; column <= ScreenColumns; ++column) text += static_cast<char>(SCRCHAR(row, column));
-    return text;
-}
-
-std::string joinLines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
-}
-
 class SearchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("zelo-search-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        dosMapping.root = dir.string();
         if (lineIndex.entries == nullptr) allocateLineIndex();
         SETROWS(25);
         viewState = ViewState{};
@@ -78,25 +66,14 @@ protected:
         SETCOLOR(15, 0);
         CLRSCRN();
     }
-    void TearDown() override {
-        FCLOSE();
-        fs::remove_all(dir);
-    }
+    void TearDown() override { FCLOSE(); }
 
-    // The text behind prefix, indexed by its CRs as the binder does. The default prefix ends in
-    // most of a needle, so a search that reads before the text would find one across the border.
+    // The text behind prefix. The default prefix ends in most of a needle, so a search that
+    // reads before the text would find one across the border.
     void openText(const std::string& text, const std::string& prefix = "MZ..NEEDL") {
-        std::ofstream(dir / "doc.bin", std::ios::binary) << prefix << text;
-        int32_t basePos = static_cast<int32_t>(prefix.size());
-        documentSource.basePos = basePos;
-        lineIndex.entries[0] = basePos - 1;
-        int16_t count = 0;
-        for (size_t i = 0; i < text.size(); ++i)
-            if (text[i] == '\r') lineIndex.entries[++count] = basePos + static_cast<int32_t>(i) + 1;
-        lineIndex.lineCount = count;
-        FOPEN("C:\\DOC.BIN", DocumentChannel, ChannelMode::BinaryShared);
+        fixture::openDocumentFile(dir, prefix, text);
     }
-    void openLines(const std::vector<std::string>& lines) { openText(joinLines(lines) + "\x1a"); }
+    void openLines(const std::vector<std::string>& lines) { openText(fixture::crLfText(lines) + "\x1a"); }
 
     // A miss waits for a key or a click; a click already made ends the wait at once.
     void clickAhead() {
@@ -115,12 +92,10 @@ protected:
         clickAhead();
         searchAgainBackward();
     }
-    void typeKeys(const std::string& keys) {
-        for (char c : keys) screen.pendingKeys.push_back(std::string(1, c));
-    }
     int32_t lastLineEnd() { return lineIndex.entries[lineIndex.lineCount] - documentSource.basePos; }
 
-    fs::path dir;
+    fixture::TempDrive drive{"search"};
+    const fs::path dir = drive.root;
 };
 
 // Forward: the first block is cut at its last CR (after line 1), so the needle in line 2 is
@@ -168,8 +143,8 @@ TEST_F(SearchTest, BackwardFindsWhatLiesBeforeTheFirstLineEndOfABlock) {
 TEST_F(SearchTest, OneBlockAndOneByteMoreAreSearchedAlikeWithinTheText) {
     for (size_t size : {size_t{6000}, size_t{6001}}) {
         SCOPED_TRACE("text of " + std::to_string(size) + " bytes");
-        std::string head = joinLines({"E and a needle", "filler"});
-        std::string tail = joinLines({"the last needle"});
+        std::string head = fixture::crLfText({"E and a needle", "filler"});
+        std::string tail = fixture::crLfText({"the last needle"});
         std::string middle(size - head.size() - tail.size() - 2, 'm');
         std::string text = head + middle + "\r\n" + tail;
         ASSERT_EQ(text.size(), size);
@@ -340,7 +315,7 @@ TEST_F(SearchTest, AMissSoundsTheBellAndLeavesTheRowBlankInTheBarColours) {
     EXPECT_EQ(screen.beepCount, beeps + 1);
     EXPECT_EQ(place(), (Place{2, 0, 0, 3}));
     EXPECT_EQ(viewState.searchPos, 0);
-    EXPECT_EQ(rowText(PromptRow), std::string(80, ' '));
+    EXPECT_EQ(rowCells(PromptRow), std::string(80, ' '));
     for (int16_t column = 1; column <= 80; ++column) ASSERT_EQ(SCRATTR(PromptRow, column), 0x1F) << column;
     EXPECT_EQ(screen.colorAttr, 0x0F) << "the text colours are selected again";
 }
@@ -351,7 +326,7 @@ TEST_F(SearchTest, TheNewSearchPromptKeepsLeadingBlanksAndDropsTrailingOnes) {
     newSearch();
     EXPECT_EQ(viewState.searchText, "  AB");
     EXPECT_EQ(place(), hit(2, 2));
-    EXPECT_EQ(rowText(PromptRow).substr(0, 38), "Search for what character string?   ab");
+    EXPECT_EQ(rowCells(PromptRow).substr(0, 38), "Search for what character string?   ab");
     EXPECT_EQ(screen.colorAttr, 0x0F);
 }
 

@@ -8,9 +8,9 @@
 namespace {
 
 using fixture::RunResult;
+using fixture::TunezeloProgram;
+using fixture::ZeloProgram;
 
-const std::string TunezeloProgram = ZELO_BINARY_DIR "/tunezelo";
-const std::string ZeloProgram = ZELO_BINARY_DIR "/zelo";
 const std::string ProbeProgram = ZELO_BINARY_DIR "/tests/selfdoc_probe";
 
 class BoundCopyRun : public ::testing::Test {
@@ -26,10 +26,9 @@ protected:
     std::string bound(const std::string& text, std::vector<std::string> extra = {},
                       const std::string& program = ZeloProgram) {
         fixture::writeFile(dir.file("doc.txt"), text);
-        std::vector<std::string> args = {TunezeloProgram, "bind", dir.file("doc.txt"), "-o", dir.file("copy"),
-                                         "--program", program};
-        args.insert(args.end(), extra.begin(), extra.end());
-        RunResult run = fixture::runProgram(args);
+        std::vector<std::string> options = {"--program", program};
+        options.insert(options.end(), extra.begin(), extra.end());
+        RunResult run = fixture::bindCopy(dir.file("doc.txt"), dir.file("copy"), options);
         EXPECT_EQ(run.exitCode, 0) << run.err;
         return dir.file("copy");
     }

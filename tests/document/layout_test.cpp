@@ -188,9 +188,9 @@ TEST(ImageEndOf, RefusesAnExtendedSectionCountPastTheFile) {
 }
 
 TEST(ImageEndOf, BuiltZeloEndsAtItsFileEndAndKeepsThatEndWhenDataFollows) {
-    std::string zelo = fixture::readFile(ZELO_BINARY_DIR "/zelo");
+    std::string zelo = fixture::readFile(fixture::ZeloProgram);
     ASSERT_FALSE(zelo.empty()) << "the zelo program is not built in " ZELO_BINARY_DIR;
-    EXPECT_EQ(imageEndOfFile(ZELO_BINARY_DIR "/zelo"), static_cast<int32_t>(zelo.size()));
+    EXPECT_EQ(imageEndOfFile(fixture::ZeloProgram), static_cast<int32_t>(zelo.size()));
 
     fixture::TempDir dir;
     fixture::BoundCopy copy = fixture::boundCopyOf({"one", "two"});

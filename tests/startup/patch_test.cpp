@@ -58,7 +58,7 @@ size_t shapeCount(const std::string& bytes, const std::string& lead, size_t fiel
 }
 
 TEST(PatchArea, BuiltZeloHoldsEachSlotShapeOnce) {
-    std::string zelo = fixture::readFile(ZELO_BINARY_DIR "/zelo");
+    std::string zelo = fixture::readFile(fixture::ZeloProgram);
     ASSERT_FALSE(zelo.empty()) << "the zelo program is not built in " ZELO_BINARY_DIR;
     struct Shape {
         const char* lead;

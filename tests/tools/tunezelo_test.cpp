@@ -13,9 +13,8 @@
 namespace {
 
 using fixture::RunResult;
-
-const std::string TunezeloProgram = ZELO_BINARY_DIR "/tunezelo";
-const std::string Zelo = ZELO_BINARY_DIR "/zelo";
+using fixture::TunezeloProgram;
+using fixture::ZeloProgram;
 
 const std::string NameSlot = "<0>=<<GAZEBO01>>";
 const std::string TitleSlot = "<1>=<<Text file viewer             >>>";
@@ -370,8 +369,8 @@ TEST_F(Tunezelo, PictureWiderThanItsCodesIsRefused) {
 // ---- The built zelo -----------------------------------------------------------------------
 
 TEST_F(Tunezelo, BindsTheZeloBesideItAndLeavesItsImageAsItWas) {
-    ASSERT_TRUE(fixture::exists(Zelo)) << "zelo is not built in " ZELO_BINARY_DIR;
-    std::string zelo = fixture::readFile(Zelo);
+    ASSERT_TRUE(fixture::exists(ZeloProgram)) << "zelo is not built in " ZELO_BINARY_DIR;
+    std::string zelo = fixture::readFile(ZeloProgram);
     fixture::writeFile(dir.file("doc.txt"), "hello\n");
     RunResult run = tunezelo({"bind", dir.file("doc.txt"), "-o", dir.file("hello"), "--title", "Greeting",
                               "--date", "12/31/99 23:59"});
@@ -401,8 +400,8 @@ TEST_F(Tunezelo, BindsTheZeloBesideItAndLeavesItsImageAsItWas) {
 }
 
 TEST_F(Tunezelo, ShowAndOptionsWorkOnZeloItself) {
-    ASSERT_TRUE(fixture::exists(Zelo)) << "zelo is not built in " ZELO_BINARY_DIR;
-    RunResult run = tunezelo({"show", Zelo});
+    ASSERT_TRUE(fixture::exists(ZeloProgram)) << "zelo is not built in " ZELO_BINARY_DIR;
+    RunResult run = tunezelo({"show", ZeloProgram});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out,
               "name: GAZEBO01\ntitle: Text file viewer             >\ndate: 01/01/19 01:13\n"
@@ -410,7 +409,7 @@ TEST_F(Tunezelo, ShowAndOptionsWorkOnZeloItself) {
               "logo glyphs: none\n");
 
     std::string copy = dir.file("zelo");
-    fixture::writeFile(copy, fixture::readFile(Zelo));
+    fixture::writeFile(copy, fixture::readFile(ZeloProgram));
     ASSERT_EQ(tunezelo({"options", copy, "/MONO /DOS ."}).exitCode, 0);
     EXPECT_NE(tunezelo({"show", copy}).out.find("options: " + padded("/MONO /DOS .", 25) + "\n"), std::string::npos);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../fixtures/document_file.h"
+#include "../fixtures/dos_keys.h"
 #include "../fixtures/screen_rows.h"
 #include "../fixtures/temp_drive.h"
 #include "document/lines.h"
@@ -60,7 +61,6 @@ protected:
     void write(int16_t first, int16_t last, const Text& name, const Text& mode) {
         WRITERNG(first, last, name, mode);
     }
-    void typeExtendedKey(char scan) { screen.pendingKeys.push_back(std::string{'\0', scan}); }
 
     fixture::TempDrive drive{"copy"};
     const fs::path dir = drive.root;
@@ -177,7 +177,7 @@ TEST_F(CopyTest, TheRangeQuestionOffersTheMarkOnlyWhileLinesAreMarked) {
 TEST_F(CopyTest, KeysThatAnswerNothingSoundTheBellAndTheQuestionWaitsOn) {
     int32_t beeps = screen.beepCount;
     typeKeys("mx");
-    typeExtendedKey(59);   // F1
+    screen.pendingKeys.push_back(fixture::dosKey::F1);
     typeKeys("f");
     typeKeys("whole.txt\r");
     COPYDLG("COPY");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../fixtures/dos_keys.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
 #include "viewer/view.h"
@@ -22,14 +23,7 @@ constexpr int16_t Bg = 1;
 constexpr int16_t FieldAttr = 0x1F;    // white on blue
 constexpr int16_t CursorAttr = 0x71;   // blue on white: the field's colours swapped
 
-const std::string Left = std::string("\0K", 2);
-const std::string Right = std::string("\0M", 2);
-const std::string Ins = std::string("\0R", 2);
-const std::string Del = std::string("\0S", 2);
-const std::string F1 = std::string("\0;", 2);
-const std::string Backspace = "\b";
-const std::string Enter = "\r";
-const std::string Esc = "\x1b";
+using namespace fixture::dosKey;
 
 std::string fieldText(int16_t width) {
     std::string text;

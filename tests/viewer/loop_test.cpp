@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../fixtures/document_file.h"
+#include "../fixtures/dos_keys.h"
 #include "../fixtures/screen_rows.h"
 #include "../fixtures/temp_drive.h"
 #include "document/lines.h"
@@ -31,17 +32,8 @@ namespace fs = std::filesystem;
 using fixture::readFile;
 using fixture::rowText;
 
-std::string ext(char scan) { return std::string(1, '\0') + scan; }
+using namespace fixture::dosKey;
 
-const std::string Up = ext('H'), Down = ext('P'), PgUp = ext('I'), PgDn = ext('Q');
-const std::string Home = ext('G'), End = ext('O'), Right = ext('M'), Left = ext('K');
-const std::string Tab = "\t", ShiftTab = ext('\x0f');
-const std::string CtrlRight = ext('t'), CtrlLeft = ext('s');
-const std::string CtrlPgDn = ext('v'), CtrlPgUp = ext('\x84');
-const std::string AltM = ext('2'), AltB = ext('0'), AltU = ext('\x16');
-const std::string AltE = ext('\x12'), AltR = ext('\x13'), AltJ = ext('$'), AltG = ext('"');
-const std::string F2 = ext('<');
-const std::string Enter = "\r", Esc = "\x1b";
 const char* const Sentinel = "not redrawn";
 
 // The typed answer of a go-to, key by key, and the Enter that accepts it.

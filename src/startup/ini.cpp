@@ -133,6 +133,18 @@ bool allDigits(const Text& value, int32_t from) {
     return true;
 }
 
+// A ZELO.INI written on this system ends its lines with a line feed alone, which the line
+// reading keeps inside the line: each piece between line feeds is a record of its own, as it
+// is in a file whose lines end in CR LF.
+void readRecordsOf(const Text& line) {
+    size_t start = 0;
+    for (size_t end = line.find('\n'); end != Text::npos; end = line.find('\n', start)) {
+        readRecord(line.substr(start, end - start));
+        start = end + 1;
+    }
+    readRecord(line.substr(start));
+}
+
 }  // namespace
 
 void READINI() {
@@ -140,7 +152,7 @@ void READINI() {
     if (path.empty()) return;
     PUTLINE("Using " + path + "...");
     FOPEN(path, IniChannel, ChannelMode::Input);
-    while (!FATEND(IniChannel)) readRecord(FGETLINE(IniChannel));
+    while (!FATEND(IniChannel)) readRecordsOf(FGETLINE(IniChannel));
     FCLOSE(IniChannel);
 }
 

@@ -171,6 +171,20 @@ TEST_F(IniTest, RecordsTakeEffectInFileOrderAndReadingGoesOnAfterAnInvalidOne) {
     FOPEN("C:\\ZELO.INI", 1, ChannelMode::Input);   // channel 1 is free again for the document
 }
 
+// A file written on this system ends its lines with LF alone: each line is still a record.
+TEST_F(IniTest, LinesEndedByALineFeedAloneAreRecordsEach) {
+    std::ofstream(dir / "ZELO.INI", std::ios::binary)
+        << "PORT=print.out\nINITT=/027E\r\n; comment\nnonsense\nCOLOR=07\n";
+    screen.pendingKeys.push_back("x");
+    READINI();
+    screen.pendingKeys.clear();
+    EXPECT_EQ(printerSettings.port, "print.out");
+    EXPECT_EQ(printerSettings.initT, "\x1b" "E");
+    EXPECT_EQ(colours(), (ColourNumbers{7, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(screenRows(), (std::vector<std::string>{"Using C:\\ZELO.INI...",
+                                                      "Invalid record type in ZELO.INI: nonsense"}));
+}
+
 // The root of drive C: comes first, then the current directory, then the executable's own.
 TEST_F(IniTest, TheFirstFileFoundIsTheOnlyOneRead) {
     struct Case {

@@ -286,6 +286,11 @@ TEST_F(LoopTest, PageEjectAddsAFormFeedToAPortFile) {
     printerSettings.port = "NUL:";
     run({"\x10"});
     EXPECT_FALSE(redrawn());
+
+    printerSettings.port = "";   // "/P" alone: refused with the bell, the program goes on
+    run({"\x06"});
+    EXPECT_EQ(beeps(), 1);
+    EXPECT_FALSE(redrawn());
 }
 
 class ShellTest : public LoopTest {

@@ -66,6 +66,7 @@ void keepReportInSight() {
     std::fflush(nullptr);
 
     if (terminal.active) {
+        terminalMouseReporting(false);   // a click during the wait would only send bytes
         keepReportInSight();
         PUTLINE("");
         PUTLINE(message);

@@ -53,8 +53,9 @@ constexpr std::string_view mouseTerminals[] = {
 // and the front buffer stays small whatever the terminal claims.
 constexpr int MaxTerminalSide = 1000;
 
-// The signals that end the program, and the resize, all acted on by the next poll.
-constexpr int PipedSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH};
+// The signals that end the program, the resize and the stop from job control, all acted on by
+// the next poll.
+constexpr int PipedSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH, SIGTSTP};
 
 // The signals of a crash, handled once and then left to their own action.
 constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
@@ -251,9 +252,28 @@ void handOnDecoded() {
     keyDecoder.reports.clear();
 }
 
+// The cursor stood wherever the last screen left it, often in the status line's last cell.
+// It goes where a normal end leaves it, the start of the row above the bottom one, so the
+// shell's next line starts on a line of its own and nothing of the screen scrolls away.
 [[noreturn]] void endBySignal(int number) {
+    const int row = std::max(1, std::min<int>(screen.rows, terminal.termRows) - 1);
+    if (tty.raw) writeTerminal(cursorBytes(static_cast<int16_t>(row), 1));
     terminalRestore();
     ::_exit(128 + number);
+}
+
+// A stop sent from outside (kill -TSTP; Ctrl-Z typed in ZELO is a key): the terminal goes
+// back to its own modes while ZELO is stopped, and raw mode and the whole screen come back
+// when it continues.
+void stopForJobControl() {
+    terminalSuspend();
+    struct sigaction stop {}, handled {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    ::sigaction(SIGTSTP, &stop, &handled);
+    ::raise(SIGTSTP);                        // stopped here until SIGCONT
+    ::sigaction(SIGTSTP, &handled, nullptr);
+    terminalResume();
 }
 
 void resized() {
@@ -269,6 +289,8 @@ void handleSignals() {
     for (ssize_t i = 0; i < got; ++i) {
         if (numbers[i] == SIGWINCH)
             resize = true;
+        else if (numbers[i] == SIGTSTP)
+            stopForJobControl();
         else
             endBySignal(numbers[i]);
     }
@@ -424,9 +446,12 @@ void terminalRestore() {
     tty.suspended = false;
 }
 
+// The program that runs meanwhile (the shell) starts on a fresh line below the whole screen, so
+// its output scrolls the terminal instead of writing over the screen's last rows.
 void terminalSuspend() {
     if (!terminal.active) return;
     terminalPresent();
+    writeTerminal(cursorBytes(terminal.termRows, 1) + "\r\n");
     tty.mouseBeforeShell = mouse.reporting;
     leaveRawMode(TCSADRAIN);
     tty.suspended = true;

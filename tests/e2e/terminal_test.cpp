@@ -543,6 +543,10 @@ TEST_P(Signals, RestoreTheTerminal) {
     ASSERT_TRUE(status.ended) << "signal " << GetParam() << " did not end the program";
     expectRestoredAfter(status, status.describe());
     EXPECT_TRUE(rowIs(1, "BUTTONS 2")) << "the screen content stays\n" << term->screenText();
+    int row = 0, col = 0;
+    term->cursor(row, col);
+    EXPECT_EQ(std::to_string(row) + "," + std::to_string(col), "24,1")
+        << "the shell's next line starts where a normal end leaves the cursor";
 }
 
 INSTANTIATE_TEST_SUITE_P(WaysOut, Signals, ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT),
@@ -565,6 +569,7 @@ TEST_F(Terminal, RestoresTheTerminalAfterACrash) {
 TEST_F(Terminal, RestoresTheTerminalAfterAFatalError) {
     ASSERT_NO_FATAL_FAILURE(start({.args = {"fatal"}, .ready = "Device fault"}));
     ASSERT_TRUE(term->running()) << "the report waits for a key when someone is there";
+    EXPECT_EQ(term->mouseMode(), 0) << "a click during the wait would only send bytes";
     // Keys typed just before the report may be dropped, so the key is repeated until it ends.
     e2e::ExitStatus status;
     for (int i = 0; i < 10 && !status.ended; ++i) {

@@ -543,6 +543,15 @@ TEST_F(Viewer, DosShellRunsACommandAndComesBack) {
     t->send(key::alt('j'));
     ASSERT_TRUE(t->waitFor("Type EXIT to return to ZELO")) << t->screenText();
     t->settle();
+    // The shell starts on a fresh line below the screen: what it writes scrolls the terminal
+    // and leaves the line that says how to come back in sight above it.
+    t->send("echo shell-was-here\r");
+    ASSERT_TRUE(t->waitFor("shell-was-here")) << t->screenText();
+    t->settle();
+    const std::string shown = t->screenText();
+    size_t message = shown.find("Type EXIT to return to ZELO");
+    EXPECT_NE(message, std::string::npos) << "the shell wrote over the message\n" << shown;
+    EXPECT_LT(message, shown.find("shell-was-here")) << shown;
     t->send("echo ran > marker; exit\r");
     ASSERT_TRUE(t->waitFor([&] { return t->row(25) == statusLine(1, 30, 1, 7); })) << t->screenText();
     t->settle();

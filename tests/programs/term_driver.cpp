@@ -191,6 +191,8 @@ void runLoadGlyph() {
 }
 
 void runFatal(const std::string& row) {
+    int16_t buttons = 0;
+    zelo::MSRESET(buttons);   // the report must switch the mouse reporting off for its wait
     showRow(1, "FATAL");
     if (!row.empty()) zelo::SETCURS(static_cast<int16_t>(std::stoi(row)), 1);
     zelo::FATALERR("Device fault");

@@ -54,7 +54,7 @@ bool inside(int64_t offset, int64_t count, int64_t size) {
 // carries no appended data. A length that cannot hold itself or runs past the file is fatal.
 int32_t blockOffset(int32_t channel, int16_t number, int32_t size, const char* damage) {
     int32_t imageEnd = imageEndOf(channel);
-    if (imageEnd < 0) FATALERR("Damaged program header: the image end cannot be found");
+    if (imageEnd < 0) FATALERR("Damaged program header: it is not a program, or the file is cut short");
     if (imageEnd >= size) return -1;
     int64_t at = imageEnd;
     for (int16_t passed = 1; passed < number; ++passed) {

@@ -66,7 +66,10 @@ TEST(Harness, KeepsReadingWhileItSends) {
     Term t({.program = "/bin/sh",
             .args = {"-c", "stty raw -echo; echo READY; head -c 300000 /dev/zero | tr '\\0' x; "
                            "head -c 300000 >/dev/null; printf '\\033[H\\033[2JDONE'; sleep 1"}});
-    ASSERT_TRUE(t.waitFor("READY")) << t.screenText();
+    // The flood of x right behind READY may scroll it off the screen within one read, so the
+    // output itself is watched.
+    ASSERT_TRUE(t.waitFor([&] { return t.output().find("READY") != std::string::npos; }))
+        << t.screenText();
     t.send(std::string(300000, 'k'));
     EXPECT_TRUE(t.waitFor("DONE")) << t.screenText();
     EXPECT_EQ(t.waitExit().describe(), "exit 0");

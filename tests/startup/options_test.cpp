@@ -254,7 +254,7 @@ TEST_F(OptionsDeathTest, HelpWordsShowTheUsageAndEndWithCodeZero) {
     }
 }
 
-TEST_F(OptionsDeathTest, SecondFileSpecificationEndsWithCodeOne) {
+TEST_F(OptionsDeathTest, SecondFileNameEndsWithCodeOne) {
     std::vector<std::string> rows = {"Unexpected parameter \"B.TXT\""};
     for (const std::string& row : shortUsage()) rows.push_back(row);
     EXPECT_EXIT(

@@ -1,7 +1,8 @@
 # The two commands of the README: `make demo` and `make test`.
 # Both first install the Debian packages the build needs when they are missing.
 
-PACKAGES := g++ cmake ninja-build pkg-config make libncurses-dev libgtest-dev libgmock-dev libvterm-dev less
+PACKAGES := g++ cmake ninja-build pkg-config make libncurses-dev libgtest-dev libgmock-dev libvterm-dev \
+            libbenchmark-dev clang libclang-rt-14-dev dpkg-dev less most
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all setup configure build test demo bench clean

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "document/layout.h"
+#include "format/layout.h"
 #include "document/lines.h"
 #include "platform/dos.h"
 #include "platform/fatal.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "document/lines.h"
-#include "platform/cp437.h"
+#include "bytes/cp437.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
 #include "platform/terminal.h"

@@ -8,7 +8,7 @@
 #include <array>
 #include <string_view>
 
-#include "platform/cp437.h"
+#include "bytes/cp437.h"
 #include "platform/presenter.h"
 
 namespace zelo {

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/cp437.h"
+#include "bytes/cp437.h"
 
 // term.h names every capability as a macro; only tiparm is wanted here.
 #include <term.h>

@@ -21,7 +21,7 @@
 #include <ctime>
 #include <string_view>
 
-#include "platform/cp437.h"
+#include "bytes/cp437.h"
 #include "platform/dos.h"
 #include "platform/keys.h"
 #include "platform/presenter.h"

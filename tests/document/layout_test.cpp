@@ -1,6 +1,6 @@
 // Where the executable image ends: the DOS header rule, the ELF rule on small ELF files of
 // both classes and on the built zelo, and the answer -1 for files that are neither or damaged.
-#include "document/layout.h"
+#include "format/layout.h"
 
 #include <gtest/gtest.h>
 

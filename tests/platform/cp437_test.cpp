@@ -1,6 +1,6 @@
 // The CP437 glyph table and its conversions: every code shows a glyph, none reaches the
 // terminal as a control, and typed characters find their way back to the code page.
-#include "platform/cp437.h"
+#include "bytes/cp437.h"
 
 #include <gtest/gtest.h>
 

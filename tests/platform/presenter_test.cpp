@@ -9,7 +9,7 @@
 #include <random>
 #include <sstream>
 
-#include "platform/cp437.h"
+#include "bytes/cp437.h"
 
 namespace zelo {
 namespace {

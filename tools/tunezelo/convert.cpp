@@ -7,7 +7,7 @@
 
 #include "tunezelo.h"
 
-#include "platform/cp437.h"
+#include "bytes/cp437.h"
 
 namespace zelo::tunezelo {
 

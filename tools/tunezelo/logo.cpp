@@ -3,7 +3,7 @@
 // of 16 text lines in which "#" is a lit pixel.
 #include <cstdlib>
 
-#include "document/layout.h"
+#include "format/layout.h"
 #include "tunezelo.h"
 
 namespace zelo::tunezelo {

@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <map>
 
-#include "document/layout.h"
+#include "format/layout.h"
 #include "document/lines.h"
-#include "platform/cp437.h"
+#include "bytes/cp437.h"
 #include "platform/text.h"
 #include "startup/patch.h"
 #include "tunezelo.h"

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "document/layout.h"
+#include "format/layout.h"
 #include "document/lines.h"
 #include "platform/files.h"
 #include "tunezelo.h"

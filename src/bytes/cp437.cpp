@@ -1,6 +1,6 @@
 // The CP437 glyph table and its UTF-8 conversions: the one place that knows which Unicode
 // character shows each code of the display's code page.
-#include "platform/cp437.h"
+#include "bytes/cp437.h"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 // DOS rule for a file that starts with "MZ", and for an ELF file the end of the last of its
 // header tables and section contents; then the checks of those blocks. The reader and the
 // binder both rely on this one set of answers.
-#include "document/layout.h"
+#include "format/layout.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -6,27 +6,21 @@
 #include <algorithm>
 
 #include "platform/dos.h"
+#include "platform/geometry.h"
+#include "platform/keycode.h"
 #include "platform/screen.h"
-#include "viewer/view.h"
+#include "platform/console.h"
+#include "shared/viewstate.h"
 
 namespace zelo {
 
 namespace {
 
-constexpr int16_t PixelsPerCell = 8;
 constexpr int16_t PointerInset = 4;       // the pointer limits lie inside the cells
 
-enum FieldKey : int16_t {
-    Backspace = 8,
-    Enter = 13,
-    Escape = 27,
-    FirstPrintable = 32,
-    LastPrintable = 126,
-    LeftKey = -75,
-    RightKey = -77,
-    InsKey = -82,
-    DelKey = -83,
-};
+// The characters a field takes as typed.
+constexpr int16_t FirstPrintable = 32;
+constexpr int16_t LastPrintable = 126;
 
 // What DRAWCURS remembers between calls: the cell it last drew the cursor on and the colours
 // that cell had before.
@@ -100,7 +94,7 @@ Text pointerKey(Field& field) {
     int16_t left = 0;
     int16_t right = 0;
     MSPRESS(left, right);
-    return left + right > 0 ? Text(1, Enter) : Text();
+    return left + right > 0 ? Text(1, key::Enter) : Text();
 }
 
 void typeCharacter(Field& field, int16_t code) {
@@ -137,13 +131,13 @@ void moveCursor(Field& field, int16_t step) {
 // One key on the field; true when it ends the call, with its result.
 bool actOnKey(Field& field, int16_t code, const Text& initialText, Text& result) {
     switch (code) {
-    case Enter: result = STRIPR(field.text); return true;
-    case Escape: result = initialText; return true;
-    case Backspace: backspace(field); return false;
-    case LeftKey: moveCursor(field, -1); return false;
-    case RightKey: moveCursor(field, 1); return false;
-    case InsKey: field.insertMode = true; return false;
-    case DelKey: deleteHere(field); return false;
+    case key::Enter: result = STRIPR(field.text); return true;
+    case key::Esc: result = initialText; return true;
+    case key::Backspace: backspace(field); return false;
+    case key::Left: moveCursor(field, -1); return false;
+    case key::Right: moveCursor(field, 1); return false;
+    case key::Ins: field.insertMode = true; return false;
+    case key::Del: deleteHere(field); return false;
     default:
         if (code >= FirstPrintable && code <= LastPrintable) typeCharacter(field, code);
         return false;

@@ -1,5 +1,5 @@
 // The file-spec canonicaliser EXTFSPEC (a name as the user types it made a complete DOS path
-// in upper case with 8.3 names, and judged) and RINSTR, the last-occurrence search.
+// in upper case with 8.3 names, and judged).
 #include "dialogs/fspec.h"
 
 #include "platform/dos.h"
@@ -155,16 +155,6 @@ void EXTFSPEC(const Text& spec, const Text& defaultExt, Text& result, int16_t& s
     }
     result += s;
     if (!hadDot) result += "." + e;
-}
-
-void RINSTR(const Text& text, const Text& pattern, int32_t& position) {
-    Text reversedText = text;
-    Text reversedPattern = pattern;
-    STRREV(reversedText);
-    STRREV(reversedPattern);
-    int32_t p = TEXTPOS(reversedText, reversedPattern);
-    position = p == 0 ? 0
-                      : static_cast<int32_t>(text.size()) - static_cast<int32_t>(pattern.size()) - p + 2;
 }
 
 }  // namespace zelo

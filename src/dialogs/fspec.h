@@ -1,5 +1,4 @@
-// The file-spec canonicaliser (a typed name made a complete 8.3 DOS path) and the
-// last-occurrence search.
+// The file-spec canonicaliser (a typed name made a complete 8.3 DOS path).
 #pragma once
 
 #include <cstdint>
@@ -9,6 +8,5 @@
 namespace zelo {
 
 void EXTFSPEC(const Text& spec, const Text& defaultExt, Text& result, int16_t& status);
-void RINSTR(const Text& text, const Text& pattern, int32_t& position);
 
 }  // namespace zelo

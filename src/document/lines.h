@@ -1,14 +1,13 @@
 // The line index, the document source and the read window: how every reader of document
-// text finds its lines and fetches their bytes, and VIEWDOC, which shows the document.
+// text finds its lines and fetches their bytes.
 #pragma once
 
 #include <cstdint>
 
+#include "format/layout.h"
 #include "platform/text.h"
 
 namespace zelo {
-
-constexpr int16_t MaxLines = 16000;
 
 // entries[k] is the 1-based file position of the CR that ends line k; entries[0] is basePos - 1.
 // Line k runs from entries[k-1] + 2 to entries[k] - 1.
@@ -44,6 +43,5 @@ int32_t lineLength(int16_t line);
 
 void FILLWIN(int32_t pos, int32_t span);
 Text WINTEXT(int32_t pos, int32_t count);
-void VIEWDOC(int16_t& startLine);
 
 }  // namespace zelo

@@ -4,38 +4,62 @@
 // binder both rely on this one set of answers.
 #include "format/layout.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <limits>
 
-#include "document/lines.h"
-#include "platform/files.h"
-
 namespace zelo {
+
+LayoutFile layoutInMemory(std::string_view bytes) {
+    return LayoutFile{bytes, -1, static_cast<int64_t>(bytes.size())};
+}
+
+bool layoutOpen(const std::string& hostPath, LayoutFile& file) {
+    file = LayoutFile{};
+    int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    file.fd = fd;
+    file.size = info.st_size;
+    return true;
+}
+
+void layoutClose(LayoutFile& file) {
+    if (file.fd >= 0) ::close(file.fd);
+    file = LayoutFile{};
+}
+
+Text layoutBytes(const LayoutFile& file, int64_t offset, int64_t count) {
+    if (offset < 0 || count <= 0 || offset >= file.size) return Text();
+    count = std::min(count, file.size - offset);
+    if (file.fd < 0) return Text(file.bytes.substr(static_cast<size_t>(offset), static_cast<size_t>(count)));
+    Text bytes(static_cast<size_t>(count), '\0');
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t got = ::pread(file.fd, bytes.data() + done, bytes.size() - done,
+                              static_cast<off_t>(offset + static_cast<int64_t>(done)));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<size_t>(got);
+    }
+    bytes.resize(done);
+    return bytes;
+}
 
 namespace {
 
-constexpr int32_t ReadPiece = 25000;   // channel reads stay well inside FGETN's limit
-
-// Little-endian unsigned number of `width` bytes at `offset` of `bytes` (0 when out of range).
-uint64_t unsignedAt(const Text& bytes, size_t offset, size_t width) {
-    if (offset + width > bytes.size()) return 0;
-    uint64_t value = 0;
-    for (size_t i = width; i-- > 0;) value = (value << 8) | static_cast<uint8_t>(bytes[offset + i]);
-    return value;
-}
-
 // `count` bytes of the file from 0-based `offset`; shorter where the file ends.
-Text bytesAt(int32_t channel, int64_t offset, int64_t count) {
-    Text bytes;
-    FSEEK(channel, static_cast<int32_t>(offset + 1));
-    while (count > 0) {
-        Text piece = FGETN(channel, static_cast<int32_t>(std::min<int64_t>(count, ReadPiece)));
-        if (piece.empty()) break;
-        count -= static_cast<int64_t>(piece.size());
-        bytes += piece;
-    }
-    return bytes;
+Text bytesAt(const LayoutFile& file, int64_t offset, int64_t count) {
+    return layoutBytes(file, offset, count);
 }
 
 // The field widths and offsets of the two ELF classes.
@@ -71,12 +95,12 @@ uint64_t tableEnd(uint64_t offset, uint64_t count, uint64_t entrySize, uint64_t 
 }
 
 // The bytes of a table that tableEnd found inside the file.
-Text tableBytes(int32_t channel, uint64_t offset, uint64_t count, uint64_t entrySize) {
-    return bytesAt(channel, static_cast<int64_t>(offset), static_cast<int64_t>(count * entrySize));
+Text tableBytes(const LayoutFile& file, uint64_t offset, uint64_t count, uint64_t entrySize) {
+    return bytesAt(file, static_cast<int64_t>(offset), static_cast<int64_t>(count * entrySize));
 }
 
 // The program header table and the file bytes its entries describe.
-uint64_t programExtentsEnd(int32_t channel, const ElfShape& s, const Text& header,
+uint64_t programExtentsEnd(const LayoutFile& file, const ElfShape& s, const Text& header,
                            uint64_t fileSize) {
     uint64_t offset = unsignedAt(header, s.phOff, s.word);
     uint64_t count = unsignedAt(header, s.phNum, 2);
@@ -85,7 +109,7 @@ uint64_t programExtentsEnd(int32_t channel, const ElfShape& s, const Text& heade
     if (entrySize < s.phMinSize) return Unreadable;
     uint64_t end = tableEnd(offset, count, entrySize, fileSize);
     if (end == Unreadable) return end;
-    Text table = tableBytes(channel, offset, count, entrySize);
+    Text table = tableBytes(file, offset, count, entrySize);
     for (uint64_t i = 0; i < count; ++i) {
         size_t at = static_cast<size_t>(i * entrySize);
         uint64_t fileBytes = unsignedAt(table, at + s.pFileSize, s.word);
@@ -96,7 +120,7 @@ uint64_t programExtentsEnd(int32_t channel, const ElfShape& s, const Text& heade
 }
 
 // The section header table and the file bytes of every section that has any.
-uint64_t sectionExtentsEnd(int32_t channel, const ElfShape& s, const Text& header,
+uint64_t sectionExtentsEnd(const LayoutFile& file, const ElfShape& s, const Text& header,
                            uint64_t fileSize) {
     uint64_t offset = unsignedAt(header, s.shOff, s.word);
     uint64_t count = unsignedAt(header, s.shNum, 2);
@@ -106,12 +130,12 @@ uint64_t sectionExtentsEnd(int32_t channel, const ElfShape& s, const Text& heade
     if (count == 0) {
         // Extended numbering: a table too long for the header's field gives its length in the
         // size field of section 0.
-        count = unsignedAt(tableBytes(channel, offset, 1, entrySize), s.sSize, s.word);
+        count = unsignedAt(tableBytes(file, offset, 1, entrySize), s.sSize, s.word);
         if (count == 0) return Unreadable;
     }
     uint64_t end = tableEnd(offset, count, entrySize, fileSize);
     if (end == Unreadable) return end;
-    Text table = tableBytes(channel, offset, count, entrySize);
+    Text table = tableBytes(file, offset, count, entrySize);
     for (uint64_t i = 0; i < count; ++i) {
         size_t at = static_cast<size_t>(i * entrySize);
         uint64_t type = unsignedAt(table, at + s.sType, 4);
@@ -122,16 +146,16 @@ uint64_t sectionExtentsEnd(int32_t channel, const ElfShape& s, const Text& heade
     return end;
 }
 
-int32_t elfImageEnd(int32_t channel, const Text& ident, uint64_t fileSize) {
+int32_t elfImageEnd(const LayoutFile& file, const Text& ident, uint64_t fileSize) {
     // EI_CLASS 1 = 32-bit, 2 = 64-bit; EI_DATA 1 = little-endian.
     if (ident.size() < 6 || ident[5] != 1) return -1;
     const ElfShape* shape = ident[4] == 1 ? &Elf32 : ident[4] == 2 ? &Elf64 : nullptr;
     if (shape == nullptr) return -1;
-    Text header = bytesAt(channel, 0, static_cast<int64_t>(shape->headerSize));
+    Text header = bytesAt(file, 0, static_cast<int64_t>(shape->headerSize));
     if (header.size() < shape->headerSize) return -1;
     uint64_t end = shape->headerSize;
-    for (uint64_t part : {programExtentsEnd(channel, *shape, header, fileSize),
-                          sectionExtentsEnd(channel, *shape, header, fileSize)}) {
+    for (uint64_t part : {programExtentsEnd(file, *shape, header, fileSize),
+                          sectionExtentsEnd(file, *shape, header, fileSize)}) {
         if (part == Unreadable) return -1;
         end = std::max(end, part);
     }
@@ -139,14 +163,6 @@ int32_t elfImageEnd(int32_t channel, const Text& ident, uint64_t fileSize) {
 }
 
 }  // namespace
-
-int32_t le32At(const Text& bytes, size_t at) {
-    return static_cast<int32_t>(static_cast<uint32_t>(unsignedAt(bytes, at, 4)));
-}
-
-int16_t le16At(const Text& bytes, size_t at) {
-    return static_cast<int16_t>(static_cast<uint16_t>(unsignedAt(bytes, at, 2)));
-}
 
 bool isLogoHead(const Text& head) {
     int32_t textLength = static_cast<uint8_t>(head[4]);
@@ -183,16 +199,16 @@ int32_t mzImageEnd(int32_t lastPageBytes, int32_t pages) {
     return lastPageBytes == 0 ? pages * 512 : (pages - 1) * 512 + lastPageBytes;
 }
 
-int32_t imageEndOf(int32_t channel) {
-    int64_t fileSize = FSIZE(channel);
-    Text head = bytesAt(channel, 0, 6);
+int32_t imageEndOf(const LayoutFile& file) {
+    int64_t fileSize = file.size;
+    Text head = bytesAt(file, 0, 6);
     if (head.size() >= 6 && head[0] == 'M' && head[1] == 'Z') {
         int32_t end = mzImageEnd(static_cast<int32_t>(unsignedAt(head, 2, 2)),
                                  static_cast<int32_t>(unsignedAt(head, 4, 2)));
         return end < 6 || end > fileSize ? -1 : end;
     }
     if (head.size() >= 6 && head.compare(0, 4, "\x7f" "ELF") == 0)
-        return elfImageEnd(channel, head, static_cast<uint64_t>(fileSize));
+        return elfImageEnd(file, head, static_cast<uint64_t>(fileSize));
     return -1;
 }
 

@@ -5,18 +5,36 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
-#include "platform/text.h"
+#include "bytes/bytes.h"
 
 namespace zelo {
 
-// The image end of the file open on `channel` (binary mode), as a 0-based offset: the MZ rule
-// for a file starting with "MZ", the ELF rule for an ELF file; -1 when the file is neither or
-// its header is damaged.
-int32_t imageEndOf(int32_t channel);
+// A file as the layout rules read it: its bytes held in memory, or a host file open for
+// reading. Either way the rules see only bytes, never the viewer's file channels.
+struct LayoutFile {
+    std::string_view bytes;     // the whole file, when it is held in memory
+    int fd = -1;                // otherwise the open file
+    int64_t size = 0;
+};
+
+LayoutFile layoutInMemory(std::string_view bytes);
+// Opens a regular host file read-only; false when it cannot be opened.
+bool layoutOpen(const std::string& hostPath, LayoutFile& file);
+void layoutClose(LayoutFile& file);
+// `count` bytes from 0-based `offset`; shorter where the file ends.
+Text layoutBytes(const LayoutFile& file, int64_t offset, int64_t count);
+
+// The image end of the file, as a 0-based offset: the MZ rule for a file starting with "MZ",
+// the ELF rule for an ELF file; -1 when the file is neither or its header is damaged.
+int32_t imageEndOf(const LayoutFile& file);
 
 // The MZ rule alone, on the header's last-page count and page count.
 int32_t mzImageEnd(int32_t lastPageBytes, int32_t pages);
+
+constexpr int16_t MaxLines = 16000;        // the most lines a bound document holds
 
 constexpr int32_t LogoBlockFixed = 6;      // length, text length, glyph count
 constexpr int32_t GlyphRecordSize = 17;    // code + 16 bitmap rows
@@ -24,12 +42,8 @@ constexpr int32_t MaxLogoGlyphs = 5;
 constexpr int32_t IndexBlockFixed = 10;    // length, line count, widest line
 constexpr int32_t LineEndSize = 4;
 
-// Little-endian signed numbers of the blocks at `at`; 0 when `bytes` ends before the number does.
-int32_t le32At(const Text& bytes, size_t at);
-int16_t le16At(const Text& bytes, size_t at);
-
-// The checks of the blocks behind the image, one set for the copy, which reads them through its
-// channel, and for the binder, which holds the file in memory. The index checks answer what is
+// The checks of the blocks behind the image, one set for the copy, which reads them from its
+// running image, and for the binder, which holds the file in memory. The index checks answer what is
 // wrong in words that finish a message, or nullptr when nothing is.
 
 // A LogoBlock's fixed part (LogoBlockFixed bytes): at most five glyph records, and a length

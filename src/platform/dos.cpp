@@ -16,7 +16,9 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/clock.h"
 #include "platform/fatal.h"
+#include "platform/geometry.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 
@@ -26,8 +28,6 @@ namespace zelo {
 
 namespace {
 
-constexpr int32_t PixelsPerCell = 8;
-constexpr int32_t InsideCell = 3;        // MSMOVE puts the pointer this far into its cell
 constexpr int16_t ReportedButtons = 2;   // what a terminal with mouse reporting offers
 
 int16_t clampPixel(int32_t value, int16_t low, int16_t high) {
@@ -213,12 +213,6 @@ namespace {
 
 constexpr int PauseStepMs = 250;
 
-int64_t monotonicMs() {
-    timespec now {};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
-}
-
 // One step of a pause: the terminal wakes it as soon as something arrives. Without an
 // active terminal nothing can arrive, and the step is plain sleep.
 void pauseStep(int waitMs) {
@@ -231,9 +225,7 @@ void pauseStep(int waitMs) {
 }  // namespace
 
 double CLOCKSEC() {
-    timespec now {};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    int64_t hundredths = int64_t{now.tv_sec} * 100 + now.tv_nsec / 10000000;
+    int64_t hundredths = monotonicMs() / 10;
     return static_cast<double>(hundredths) / 100 + dosMapping.clockOffset;
 }
 

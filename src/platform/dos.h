@@ -6,25 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/dosstate.h"
 #include "platform/text.h"
 
 namespace zelo {
-
-// The mouse as the driver keeps it. The terminal's reports (or a test) move the pointer and
-// count presses; the operations below read and reset it.
-struct MouseState {
-    int16_t buttons = 0;              // what MSRESET reports; 0 = no mouse
-    int16_t x = 0, y = 0;             // pointer, pixels
-    int16_t xmin = 0, xmax = 639;     // limits set by MSLIMIT
-    int16_t ymin = 0, ymax = 199;
-    int16_t leftPresses = 0, rightPresses = 0;
-    bool visible = false;
-    bool reporting = false;           // terminal mouse reporting switched on
-    int16_t reportRow = 0;            // the cell of the terminal's last report (0: none yet)
-    int16_t reportColumn = 0;
-};
-
-extern MouseState mouse;
 
 void MSRESET(int16_t& buttons);
 void MSSHOW();
@@ -47,17 +32,6 @@ int16_t exitCode();                   // what SETEXIT kept; 0 unless it was call
 Text CMDTAIL();
 double CLOCKSEC();
 void SLEEPSEC(int32_t seconds);
-
-// The DOS-name mapping: drive C: is the directory `root` (normally "/"); every other drive
-// letter does not exist. Tests point root at a temporary directory.
-struct DosMapping {
-    std::string root = "/";
-    std::string exePath;              // the running executable's real host path
-    std::string args;                 // the command tail as typed (arguments joined by blanks)
-    double clockOffset = 0;           // seconds added to the clock (tests)
-};
-
-extern DosMapping dosMapping;
 
 // A DOS path ("C:\TMP\OUT.TXT", "sub/x.txt") as the host path it reaches: each name matched
 // without regard to case (an exact match first), a name that does not exist in lower case.

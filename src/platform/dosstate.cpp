@@ -1,6 +1,6 @@
 // The two records the DOS layer shares with the terminal side: the mouse as the driver keeps
 // it, and the DOS-name mapping with what platformStart learns about the running program.
-#include "platform/dos.h"
+#include "platform/dosstate.h"
 
 namespace zelo {
 

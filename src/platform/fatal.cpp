@@ -13,6 +13,7 @@
 #include "platform/devices.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
+#include "platform/console.h"
 
 namespace zelo {
 

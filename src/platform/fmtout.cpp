@@ -5,6 +5,7 @@
 
 #include "platform/fatal.h"
 #include "platform/screen.h"
+#include "platform/console.h"
 
 namespace zelo {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "bytes/cp437.h"
-#include "platform/presenter.h"
+#include "platform/geometry.h"
 
 namespace zelo {
 
@@ -462,8 +462,8 @@ void mouseApply(MouseState& state, const MouseReport& report, int16_t termRows,
     state.reportColumn = column;
     const bool isPress = report.press && !(report.button & (MotionBit | WheelBit));
     if (isPress || !sameCell) {
-        int x = (column - 1) * 8 + 3;
-        int y = (row - 1) * 8 + 3;
+        int x = (column - 1) * PixelsPerCell + InsideCell;
+        int y = (row - 1) * PixelsPerCell + InsideCell;
         state.x = static_cast<int16_t>(std::clamp<int>(x, state.xmin, std::max(state.xmin, state.xmax)));
         state.y = static_cast<int16_t>(std::clamp<int>(y, state.ymin, std::max(state.ymin, state.ymax)));
     }

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "bytes/cp437.h"
+#include "platform/geometry.h"
 
 // term.h names every capability as a macro; only tiparm is wanted here.
 #include <term.h>
@@ -136,19 +137,6 @@ std::string withoutPadding(std::string_view capability) {
         at += std::max<size_t>(padding, 1);
     }
     return out;
-}
-
-int16_t modelRowOf(int16_t termRow, int16_t termRows, int16_t modelRows) {
-    if (termRow < 1 || termRow > termRows) return 0;
-    if (termRows >= modelRows) return termRow <= modelRows ? termRow : 0;
-    return termRow == termRows ? modelRows : termRow;
-}
-
-int16_t terminalRowOf(int16_t modelRow, int16_t termRows, int16_t modelRows) {
-    if (modelRow < 1 || modelRow > modelRows) return 0;
-    if (termRows >= modelRows) return modelRow;
-    if (modelRow == modelRows) return termRows;
-    return modelRow < termRows ? modelRow : 0;
 }
 
 char32_t quadrantGlyph(const uint8_t bitmap[16]) {

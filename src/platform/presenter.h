@@ -88,11 +88,6 @@ void frontForget(FrontBuffer& front);
 // The bytes that clear a terminal of that size, with front now knowing it blank.
 std::string frontClear(FrontBuffer& front, int16_t termRows, int16_t termColumns);
 
-// Geometry. The model sits at the terminal's top-left; a terminal with fewer rows shows the
-// model's last row on its own last row and leaves out the rows just above it.
-int16_t modelRowOf(int16_t termRow, int16_t termRows, int16_t modelRows);      // 0: none
-int16_t terminalRowOf(int16_t modelRow, int16_t termRows, int16_t modelRows);  // 0: left out
-
 // The glyph a cell's character shows: its CP437 glyph, or for a loaded glyph the quadrant
 // block character that best matches the bitmap.
 char32_t shownGlyph(const ScreenModel& model, uint8_t ch);

@@ -1,13 +1,12 @@
 // The screen model and every operation on it: output through the cursor with the DOS
 // scrolling area, deferred wrap and control codes; direct cell access; the attribute and
-// colour rules; the adapter answers; the loaded glyphs; the key queue and the bell.
+// colour rules; the loaded glyphs and the bell count. Pure: nothing here reaches the terminal.
 #include "platform/screen.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "platform/fatal.h"
-#include "platform/terminal.h"
 
 namespace zelo {
 
@@ -16,9 +15,6 @@ ScreenModel screen;
 namespace {
 
 constexpr uint8_t Blank = ' ';
-constexpr int16_t TabStop = 8;     // tabs stop on the columns 8k + 1
-constexpr int16_t EgaRows = 43;
-constexpr int16_t VgaRows = 50;
 constexpr size_t GlyphBytes = sizeof screen.glyphs[0];
 
 // The codes that output through the cursor takes as controls rather than glyphs.
@@ -139,8 +135,6 @@ void putCharacters(const Text& text) {
 
 int16_t blinkBit(int16_t fg) { return (fg & 16) != 0 ? 128 : 0; }
 
-int16_t answer(bool yes) { return yes ? -1 : 0; }
-
 }  // namespace
 
 // ---- output through the cursor ----
@@ -163,16 +157,9 @@ void CLRSCRN() {
     homeCursor();
 }
 
-void PUTTEXT(const Text& text) {
-    putCharacters(text);
-    terminalLineOutput(text, false);
-}
+void screenPut(const Text& text) { putCharacters(text); }
 
-void PUTLINE(const Text& text) {
-    putCharacters(text);
-    endLine();
-    terminalLineOutput(text, true);
-}
+void screenEndLine() { endLine(); }
 
 // The blanks take the attribute already under the cursor, so a bar stays a bar whatever
 // colour is current. The model keeps a cursor past the edge on column 80.
@@ -241,10 +228,6 @@ void PAINTBOX(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t 
 
 // ---- adapter and font ----
 
-int16_t HASEGA() { return answer(terminal.termRows >= EgaRows); }
-
-int16_t HASVGA() { return answer(terminal.termRows >= VgaRows); }
-
 // A glyph shorter than 16 bytes leaves its lower pixel rows dark; a code outside the font's
 // 256 characters loads nothing.
 void LOADGLYPH(int16_t code, const Text& glyph) {
@@ -263,30 +246,7 @@ void ROMFONT() {
 
 // ---- keyboard and sound ----
 
-// How long one empty look at the terminal sleeps. A key or a mouse report ends the sleep at
-// once, so this costs no response time; it only sets how often an idle caller's polling loop
-// wakes up (and the granularity of the timed waits built on GETKEY).
-constexpr int IdlePollMs = 20;
-
-// Never blocks for long: one short look at the terminal when the queue is empty, so an idle
-// caller's polling loop sleeps in the terminal's poll() instead of spinning.
-Text GETKEY() {
-    if (screen.pendingKeys.empty()) terminalPoll(IdlePollMs);
-    if (screen.pendingKeys.empty()) return Text();
-    Text key = std::move(screen.pendingKeys.front());
-    screen.pendingKeys.pop_front();
-    return key;
-}
-
-void BEEP() {
-    ++screen.beepCount;
-    terminalBell();
-}
-
-int16_t keyCodeOf(const Text& key) {
-    if (key.empty()) return 0;
-    if (key.size() == 1) return static_cast<uint8_t>(key[0]);
-    return static_cast<int16_t>(-static_cast<uint8_t>(key[1]));
-}
+// The model counts the bell; the terminal rings it with the next presentation.
+void BEEP() { ++screen.beepCount; }
 
 }  // namespace zelo

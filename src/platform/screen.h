@@ -1,6 +1,7 @@
 // The screen model: rows x 80 cells of (CP437 character, attribute), the cursor, the current
 // colour, the DOS scrolling rules, the loaded glyphs, the bell count and the queue of pending
-// key texts. Every screen operation works on the model; the terminal presenter shows it.
+// key texts. Every operation here works on the model alone; the terminal presenter shows it,
+// and the operations that also reach the terminal are in console.h.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,8 @@ namespace zelo {
 
 constexpr int16_t ScreenColumns = 80;
 constexpr int16_t MaxScreenRows = 50;
+constexpr int16_t EgaRows = 43;            // the row counts of the EGA and VGA text screens
+constexpr int16_t VgaRows = 50;
 
 struct Cell {
     uint8_t ch = ' ';
@@ -37,8 +40,10 @@ extern ScreenModel screen;
 void SETCURS(int16_t row, int16_t column);
 void SETCOLOR(int16_t fg, int16_t bg);
 void CLRSCRN();
-void PUTTEXT(const Text& text);
-void PUTLINE(const Text& text);
+// Output through the cursor on the model alone; PUTTEXT and PUTLINE (console.h) are these
+// plus the plain line output.
+void screenPut(const Text& text);
+void screenEndLine();
 void CLREOL();
 void SETROWS(int16_t rows);
 int16_t SCRCHAR(int16_t row, int16_t column);
@@ -48,14 +53,8 @@ int16_t ATTRBYTE(int16_t fg, int16_t bg);
 void FASTPUT(const Text& text, int16_t row, int16_t column, int16_t attr, int16_t page, int16_t noWait);
 void PAINTBOX(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t attr, int16_t page,
               int16_t noWait);
-int16_t HASEGA();
-int16_t HASVGA();
 void LOADGLYPH(int16_t code, const Text& glyph);   // glyph: 16 bytes, top row first
 void ROMFONT();
-Text GETKEY();
 void BEEP();
-
-// The KeyCode of a key text: minus the scan code for two characters, the code for one, 0 for none.
-int16_t keyCodeOf(const Text& key);
 
 }  // namespace zelo

@@ -22,7 +22,8 @@
 #include <string_view>
 
 #include "bytes/cp437.h"
-#include "platform/dos.h"
+#include "platform/clock.h"
+#include "platform/dosstate.h"
 #include "platform/keys.h"
 #include "platform/presenter.h"
 #include "platform/screen.h"
@@ -71,17 +72,19 @@ struct TtyState {
     bool mouseBeforeShell = false;
     bool handlersInstalled = false;
     int signalPipe[2] = {-1, -1};
-    std::string pendingBells;       // go out with the next presentation
+    int32_t bellsRung = 0;          // the model's bell count as far as the terminal rang it
     int64_t lastPollMs = 0;
     int lineColumn = 1;             // plain output: the column, for tab stops
 };
 
 TtyState tty;
 
-int64_t monotonicMs() {
-    timespec now {};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t {now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+// The bells the model counted since the last presentation.
+std::string bellBytes() {
+    std::string bells;
+    for (int32_t n = screen.beepCount - tty.bellsRung; n > 0; --n) bells += termCaps.bell;
+    tty.bellsRung = screen.beepCount;
+    return bells;
 }
 
 void writeAll(int fd, std::string_view bytes) {
@@ -337,7 +340,7 @@ void appendLineByte(std::string& out, uint8_t code) {
             do {
                 out += ' ';
                 ++tty.lineColumn;
-            } while ((tty.lineColumn - 1) % 8 != 0);
+            } while ((tty.lineColumn - 1) % TabStop != 0);
             return;
         case LineControl::Drop: return;
         case LineControl::Glyph:
@@ -368,6 +371,7 @@ void platformStart(int argc, char** argv) {
     }
     std::atexit(restoreAtExit);
     terminal.active = true;
+    tty.bellsRung = screen.beepCount;
     tty.lastPollMs = monotonicMs();
     writeTerminal(termCaps.keypadOn + frontClear(frontBuffer, terminal.termRows,
                                                  terminal.termColumns));
@@ -375,8 +379,7 @@ void platformStart(int argc, char** argv) {
 
 void terminalPresent() {
     if (!terminal.active) return;
-    std::string bytes = tty.pendingBells;
-    tty.pendingBells.clear();
+    std::string bytes = bellBytes();
     bytes += presentBytes(frontBuffer, screen, terminal.termRows, terminal.termColumns);
     writeTerminal(bytes);
 }
@@ -429,10 +432,6 @@ void terminalMouseReporting(bool on) {
     }
     writeTerminal(on ? MouseOn : MouseOff);
     mouse.reporting = on;
-}
-
-void terminalBell() {
-    if (terminal.active) tty.pendingBells += termCaps.bell;
 }
 
 // Mouse reporting is switched off whether or not it was on: a terminal that does not know

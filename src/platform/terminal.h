@@ -39,9 +39,6 @@ void terminalLineOutput(const std::string& text, bool lineEnd);
 bool terminalHasMouse();
 void terminalMouseReporting(bool on);
 
-// The console bell.
-void terminalBell();
-
 // Back to the terminal's own modes, mouse reporting off. Safe to call more than once and from
 // a signal handler's flag path; the screen content stays.
 void terminalRestore();

@@ -1,5 +1,5 @@
-// The text and number operations: 1-based positions, the blank as byte 32 only, the upper-case
-// table of the display's code pages and number <-> text conversion. Every bad argument ends the
+// The text and number operations: 1-based positions, the blank as byte 32 only, the
+// last-occurrence search and number <-> text conversion. Every bad argument ends the
 // program through FATALERR; none is reported back to the caller.
 #include "platform/text.h"
 
@@ -63,17 +63,17 @@ int16_t TEXTPOS(int32_t start, const Text& text, const Text& sought) {
 
 int16_t TEXTPOS(const Text& text, const Text& sought) { return TEXTPOS(1, text, sought); }
 
+void RINSTR(const Text& text, const Text& pattern, int32_t& position) {
+    Text reversedText = text;
+    Text reversedPattern = pattern;
+    STRREV(reversedText);
+    STRREV(reversedPattern);
+    int32_t p = TEXTPOS(reversedText, reversedPattern);
+    position = p == 0 ? 0
+                      : static_cast<int32_t>(text.size()) - static_cast<int32_t>(pattern.size()) - p + 2;
+}
+
 int16_t SAMETEXT(const Text& a, const Text& b) { return a == b ? -1 : 0; }
-
-Text STRIPL(const Text& text) {
-    size_t first = text.find_first_not_of(Blank);
-    return first == Text::npos ? Text() : text.substr(first);
-}
-
-Text STRIPR(const Text& text) {
-    size_t last = text.find_last_not_of(Blank);
-    return last == Text::npos ? Text() : text.substr(0, last + 1);
-}
 
 void PUTMID(Text& text, int32_t start, int32_t count, const Text& source) {
     if (start < 1 || static_cast<size_t>(start) > text.size() || count < 0) illegalCall();
@@ -118,47 +118,6 @@ Text CHARTEXT(int32_t code) {
 int16_t CHARCODE(const Text& text) {
     if (text.empty()) illegalCall();
     return byteAt(text, 0);
-}
-
-// ---- The upper-case table -------------------------------------------------------------------
-
-namespace {
-
-// Lower-case letters above 127 and the byte each becomes, at their code page 850 places; the
-// letters with no capital form there take the plain capital (y with diaeresis, the ordinal
-// a and o). The case-blind search upper-cases the document and the sought text through it.
-struct CasePair {
-    uint8_t lower;
-    uint8_t upper;
-};
-
-constexpr CasePair UpperPairs[32] = {
-    {0x81, 0x9A}, {0x82, 0x90}, {0x83, 0xB6}, {0x84, 0x8E}, {0x85, 0xB7}, {0x86, 0x8F},
-    {0x87, 0x80}, {0x88, 0xD2}, {0x89, 0xD3}, {0x8A, 0xD4}, {0x8B, 0xD8}, {0x8C, 0xD7},
-    {0x8D, 0xDE}, {0x91, 0x92}, {0x93, 0xE2}, {0x94, 0x99}, {0x95, 0xE3}, {0x96, 0xEA},
-    {0x97, 0xEB}, {0x98, 0x59}, {0x9B, 0x9D}, {0xA0, 0xB5}, {0xA1, 0xD6}, {0xA2, 0xE0},
-    {0xA3, 0xE9}, {0xA4, 0xA5}, {0xA6, 0x41}, {0xA7, 0x4F}, {0xC6, 0xC7}, {0xE4, 0xE5},
-    {0xE7, 0xE8}, {0xEC, 0xED},
-};
-
-constexpr std::array<uint8_t, 256> buildUpperTable() {
-    std::array<uint8_t, 256> table{};
-    for (int b = 0; b < 256; ++b) table[b] = static_cast<uint8_t>(b);
-    for (int b = 'a'; b <= 'z'; ++b) table[b] = static_cast<uint8_t>(b - 'a' + 'A');
-    for (const CasePair& pair : UpperPairs) table[pair.lower] = pair.upper;
-    return table;
-}
-
-constexpr std::array<uint8_t, 256> UpperTable = buildUpperTable();
-
-}  // namespace
-
-uint8_t upperByte(uint8_t byte) { return UpperTable[byte]; }
-
-Text UPPERTXT(const Text& text) {
-    Text upper = text;
-    for (char& c : upper) c = static_cast<char>(upperByte(static_cast<uint8_t>(c)));
-    return upper;
 }
 
 // ---- Numbers and text -----------------------------------------------------------------------
@@ -267,14 +226,12 @@ double roundHalfEven(double value) {
 
 int16_t BYTES2I(const Text& text) {
     if (text.size() < 2) illegalCall();
-    return static_cast<int16_t>(byteAt(text, 0) | byteAt(text, 1) << 8);
+    return le16At(text, 0);
 }
 
 int32_t BYTES4I(const Text& text) {
     if (text.size() < 4) illegalCall();
-    uint32_t bits = 0;
-    for (size_t i = 4; i-- > 0;) bits = bits << 8 | byteAt(text, i);
-    return static_cast<int32_t>(bits);
+    return le32At(text, 0);
 }
 
 // ---- Free text storage ----------------------------------------------------------------------

@@ -1,6 +1,6 @@
-// Text, number and template operations: byte strings with 1-based positions, the
-// upper-case table of the display's code pages, number <-> text conversion and the
-// formatted output of templates (FMTOUT) through the screen's cursor.
+// Text, number and template operations: byte strings with 1-based positions, number <-> text
+// conversion and the formatted output of templates (FMTOUT) through the screen's cursor. Every
+// bad argument ends the program; the operations that cannot fail live in bytes/bytes.h.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +8,9 @@
 #include <variant>
 #include <vector>
 
-namespace zelo {
+#include "bytes/bytes.h"
 
-using Text = std::string;               // bytes in the display's code page
-constexpr int32_t MaxTextLength = 32767;
+namespace zelo {
 
 // Concatenation with the length limit: a result above MaxTextLength is fatal.
 Text CONCAT(const Text& a, const Text& b);
@@ -21,11 +20,9 @@ Text TAKELEFT(const Text& text, int32_t n);
 Text TAKERGHT(const Text& text, int32_t n);
 int16_t TEXTPOS(int32_t start, const Text& text, const Text& sought);
 int16_t TEXTPOS(const Text& text, const Text& sought);
+// The 1-based position of the last occurrence of pattern in text, 0 when there is none.
+void RINSTR(const Text& text, const Text& pattern, int32_t& position);
 int16_t SAMETEXT(const Text& a, const Text& b);          // -1 / 0
-Text UPPERTXT(const Text& text);
-uint8_t upperByte(uint8_t byte);                        // one byte through the same table
-Text STRIPL(const Text& text);
-Text STRIPR(const Text& text);
 void PUTMID(Text& text, int32_t start, int32_t count, const Text& source);
 void STRDEL(Text& text, int32_t position);
 void STRINS(Text& text, int32_t position);

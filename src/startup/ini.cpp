@@ -3,11 +3,11 @@
 // "/nnn" escapes of the printer strings into their characters.
 #include "startup/ini.h"
 
-#include "dialogs/fspec.h"
 #include "platform/dos.h"
 #include "platform/files.h"
 #include "platform/screen.h"
-#include "startup/options.h"
+#include "platform/console.h"
+#include "shared/settings.h"
 
 namespace zelo {
 

@@ -11,15 +11,13 @@
 #include "platform/terminal.h"
 #include "startup/ini.h"
 #include "startup/patch.h"
-#include "startup/startup.h"
 #include "viewer/draw.h"
-#include "viewer/view.h"
+#include "platform/console.h"
+#include "shared/viewstate.h"
+#include "shared/texts.h"
+#include "shared/settings.h"
 
 namespace zelo {
-
-StartupOptions startupOptions;
-ColorScheme colorScheme;
-PrinterSettings printerSettings;
 
 namespace {
 
@@ -197,14 +195,6 @@ void LOADOPTS() {
     lineIndex.entries[0] = -1;
     if (!startupOptions.skipIni) READINI();
     computeAttributes();
-}
-
-void selectTextColors() {
-    SETCOLOR(colorScheme.textFg, colorScheme.textBg);
-}
-
-void selectBarColors() {
-    SETCOLOR(colorScheme.barFg, colorScheme.barBg);
 }
 
 }  // namespace zelo

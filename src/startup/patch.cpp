@@ -1,5 +1,4 @@
-// The patch area: the four slots as the binder finds them in the executable file, and the
-// readers that strip their markers by position. The slots are volatile so that every read
+// The patch area: the four slots as the binder finds them in the executable file. The slots are volatile so that every read
 // goes to the bytes in the file, which the binder may have rewritten, never to a folded copy.
 #include "startup/patch.h"
 
@@ -32,35 +31,11 @@ Text readSlot(volatile const char (&slot)[N]) {
     return text;
 }
 
-// The field of a slot: the characters from `skip` + 1 on, as many as the slot's length less 8.
-Text slotField(const Text& slot, size_t skip) {
-    if (slot.size() < 8 || slot.size() < skip) return Text();
-    return slot.substr(skip, slot.size() - 8);
-}
-
-Text trimRight(Text text) {
-    size_t end = text.find_last_not_of(' ');
-    text.erase(end == Text::npos ? 0 : end + 1);
-    return text;
-}
-
-Text trimLeft(Text text) {
-    size_t start = text.find_first_not_of(' ');
-    text.erase(0, start == Text::npos ? text.size() : start);
-    return text;
-}
-
 }  // namespace
 
 PatchArea patchArea() {
     return PatchArea{readSlot(zeloNameSlot), readSlot(zeloTitleSlot), readSlot(zeloDateSlot),
                      readSlot(zeloOptionSlot)};
 }
-
-Text slotProgramName(const Text& nameSlot) { return trimLeft(trimRight(slotField(nameSlot, 6))); }
-
-Text slotTitle(const Text& slot) { return trimRight(slotField(slot, 6)); }
-
-Text slotOptions(const Text& optionSlot) { return slotField(optionSlot, 4); }
 
 }  // namespace zelo

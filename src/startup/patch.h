@@ -1,9 +1,9 @@
 // The patch area: four fixed-length text slots inside the executable that the binder
-// rewrites in place (the copy's name, the title, the date, the default options), and the
-// readers that strip their markers.
+// rewrites in place (the copy's name, the title, the date, the default options). Their
+// readers are the format's (format/slots.h).
 #pragma once
 
-#include "platform/text.h"
+#include "format/slots.h"
 
 namespace zelo {
 
@@ -16,9 +16,5 @@ struct PatchArea {
 
 // The slots as they stand in the running executable (read at run time, never constant-folded).
 PatchArea patchArea();
-
-Text slotProgramName(const Text& nameSlot);   // trimmed both ends
-Text slotTitle(const Text& slot);             // title and date: trailing blanks trimmed
-Text slotOptions(const Text& optionSlot);     // nothing trimmed
 
 }  // namespace zelo

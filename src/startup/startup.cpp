@@ -4,21 +4,17 @@
 #include "startup/startup.h"
 
 #include "document/lines.h"
-#include "document/selfdoc.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
 #include "startup/options.h"
 #include "startup/patch.h"
-#include "viewer/view.h"
+#include "startup/selfdoc.h"
+#include "document/boundcopy.h"
+#include "platform/console.h"
+#include "shared/viewstate.h"
+#include "shared/texts.h"
 
 namespace zelo {
-
-Text escText;
-Text quoteText;
-Text crText;
-Text promptFormat;
-Text statusTemplate;
-Text programName;
 
 namespace {
 
@@ -50,9 +46,9 @@ void prepareHelpLine() {
 
 // The status row becomes an empty bar (CLREOL keeps the bar attribute under the cursor).
 void shutdownScreen() {
-    SETCURS(static_cast<int16_t>(viewState.textRows + 5), 1);
+    SETCURS(promptRow(), 1);
     CLREOL();
-    SETCURS(static_cast<int16_t>(viewState.textRows + 4), 1);
+    SETCURS(static_cast<int16_t>(promptRow() - 1), 1);
     if (!logoText.empty()) ROMFONT();
 }
 

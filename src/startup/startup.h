@@ -1,16 +1,9 @@
-// The main sequence of ZELO and the texts that start-up prepares for the other subsystems.
+// The main sequence of ZELO.
 #pragma once
 
 #include "platform/text.h"
 
 namespace zelo {
-
-extern Text escText;          // code 27: what single-key answers are compared with
-extern Text quoteText;        // code 34: around quoted texts in messages
-extern Text crText;           // code 13: the line end the search looks for
-extern Text promptFormat;     // one text field 80 wide: "\", 78 blanks, "\"
-extern Text statusTemplate;
-extern Text programName;
 
 // Start-up, options, the built-in document and the viewer, shutdown. Returns the exit code.
 int ZELOMAIN();

@@ -8,9 +8,9 @@
 #include "document/lines.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
-#include "startup/options.h"
-#include "startup/startup.h"
-#include "viewer/view.h"
+#include "shared/viewstate.h"
+#include "shared/texts.h"
+#include "shared/settings.h"
 
 namespace zelo {
 
@@ -19,10 +19,6 @@ namespace {
 constexpr int32_t RulerPatternLength = 89;
 constexpr uint8_t RulerPlain = 209;   // every column without a mark of its own
 constexpr uint8_t RulerFive = 216;    // a column ending in 5
-
-int16_t statusRow() {
-    return static_cast<int16_t>(viewState.textRows + 5);
-}
 
 void drawTopRow() {
     if (viewState.rulerOn == 0) {
@@ -38,13 +34,13 @@ void drawTopRow() {
 // on the last document row. The status line is therefore written while those rows are still
 // blank, and the row the overflow reached is blanked again: the status line ends at column 80.
 void drawStatusLine(int16_t top) {
-    SETCURS(statusRow(), 1);
+    SETCURS(promptRow(), 1);
     FMTOUT(statusTemplate,
            {documentSource.title, documentSource.dateText, int32_t{top},
             int32_t{lineIndex.lineCount}, int32_t{viewState.leftColumn}, lineIndex.maxWidth},
            false);
-    if (screen.cursorRow != statusRow()) {
-        FASTPUT(BLANKS(ScreenColumns), statusRow() - 1, 1, colorScheme.textAttr, 0, 1);
+    if (screen.cursorRow != promptRow()) {
+        FASTPUT(BLANKS(ScreenColumns), promptRow() - 1, 1, colorScheme.textAttr, 0, 1);
     }
 }
 

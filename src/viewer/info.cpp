@@ -1,19 +1,17 @@
-// The information screen of F1 (the credit line, the keys, the marked range, the last search)
-// and WAITKEY, the wait for a key, a click or a time limit that every timed message uses.
-// Waits are measured on a clock that never runs backwards, so a wait over midnight ends too.
+// The information screen of F1: the credit line, the keys, the marked range, the last search.
 #include "viewer/info.h"
 
-#include "document/selfdoc.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
-#include "startup/startup.h"
-#include "viewer/view.h"
+#include "document/boundcopy.h"
+#include "platform/console.h"
+#include "dialogs/waitkey.h"
+#include "shared/viewstate.h"
+#include "shared/texts.h"
 
 namespace zelo {
 
 namespace {
-
-constexpr double NoPracticalLimit = 6000;   // seconds, for a wait of 0 tenths
 
 const char* const keyLines[] = {
     "  Up        move up one line              Alt-J or Alt-G jump to DOS",
@@ -60,23 +58,6 @@ void writeSearchLines() {
     PUTLINE("  Pressing F3 will search for next occurrence of it, F9 for prior.");
 }
 
-void discardWaitingKeys() {
-    while (!GETKEY().empty()) {
-    }
-}
-
-double limitSeconds(int16_t tenths) {
-    return tenths == 0 ? NoPracticalLimit : tenths / 10.0;
-}
-
-// A press of either mouse button since the last look counts as the key "X".
-Text clickKey() {
-    int16_t left = 0;
-    int16_t right = 0;
-    MSPRESS(left, right);
-    return left > 0 || right > 0 ? Text("X") : Text();
-}
-
 }  // namespace
 
 // The screen is written in the colours of the last drawing; the key that ends it does nothing
@@ -90,27 +71,6 @@ void INFOSCR() {
     writeSearchLines();
     PUTTEXT("Press a key to return to document");
     WAITKEY(0);
-}
-
-// Keys typed before the wait began are thrown away, not answered with.
-Text WAITKEY(int16_t& tenths) {
-    discardWaitingKeys();
-    return waitKeySince(CLOCKSEC(), tenths);
-}
-
-Text WAITKEY(int16_t&& tenths) { return WAITKEY(tenths); }
-
-// GETKEY sleeps in the terminal for a few milliseconds while nothing arrives, so the wait
-// costs no processor time.
-Text waitKeySince(double t0, int16_t tenths) {
-    double limit = limitSeconds(tenths);
-    Text key = GETKEY();
-    while (key.empty()) {
-        if (CLOCKSEC() - t0 >= limit) break;
-        key = GETKEY();
-        if (key.empty() && viewState.mouseButtons != 0) key = clickKey();
-    }
-    return key;
 }
 
 }  // namespace zelo

@@ -1,4 +1,4 @@
-// The information screen (F1) and WAITKEY, the wait for a key, a click or a time limit.
+// The information screen (F1).
 #pragma once
 
 #include <cstdint>
@@ -8,11 +8,5 @@
 namespace zelo {
 
 void INFOSCR();
-Text WAITKEY(int16_t& tenths);
-Text WAITKEY(int16_t&& tenths);
-
-// WAITKEY once the waiting keys are thrown away, timed from t0 (a CLOCKSEC reading): a key,
-// "X" for a click, or the empty text when the limit has passed.
-Text waitKeySince(double t0, int16_t tenths);
 
 }  // namespace zelo

@@ -1,7 +1,7 @@
 // VIEWLOOP, the viewer's command loop: each key or help-line click becomes one KeyCode, one
 // short command carries it out, and the screen is redrawn after every command that can have
 // changed it. Also the viewer's record, viewState, and the page eject on the printer port.
-#include "viewer/view.h"
+#include "viewer/loop.h"
 
 #include <algorithm>
 
@@ -10,27 +10,23 @@
 #include "document/lines.h"
 #include "platform/dos.h"
 #include "platform/files.h"
+#include "platform/keycode.h"
 #include "platform/screen.h"
-#include "startup/options.h"
 #include "viewer/draw.h"
 #include "viewer/info.h"
 #include "viewer/search.h"
+#include "platform/console.h"
+#include "shared/viewstate.h"
+#include "shared/settings.h"
 
 namespace zelo {
 
-ViewState viewState;
-
-int16_t promptRow() { return static_cast<int16_t>(viewState.textRows + 5); }
-
 namespace {
 
-// The KeyCodes the viewer binds: characters, or minus the scan code of an extended key.
+using namespace key;
+
+// The characters the viewer binds besides the keys of keycode.h.
 enum Command : int16_t {
-    NoKey = 0,
-    CtrlF = 6,
-    Tab = 9,
-    CtrlP = 16,
-    Esc = 27,
     Hash = '#',
     Plus = '+',
     Minus = '-',
@@ -40,32 +36,6 @@ enum Command : int16_t {
     Backslash = '\\',
     LowerF = 'f',
     LowerG = 'g',
-    ShiftTab = -15,
-    AltE = -18,
-    AltR = -19,
-    AltU = -22,
-    AltP = -25,
-    AltD = -32,
-    AltG = -34,
-    AltJ = -36,
-    AltC = -46,
-    AltB = -48,
-    AltM = -50,
-    F1 = -59,
-    F3 = -61,
-    F9 = -67,
-    Home = -71,
-    Up = -72,
-    PgUp = -73,
-    Left = -75,
-    Right = -77,
-    End = -79,
-    Down = -80,
-    PgDn = -81,
-    CtrlLeft = -115,
-    CtrlRight = -116,
-    CtrlPgDn = -118,
-    CtrlPgUp = -132,
 };
 
 // The buttons of the mouse form of the help line, by their columns on row 1.

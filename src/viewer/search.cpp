@@ -7,15 +7,15 @@
 #include <algorithm>
 
 #include "dialogs/editline.h"
-#include "dialogs/fspec.h"
 #include "document/lines.h"
 #include "platform/files.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
-#include "startup/options.h"
-#include "startup/startup.h"
-#include "viewer/info.h"
-#include "viewer/view.h"
+#include "platform/console.h"
+#include "dialogs/waitkey.h"
+#include "shared/viewstate.h"
+#include "shared/texts.h"
+#include "shared/settings.h"
 
 namespace zelo {
 

@@ -11,7 +11,8 @@
 #include "../fixtures/dos_keys.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
-#include "viewer/view.h"
+#include "platform/console.h"
+#include "shared/viewstate.h"
 
 namespace zelo {
 namespace {

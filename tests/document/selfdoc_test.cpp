@@ -1,7 +1,6 @@
 // SELFDOC and LOADLOGO on small bound copies built byte by byte: the index found behind a first
 // block of any length, the entries made file positions, the document written as plain lines,
 // the logo's glyphs loaded, and every damaged layout ending with its message and code 255.
-#include "document/selfdoc.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +8,10 @@
 #include "document/lines.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
-#include "startup/options.h"
-#include "viewer/view.h"
+#include "startup/selfdoc.h"
+#include "document/boundcopy.h"
+#include "shared/viewstate.h"
+#include "shared/settings.h"
 
 using namespace zelo;
 

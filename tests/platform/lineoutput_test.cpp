@@ -9,6 +9,7 @@
 
 #include "platform/screen.h"
 #include "platform/terminal.h"
+#include "platform/console.h"
 
 namespace zelo {
 namespace {

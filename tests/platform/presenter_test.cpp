@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "bytes/cp437.h"
+#include "platform/geometry.h"
 
 namespace zelo {
 namespace {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/terminal.h"
+#include "platform/keycode.h"
+#include "platform/console.h"
 
 namespace zelo {
 namespace {

@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
+#include "platform/console.h"
 
 using namespace zelo;
 

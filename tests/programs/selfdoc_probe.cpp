@@ -5,9 +5,10 @@
 #include <cstdio>
 
 #include "document/lines.h"
-#include "document/selfdoc.h"
 #include "platform/terminal.h"
 #include "startup/patch.h"
+#include "startup/selfdoc.h"
+#include "document/boundcopy.h"
 
 using namespace zelo;
 

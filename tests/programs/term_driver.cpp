@@ -32,6 +32,8 @@
 #include "platform/fatal.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
+#include "platform/keycode.h"
+#include "platform/console.h"
 
 namespace {
 

@@ -16,9 +16,8 @@
 #include "platform/files.h"
 #include "platform/screen.h"
 #include "startup/options.h"
-#include "startup/patch.h"
-#include "startup/startup.h"
-#include "viewer/view.h"
+#include "shared/texts.h"
+#include "shared/settings.h"
 
 namespace zelo {
 namespace {

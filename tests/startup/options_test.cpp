@@ -15,8 +15,9 @@
 #include "document/lines.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
-#include "startup/startup.h"
-#include "viewer/view.h"
+#include "shared/viewstate.h"
+#include "shared/texts.h"
+#include "shared/settings.h"
 
 namespace zelo {
 namespace {

@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "../fixtures/screen_rows.h"
-#include "document/selfdoc.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
-#include "startup/startup.h"
-#include "viewer/view.h"
+#include "document/boundcopy.h"
+#include "dialogs/waitkey.h"
+#include "shared/viewstate.h"
+#include "shared/texts.h"
 
 namespace zelo {
 namespace {

@@ -2,7 +2,7 @@
 // movement and its limits, whether the screen is redrawn, marking, go to a line, the ruler and
 // screen-size switches, the page eject, the DOS shell and its refusal; and the KeyCode rules
 // for the keyboard and the help-line buttons.
-#include "viewer/view.h"
+#include "viewer/loop.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -21,9 +21,10 @@
 #include "platform/files.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
-#include "startup/options.h"
-#include "startup/startup.h"
 #include "viewer/draw.h"
+#include "shared/viewstate.h"
+#include "shared/texts.h"
+#include "shared/settings.h"
 
 namespace zelo {
 namespace {

@@ -16,9 +16,9 @@
 #include "platform/dos.h"
 #include "platform/files.h"
 #include "platform/screen.h"
-#include "startup/options.h"
-#include "startup/startup.h"
-#include "viewer/view.h"
+#include "shared/viewstate.h"
+#include "shared/texts.h"
+#include "shared/settings.h"
 
 namespace zelo {
 namespace {

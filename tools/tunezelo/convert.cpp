@@ -7,6 +7,7 @@
 
 #include "tunezelo.h"
 
+#include "bytes/bytes.h"
 #include "bytes/cp437.h"
 
 namespace zelo::tunezelo {
@@ -14,7 +15,6 @@ namespace zelo::tunezelo {
 namespace {
 
 constexpr unsigned char EndOfFile = 26;
-constexpr int32_t TabStop = 8;
 const Bytes Utf8Mark = "\xEF\xBB\xBF";
 
 struct EncodingName {

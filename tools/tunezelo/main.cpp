@@ -10,11 +10,10 @@
 #include <cstdio>
 #include <map>
 
-#include "format/layout.h"
-#include "document/lines.h"
+#include "bytes/bytes.h"
 #include "bytes/cp437.h"
-#include "platform/text.h"
-#include "startup/patch.h"
+#include "format/layout.h"
+#include "format/slots.h"
 #include "tunezelo.h"
 
 namespace zelo::tunezelo {
@@ -124,7 +123,7 @@ Bytes defaultName(const std::string& copy) {
     std::string name = fileNameOf(copy);
     size_t dot = name.rfind('.');
     if (dot != std::string::npos && dot > 0) name.erase(dot);
-    return TAKELEFT(UPPERTXT(fieldValue(name, "the copy's file name")), NameLength);
+    return UPPERTXT(fieldValue(name, "the copy's file name")).substr(0, NameLength);
 }
 
 Bytes defaultDate(const std::string& document) {
@@ -185,7 +184,7 @@ void rewriteSlots(ProgramFile& program, const Arguments& arguments, const std::s
                   const std::string& copy) {
     Bytes name = has(arguments, "--name") ? fieldValue(option(arguments, "--name"), "--name") : defaultName(copy);
     Bytes title = has(arguments, "--title") ? fieldValue(option(arguments, "--title"), "--title")
-                                            : TAKELEFT(fieldValue(fileNameOf(document), "the document's file name"), TitleLength);
+                                            : fieldValue(fileNameOf(document), "the document's file name").substr(0, TitleLength);
     Bytes date = has(arguments, "--date") ? fieldValue(option(arguments, "--date"), "--date") : defaultDate(document);
     setSlotField(program, NameSlot, name, "--name");
     setSlotField(program, TitleSlot, title, "--title");

@@ -1,14 +1,9 @@
 // Program files as tunezelo sees them: where the image ends, where its four slots stand (each
 // found by its whole shape inside the image, exactly once, so a document that quotes a marker
 // cannot mislead it), and the figures of what is bound behind the image.
-#include <limits.h>
-#include <stdlib.h>
-
 #include <cstring>
 
 #include "format/layout.h"
-#include "document/lines.h"
-#include "platform/files.h"
 #include "tunezelo.h"
 
 namespace zelo::tunezelo {
@@ -21,8 +16,6 @@ const SlotShape slotShapes[SlotCount] = {
 };
 
 namespace {
-
-constexpr int32_t ProbeChannel = 1;
 
 size_t slotLength(const SlotShape& shape) {
     return std::strlen(shape.lead) + static_cast<size_t>(shape.field) + std::strlen(shape.trail);
@@ -42,19 +35,6 @@ std::vector<size_t> shapeMatches(const Bytes& bytes, size_t imageEnd, const Slot
     return matches;
 }
 
-// The image end by the one rule the copies themselves use, read through a file channel.
-int32_t imageEndOfFile(const std::string& path) {
-    char real[PATH_MAX];
-    if (::realpath(path.c_str(), real) == nullptr) fail("cannot read program " + path);
-    std::string host = real;
-    // The channels take DOS names, in which a backslash separates names.
-    if (host.find('\\') != std::string::npos) fail("cannot read " + path + ": its path holds a backslash");
-    FOPEN(host, ProbeChannel, ChannelMode::BinaryShared);
-    int32_t imageEnd = imageEndOf(ProbeChannel);
-    FCLOSE(ProbeChannel);
-    return imageEnd;
-}
-
 [[noreturn]] void damaged(const ProgramFile& program, const std::string& what) {
     fail(program.path + ": damaged document layout: " + what);
 }
@@ -71,7 +51,7 @@ ProgramFile readProgram(const std::string& path) {
     program.path = path;
     program.bytes = readWholeFile(path, "program");
     if (program.bytes.size() > static_cast<size_t>(INT32_MAX)) fail(path + " is too large for a ZELO program");
-    program.imageEnd = imageEndOfFile(path);
+    program.imageEnd = imageEndOf(layoutInMemory(program.bytes));
     if (program.imageEnd < 0) fail(path + " is not a ZELO program: no executable image found");
     for (int slot = 0; slot < SlotCount; ++slot) {
         std::vector<size_t> matches =

@@ -1,6 +1,8 @@
 // VIEWDOC: shows the document whose index is in place, from the opening line until the user
 // leaves, then closes every channel. With no terminal to show it on, the document's lines go
 // to standard output as UTF-8 with LF line ends instead, read in blocks as the screen would.
+#include "viewer/viewdoc.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -10,9 +12,10 @@
 #include "platform/fatal.h"
 #include "platform/files.h"
 #include "platform/terminal.h"
-#include "startup/options.h"
+#include "shared/settings.h"
+#include "shared/viewstate.h"
 #include "viewer/draw.h"
-#include "viewer/view.h"
+#include "viewer/loop.h"
 
 namespace zelo {
 

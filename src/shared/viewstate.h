@@ -1,4 +1,5 @@
-// The viewer's record, ViewState, and its command loop.
+// ViewState, the viewer's record, which start-up prepares and the dialogs read (the mouse, the
+// rows), and the screen's last row, where the status line and every question stand.
 #pragma once
 
 #include <cstdint>
@@ -29,15 +30,5 @@ extern ViewState viewState;
 
 // The last row of the screen: the status line, and the row of every question and message.
 int16_t promptRow();
-
-// The command loop; returns when the user leaves (Esc, the [Esc] button, a right click).
-void VIEWLOOP();
-
-// The KeyCode of one pass of the loop: the waiting key, else a press read from the mouse
-// (a right press is Esc, a left press a help-line button by the pointer's cell); 0 for none.
-int16_t nextKeyCode();
-
-// The page eject of Ctrl-F / Ctrl-P: a form feed and a line end to the printer port.
-void PAGEEJECT();
 
 }  // namespace zelo

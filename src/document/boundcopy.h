@@ -1,5 +1,5 @@
-// The built-in document and the logo: reading the index that travels behind the executable
-// image, and the logo glyphs in the first block.
+// The blocks behind the running copy's image: the index of the bound document, and the logo
+// glyphs in the first block.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +15,10 @@ extern Text logoText;
 // renamed or replaced while it runs. Tests point it at copies of their own.
 extern Text runningCopyFile;
 
-// Opens the running executable as channel 1, fills LineIndex and DocumentSource from the
-// appended index and shows the document with VIEWDOC. A copy without appended data or with a
-// damaged layout ends with FATALERR before anything is drawn.
-void SELFDOC(const Text& titleSlot, const Text& dateSlot);
+// Opens the running executable as channel 1 and fills LineIndex and DocumentSource.basePos
+// from the appended index. A copy without appended data or with a damaged layout ends with
+// FATALERR before anything is drawn.
+void openBoundDocument();
 
 void LOADLOGO(const Text& addOnFile, int16_t blockNumber, Text& logo);
 

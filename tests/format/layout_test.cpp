@@ -4,17 +4,25 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "../fixtures/bound_copy.h"
-#include "platform/files.h"
 
 using namespace zelo;
 
 namespace {
 
+// The image end of the file read both ways the rule reads files, from the open file and from
+// its bytes in memory; the two must agree.
 int32_t imageEndOfFile(const std::string& path) {
-    FOPEN(path, 1, ChannelMode::BinaryShared);
-    int32_t end = imageEndOf(1);
-    FCLOSE(1);
+    LayoutFile file;
+    EXPECT_TRUE(layoutOpen(path, file)) << path;
+    int32_t end = imageEndOf(file);
+    layoutClose(file);
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(imageEndOf(layoutInMemory(bytes)), end) << path << ": held in memory";
     return end;
 }
 

@@ -1,8 +1,8 @@
-// The built-in document and the logo: SELFDOC finds the index behind the executable image and
-// fills the line index from it without reading the text; LOADLOGO loads the logo's glyphs from
-// the first block. Every length is checked against the file before it is trusted, so a copy
-// whose appended data is missing or damaged ends with a message that says so, before any drawing.
-#include "document/selfdoc.h"
+// The blocks behind the running copy's image: the index, which fills the line index without
+// reading the text, and the logo, whose glyphs LOADLOGO loads from the first block. Every
+// length is checked against the file before it is trusted, so a copy whose appended data is
+// missing or damaged ends with a message that says so, before any drawing.
+#include "document/boundcopy.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -13,8 +13,7 @@
 #include "platform/fatal.h"
 #include "platform/files.h"
 #include "platform/screen.h"
-#include "startup/options.h"
-#include "startup/patch.h"
+#include "platform/console.h"
 
 namespace zelo {
 
@@ -24,25 +23,41 @@ Text runningCopyFile = "/proc/self/exe";
 namespace {
 
 constexpr int32_t BlockLengthSize = 4;
-constexpr int32_t IndexPiece = 24000;   // whole entries per read, inside FGETN's limit
 constexpr int32_t GlyphRows = 16;
 
 void checkIndex(const char* damage) {
     if (damage != nullptr) FATALERR(std::string("Damaged document index: ") + damage);
 }
 
-// `count` bytes at 0-based `offset` of the file on `channel`, all of which the caller has
-// checked to lie inside the file.
-Text bytesAt(int32_t channel, int32_t offset, int32_t count) {
-    FSEEK(channel, offset + 1);
-    Text bytes;
-    while (count > 0) {
-        Text piece = FGETN(channel, count < IndexPiece ? count : IndexPiece);
-        if (piece.empty()) FATALERR("Input past end of file");
-        count -= static_cast<int32_t>(piece.size());
-        bytes += piece;
-    }
+// `count` bytes at 0-based `offset` of the file, all of which the caller has checked to lie
+// inside the file.
+Text bytesAt(const LayoutFile& file, int32_t offset, int32_t count) {
+    Text bytes = layoutBytes(file, offset, count);
+    if (bytes.size() < static_cast<size_t>(std::max(count, 0))) FATALERR("Input past end of file");
     return bytes;
+}
+
+// The running copy's image end, read from its header once: the logo and the document both lie
+// behind it. It is kept with the file it was read from, since tests point at copies of their own.
+struct ImageEndMemo {
+    Text file;
+    int64_t size = -1;
+    int32_t imageEnd = -1;
+};
+
+ImageEndMemo imageEndMemo;
+
+int32_t runningImageEnd(const LayoutFile& file) {
+    if (imageEndMemo.file != runningCopyFile || imageEndMemo.size != file.size)
+        imageEndMemo = ImageEndMemo{runningCopyFile, file.size, imageEndOf(file)};
+    return imageEndMemo.imageEnd;
+}
+
+// The running copy read as bytes; FOPEN has already reported a copy that cannot be opened.
+LayoutFile openRunningCopy() {
+    LayoutFile file;
+    if (!layoutOpen(runningCopyFile, file)) FATALERR("Device I/O error");
+    return file;
 }
 
 // Whether `count` bytes from `offset` lie inside a file of `size` bytes.
@@ -52,14 +67,14 @@ bool inside(int64_t offset, int64_t count, int64_t size) {
 
 // The 0-based offset of block `number` (1 = the first) behind the image, or -1 when the copy
 // carries no appended data. A length that cannot hold itself or runs past the file is fatal.
-int32_t blockOffset(int32_t channel, int16_t number, int32_t size, const char* damage) {
-    int32_t imageEnd = imageEndOf(channel);
+int32_t blockOffset(const LayoutFile& file, int16_t number, int32_t size, const char* damage) {
+    int32_t imageEnd = runningImageEnd(file);
     if (imageEnd < 0) FATALERR("Damaged program header: it is not a program, or the file is cut short");
     if (imageEnd >= size) return -1;
     int64_t at = imageEnd;
     for (int16_t passed = 1; passed < number; ++passed) {
         if (!inside(at, BlockLengthSize, size)) FATALERR(damage);
-        int32_t length = le32At(bytesAt(channel, static_cast<int32_t>(at), BlockLengthSize), 0);
+        int32_t length = le32At(bytesAt(file, static_cast<int32_t>(at), BlockLengthSize), 0);
         if (length < BlockLengthSize || !inside(at, length, size)) FATALERR(damage);
         at += length;
     }
@@ -67,9 +82,9 @@ int32_t blockOffset(int32_t channel, int16_t number, int32_t size, const char* d
 }
 
 // The fixed part of the index block at `at`, checked: line count and widest line.
-void readIndexHead(int32_t channel, int32_t at, int32_t size, int32_t& blockLength) {
+void readIndexHead(const LayoutFile& file, int32_t at, int32_t size, int32_t& blockLength) {
     int64_t room = static_cast<int64_t>(size) - at;
-    Text head = bytesAt(channel, at, static_cast<int32_t>(std::min<int64_t>(room, IndexBlockFixed)));
+    Text head = bytesAt(file, at, static_cast<int32_t>(std::min<int64_t>(room, IndexBlockFixed)));
     checkIndex(indexHeadDamage(head, room));
     blockLength = le32At(head, 0);
     lineIndex.lineCount = le16At(head, 4);
@@ -78,26 +93,33 @@ void readIndexHead(int32_t channel, int32_t at, int32_t size, int32_t& blockLeng
 
 // The line ends behind the fixed part, checked against the text of `textBytes` bytes and made
 // file positions.
-void readLineEnds(int32_t channel, int32_t at, int32_t textBytes) {
+void readLineEnds(const LayoutFile& file, int32_t at, int32_t textBytes) {
     int32_t count = lineIndex.lineCount;
-    Text ends = bytesAt(channel, at, LineEndSize * (count + 1));
+    Text ends = bytesAt(file, at, LineEndSize * (count + 1));
     checkIndex(lineEndsDamage(ends, count, textBytes));
     for (int32_t i = 0; i <= count; ++i)
         lineIndex.entries[i] = le32At(ends, static_cast<size_t>(LineEndSize * i)) + documentSource.basePos;
 }
 
-void openDocument() {
+}  // namespace
+
+// The text itself is read through channel 1 by the read window; the index is read as bytes.
+void openBoundDocument() {
     FOPEN(runningCopyFile, DocumentChannel, ChannelMode::BinaryShared);
-    int32_t size = FSIZE(DocumentChannel);
+    LayoutFile file = openRunningCopy();
+    int32_t size = static_cast<int32_t>(file.size);
     const char* damage = "Damaged document layout: bad length of the logo block";
-    int32_t index = blockOffset(DocumentChannel, 2, size, damage);
+    int32_t index = blockOffset(file, 2, size, damage);
     if (index < 0) FATALERR("No document is bound to this copy");
     int32_t blockLength = 0;
-    readIndexHead(DocumentChannel, index, size, blockLength);
+    readIndexHead(file, index, size, blockLength);
     documentSource.basePos = index + blockLength;
     if (lineIndex.entries == nullptr) allocateLineIndex();
-    readLineEnds(DocumentChannel, index + IndexBlockFixed, size - documentSource.basePos);
+    readLineEnds(file, index + IndexBlockFixed, size - documentSource.basePos);
+    layoutClose(file);
 }
+
+namespace {
 
 // The glyph records and the logo text of one LogoBlock, as LOADLOGO holds them until the
 // file is closed.
@@ -109,14 +131,14 @@ struct LogoRecords {
 };
 
 // Reads the LogoBlock at `at`; false when its lengths do not describe a logo.
-bool readLogo(int32_t channel, int32_t at, int32_t size, LogoRecords& logo) {
+bool readLogo(const LayoutFile& file, int32_t at, int32_t size, LogoRecords& logo) {
     if (!inside(at, LogoBlockFixed, size)) return false;
-    Text head = bytesAt(channel, at, LogoBlockFixed);
+    Text head = bytesAt(file, at, LogoBlockFixed);
     if (!isLogoHead(head)) return false;
     int32_t length = le32At(head, 0);
     int32_t glyphs = static_cast<uint8_t>(head[5]);
     if (!inside(at, length, size)) return false;
-    Text body = bytesAt(channel, at + LogoBlockFixed, length - LogoBlockFixed);
+    Text body = bytesAt(file, at + LogoBlockFixed, length - LogoBlockFixed);
     for (int32_t g = 0; g < glyphs; ++g) {
         size_t record = static_cast<size_t>(GlyphRecordSize * g);
         logo.codes[g] = static_cast<uint8_t>(body[record]);
@@ -129,13 +151,6 @@ bool readLogo(int32_t channel, int32_t at, int32_t size, LogoRecords& logo) {
 
 }  // namespace
 
-void SELFDOC(const Text& titleSlot, const Text& dateSlot) {
-    documentSource.title = slotTitle(titleSlot);
-    documentSource.dateText = slotTitle(dateSlot);
-    openDocument();
-    VIEWDOC(startupOptions.startLine);
-}
-
 void LOADLOGO(const Text&, int16_t blockNumber, Text& logo) {
     // The add-on file serves only a run inside the development environment, which this system
     // does not have: the logo always comes from the running executable.
@@ -143,14 +158,15 @@ void LOADLOGO(const Text&, int16_t blockNumber, Text& logo) {
     DOSVER(major, minor);
     if (HASVGA() == 0 || major < 3) return;
 
-    int16_t channel = FREEFNUM();
-    FOPEN(runningCopyFile, channel, ChannelMode::BinaryShared);
-    int32_t size = FSIZE(channel);
+    // A copy that cannot be read has no logo either; opening its document reports it.
+    LayoutFile file;
+    if (!layoutOpen(runningCopyFile, file)) return;
+    int32_t size = static_cast<int32_t>(file.size);
     const char* damage = "Damaged logo block";
-    int32_t at = blockOffset(channel, blockNumber, size, damage);
+    int32_t at = blockOffset(file, blockNumber, size, damage);
     LogoRecords records;
-    bool readable = at < 0 || readLogo(channel, at, size, records);
-    FCLOSE(channel);
+    bool readable = at < 0 || readLogo(file, at, size, records);
+    layoutClose(file);
     // A copy without appended data has no logo; SELFDOC reports the missing document.
     if (at < 0) return;
     if (!readable) FATALERR(damage);

@@ -1,0 +1,32 @@
+// Text, the byte string of the display's code page, and the operations on it that cannot fail:
+// blank trimming, upper case, the little-endian numbers of the on-disk blocks, the tab stop.
+// The lowest layer: the viewer and the binder both build on it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zelo {
+
+using Text = std::string;               // bytes in the display's code page
+constexpr int32_t MaxTextLength = 32767;
+
+// Tabs stop on the columns 8k + 1, on the screen, in plain output and in a bound text.
+constexpr int16_t TabStop = 8;
+
+// Leading / trailing blanks (byte 32 only) removed.
+Text STRIPL(const Text& text);
+Text STRIPR(const Text& text);
+
+Text UPPERTXT(const Text& text);
+uint8_t upperByte(uint8_t byte);                        // one byte through the same table
+
+// Little-endian unsigned number of `width` bytes at `offset` of `bytes` (0 when out of range).
+uint64_t unsignedAt(const Text& bytes, size_t offset, size_t width);
+
+// Little-endian signed numbers at `at`; 0 when `bytes` ends before the number does.
+int32_t le32At(const Text& bytes, size_t at);
+int16_t le16At(const Text& bytes, size_t at);
+
+}  // namespace zelo

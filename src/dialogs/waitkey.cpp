@@ -1,0 +1,55 @@
+// WAITKEY, the wait for a key, a click or a time limit that every timed message uses. Waits
+// are measured on a clock that never runs backwards, so a wait over midnight ends too.
+#include "dialogs/waitkey.h"
+
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "shared/viewstate.h"
+
+namespace zelo {
+
+namespace {
+
+constexpr double NoPracticalLimit = 6000;   // seconds, for a wait of 0 tenths
+
+void discardWaitingKeys() {
+    while (!GETKEY().empty()) {
+    }
+}
+
+double limitSeconds(int16_t tenths) {
+    return tenths == 0 ? NoPracticalLimit : tenths / 10.0;
+}
+
+// A press of either mouse button since the last look counts as the key "X".
+Text clickKey() {
+    int16_t left = 0;
+    int16_t right = 0;
+    MSPRESS(left, right);
+    return left > 0 || right > 0 ? Text("X") : Text();
+}
+
+}  // namespace
+
+// Keys typed before the wait began are thrown away, not answered with.
+Text WAITKEY(int16_t& tenths) {
+    discardWaitingKeys();
+    return waitKeySince(CLOCKSEC(), tenths);
+}
+
+Text WAITKEY(int16_t&& tenths) { return WAITKEY(tenths); }
+
+// GETKEY sleeps in the terminal for a few milliseconds while nothing arrives, so the wait
+// costs no processor time.
+Text waitKeySince(double t0, int16_t tenths) {
+    double limit = limitSeconds(tenths);
+    Text key = GETKEY();
+    while (key.empty()) {
+        if (CLOCKSEC() - t0 >= limit) break;
+        key = GETKEY();
+        if (key.empty() && viewState.mouseButtons != 0) key = clickKey();
+    }
+    return key;
+}
+
+}  // namespace zelo

@@ -1,0 +1,13 @@
+// The shared texts, defined once; start-up fills them.
+#include "shared/texts.h"
+
+namespace zelo {
+
+Text escText;
+Text quoteText;
+Text crText;
+Text promptFormat;
+Text statusTemplate;
+Text programName;
+
+}  // namespace zelo

@@ -1,0 +1,20 @@
+// VIEWLOOP, the viewer's command loop, and the page eject it sends to the printer port.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/text.h"
+
+namespace zelo {
+
+// The command loop; returns when the user leaves (Esc, the [Esc] button, a right click).
+void VIEWLOOP();
+
+// The KeyCode of one pass of the loop: the waiting key, else a press read from the mouse
+// (a right press is Esc, a left press a help-line button by the pointer's cell); 0 for none.
+int16_t nextKeyCode();
+
+// The page eject of Ctrl-F / Ctrl-P: a form feed and a line end to the printer port.
+void PAGEEJECT();
+
+}  // namespace zelo

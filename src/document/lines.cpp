@@ -16,9 +16,6 @@ TextWindow textWindow;
 namespace {
 
 constexpr int32_t WindowLead = 1000;        // bytes kept before the requested position
-constexpr int32_t WindowReserve = 12000;    // free text space the window leaves to the rest
-constexpr int32_t WindowMin = 6000;
-constexpr int32_t WindowMax = 25000;
 
 }  // namespace
 
@@ -41,7 +38,7 @@ void FILLWIN(int32_t pos, int32_t span) {
     textWindow.text.clear();
     textWindow.winStart = std::max(pos - WindowLead, 1);
     FSEEK(DocumentChannel, textWindow.winStart);
-    int32_t size = std::clamp(FREESPC() - WindowReserve, WindowMin, WindowMax);
+    int32_t size = std::clamp(FREESPC() - ReadWindowReserve, ReadWindowMin, ReadWindowMax);
     textWindow.winEnd = size + textWindow.winStart - 1;
     textWindow.text = FGETN(DocumentChannel, size);
 }

@@ -236,15 +236,8 @@ int32_t BYTES4I(const Text& text) {
 
 // ---- Free text storage ----------------------------------------------------------------------
 
-namespace {
-
 // Texts here are not held in one 64-kilobyte storage: report what the read window sizing
-// (the value less 12000, kept in 6000..25000) turns into its largest window.
-constexpr int32_t WindowReserve = 12000;
-constexpr int32_t LargestWindow = 25000;
-
-}  // namespace
-
-int32_t FREESPC() { return WindowReserve + LargestWindow; }
+// turns into its largest window.
+int32_t FREESPC() { return ReadWindowReserve + ReadWindowMax; }
 
 }  // namespace zelo

@@ -46,6 +46,11 @@ void FMTOUT(const Text& templ, const std::vector<FmtValue>& values, bool lineEnd
 // What FMTOUT writes, as one text: the values in the template's fields with its literals.
 Text formatTemplate(const Text& templ, const std::vector<FmtValue>& values);
 
+// The document's read window takes what FREESPC reports less the reserve it leaves to the
+// rest of the program, kept between the smallest and the largest window.
+constexpr int32_t ReadWindowReserve = 12000;
+constexpr int32_t ReadWindowMin = 6000;
+constexpr int32_t ReadWindowMax = 25000;
 int32_t FREESPC();
 
 }  // namespace zelo

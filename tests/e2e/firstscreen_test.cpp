@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../fixtures/cells.h"
+#include "../fixtures/golden.h"
 #include "../fixtures/run_program.h"
 #include "../fixtures/temp_dir.h"
 #include "term.h"
@@ -189,10 +190,8 @@ TEST_F(FirstScreen, MonoChoosesTheMonochromeSet) {
 TEST_F(FirstScreen, UsageTextEndsWithCodeZero) {
     auto t = start(bind("MANUAL"), {"/?"});
     EXPECT_EQ(t->waitExit().describe(), "exit 0");
-    expectRows(*t, {"MANUAL written by Dorrow, Veltrane.  Command syntax:",
-                    "  MANUAL [ /line ] [ /MONO | /-MONO | /COLOR | /-COLOR ]",
-                    "    [ /DOS | /-DOS ] [ /Pport ] [ /-I ] [ /? ]", "where:",
-                    "  /line  says to put the given line number at the top of the screen."});
+    std::vector<std::string> usage = fixture::goldenRows("usage_short.txt", "MANUAL");
+    expectRows(*t, {usage.begin(), usage.begin() + 5});
     expectRows(*t, {"Once you're in the program, press F1 to see a list of key options."}, 18);
     EXPECT_EQ(trimmed(t->row(25)), "") << "the viewer drew nothing";
     EXPECT_EQ(e2e::termiosDifference(t->termiosBefore(), t->termiosNow()), "");
@@ -203,7 +202,7 @@ TEST_F(FirstScreen, SecondFileNameEndsWithCodeOne) {
     auto t = start(bind("MANUAL"), {"A.TXT", "B.TXT"});
     EXPECT_EQ(t->waitExit().describe(), "exit 1");
     expectRows(*t, {"Unexpected parameter \"B.TXT\"",
-                    "MANUAL written by Dorrow, Veltrane.  Command syntax:"});
+                    fixture::goldenRows("usage_short.txt", "MANUAL")[0]});
     EXPECT_EQ(e2e::termiosDifference(t->termiosBefore(), t->termiosNow()), "");
 }
 
@@ -289,32 +288,14 @@ TEST_F(FirstScreen, WithoutATerminalTheUsageTextIsWrittenOut) {
     RunResult usage = runWithoutTerminal({bind("MANUAL"), "/?"});
     EXPECT_EQ(usage.exitCode, 0);
     EXPECT_EQ(usage.out.substr(0, usage.out.find('\n')),
-              "MANUAL written by Dorrow, Veltrane.  Command syntax:");
+              fixture::goldenLines("usage_short.txt", "MANUAL")[0]);
     // Word for word, the blanks at the ends of the lines included.
-    EXPECT_EQ(usage.out,
-              "MANUAL written by Dorrow, Veltrane.  Command syntax:\n"
-              "  MANUAL [ /line ] [ /MONO | /-MONO | /COLOR | /-COLOR ] \n"
-              "    [ /DOS | /-DOS ] [ /Pport ] [ /-I ] [ /? ]\n"
-              "where:\n"
-              "  /line  says to put the given line number at the top of the screen.\n"
-              "         Defaults to /1\n"
-              "  /Pport is the printer location.  Normally defaults to /PLPT1: \n"
-              "         Default can be overwritten by TUNEZELO.EXE or ZELO.INI file\n"
-              "  /-I    skip reading ZELO.INI file if one found (see ZELO.DOC)\n"
-              "  /MONO or /-COLOR  forces monochrome mode\n"
-              "  /-MONO or /COLOR  switches to color mode and is typically the default,\n"
-              "         TUNEZELO-able\n"
-              "  /DOS   allows access to DOS functions.  Normally the default but can be\n"
-              "         overridden using TUNEZELO.EXE\n"
-              "  /-DOS  prohibits access to DOS functions (Alt-J).  Configurable.\n"
-              "  /? or /HELP or HELP gives you this syntactical help\n"
-              "\n"
-              "Once you're in the program, press F1 to see a list of key options.\n");
+    EXPECT_EQ(usage.out, fixture::goldenText("usage_short.txt", "MANUAL"));
 
     // Default options without "." select the long form of the usage text.
     RunResult longForm = runWithoutTerminal({bind("OTHER", {"--options", "/-MONO /PLPT1: /DOS"}), "HELP"});
     EXPECT_EQ(longForm.exitCode, 0);
-    EXPECT_NE(longForm.out.find("\n  ZELO [ filespec | @filename ] [ /line ] [ /Pport ] [ /-I ] \n"),
+    EXPECT_NE(longForm.out.find("\n" + fixture::goldenLines("usage_long.txt")[1] + "\n"),
               std::string::npos)
         << longForm.out;
 

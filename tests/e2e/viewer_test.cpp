@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../fixtures/cells.h"
+#include "../fixtures/golden.h"
 #include "../fixtures/run_program.h"
 #include "../fixtures/temp_dir.h"
 #include "../fixtures/text_lines.h"
@@ -374,21 +375,7 @@ TEST_F(Viewer, GoToALine) {
     EXPECT_EQ(t->waitExit().describe(), "exit 0");
 }
 
-const std::vector<std::string> InfoKeyLines = {
-    "  Up        move up one line              Alt-J or Alt-G jump to DOS",
-    "  Down      move down one line            Alt-M  mark top line for copy/print",
-    "  Home/End  move to top/bottom of doc     Alt-B  mark bottom line for copy/print",
-    "  PgUp/PgDn move screen's worth in doc    Alt-U  unmark all lines",
-    "  +/-/G/#   go to given line number       Alt-C or Alt-D copy marked/all lines",
-    "  Right     move right one column         Alt-P  print marked/all lines",
-    "  Left      move left one column          \\ or / or F  forward search for text",
-    "  Tab       move 8 columns to the right   F3     forward search for same text",
-    "  Shift-Tab move 8 columns to the left    F9     backward search for same text",
-    "  Ctrl-Right move to far right of doc     Alt-E  shift to 43/50 lines (EGA/VGA)",
-    "  Ctrl-Left move to far left of document  Alt-R  show ruler line",
-    "  F1        get this help screen",
-    "  Esc       leave program                 Ctrl-F page eject on printer",
-};
+const std::vector<std::string> InfoKeyLines = fixture::goldenRows("help_keys.txt");
 
 std::vector<std::string> infoScreen(const std::string& credit, const std::string& marks,
                                     const std::vector<std::string>& search) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../fixtures/golden.h"
 #include "../fixtures/screen_rows.h"
 #include "../fixtures/temp_drive.h"
 #include "document/lines.h"
@@ -49,48 +50,10 @@ std::string screenPattern(const std::vector<std::string>& rows) {
     return pattern;
 }
 
-const std::vector<std::string> usageTail = {
-    "  /line  says to put the given line number at the top of the screen.",
-    "         Defaults to /1",
-    "  /Pport is the printer location.  Normally defaults to /PLPT1:",
-    "         Default can be overwritten by TUNEZELO.EXE or ZELO.INI file",
-    "  /-I    skip reading ZELO.INI file if one found (see ZELO.DOC)",
-    "  /MONO or /-COLOR  forces monochrome mode",
-    "  /-MONO or /COLOR  switches to color mode and is typically the default,",
-    "         TUNEZELO-able",
-    "  /DOS   allows access to DOS functions.  Normally the default but can be",
-    "         overridden using TUNEZELO.EXE",
-    "  /-DOS  prohibits access to DOS functions (Alt-J).  Configurable.",
-    "  /? or /HELP or HELP gives you this syntactical help",
-    "",
-    "Once you're in the program, press F1 to see a list of key options.",
-};
-
 // The rows as read back (trailing blanks of a row do not show).
-std::vector<std::string> shortUsage() {
-    std::vector<std::string> rows = {
-        "GAZEBO01 written by Dorrow, Veltrane.  Command syntax:",
-        "  GAZEBO01 [ /line ] [ /MONO | /-MONO | /COLOR | /-COLOR ]",
-        "    [ /DOS | /-DOS ] [ /Pport ] [ /-I ] [ /? ]",
-        "where:",
-    };
-    rows.insert(rows.end(), usageTail.begin(), usageTail.end());
-    return rows;
-}
+std::vector<std::string> shortUsage() { return fixture::goldenRows("usage_short.txt", "GAZEBO01"); }
 
-std::vector<std::string> longUsage() {
-    std::vector<std::string> rows = {
-        "GAZEBO01 written by Dorrow, Veltrane.  Command syntax:",
-        "  ZELO [ filespec | @filename ] [ /line ] [ /Pport ] [ /-I ]",
-        "    [ /DOS | /-DOS ] [ /MONO | /-MONO | /COLOR | /-COLOR ][ /? ]",
-        "where:",
-        "  filespec is the name of the file you want to view.  Can include drive",
-        "         and path information if desired.  Defaults to every *.DOC, *.TXT,",
-        "         and *.BAT file in the default subdirectory",
-    };
-    rows.insert(rows.end(), usageTail.begin(), usageTail.end());
-    return rows;
-}
+std::vector<std::string> longUsage() { return fixture::goldenRows("usage_long.txt", "GAZEBO01"); }
 
 class OptionsTest : public ::testing::Test {
 protected:

@@ -34,7 +34,10 @@ double CLOCKSEC();
 void SLEEPSEC(int32_t seconds);
 
 // A DOS path ("C:\TMP\OUT.TXT", "sub/x.txt") as the host path it reaches: each name matched
-// without regard to case (an exact match first), a name that does not exist in lower case.
+// without regard to case (an exact match first), never to a longer or otherwise different name;
+// a name that does not exist in lower case; "." and ".." by the text, as on DOS. A path that
+// begins with the DOS form of the working directory or of the executable's directory starts
+// at exactly that directory.
 std::string hostPath(const Text& dosPath);
 // The host path as DOS sees it: "C:" dropped, "\" between names, names upper-cased.
 Text dosPathOf(const std::string& hostPath);

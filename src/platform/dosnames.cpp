@@ -1,6 +1,8 @@
 // The DOS-name mapping: DOS paths onto the host file system and back. One drive, C:, whose
-// root is dosMapping.root; names are matched without regard to case, an exact match first, and
-// a name that does not exist is taken in lower case, so "C:\TMP\OUT.TXT" reaches /tmp/out.txt.
+// root is dosMapping.root. A typed name reaches only the entry of that same name, exactly or
+// without regard to case (an exact match first); a name that does not exist is taken in lower
+// case, so "C:\TMP\OUT.TXT" reaches /tmp/out.txt. The directories ZELO took from the system
+// (the working directory, the executable's) lead back from their DOS form to exactly themselves.
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -8,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ bool sameIgnoringCase(const std::string& a, const std::string& b) {
     return true;
 }
 
+// The names of a DOS path, where "\" and "/" both separate them.
 std::vector<std::string> splitNames(const std::string& path) {
     std::vector<std::string> names;
     std::string name;
@@ -51,13 +53,14 @@ std::vector<std::string> splitNames(const std::string& path) {
     return names;
 }
 
-bool entryExists(const std::string& path) {
+bool hostEntryExists(const std::string& path) {
     struct stat st;
     return ::fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // The entry of dir that is name without regard to case; of several, the first in byte order,
-// so the choice does not depend on the order the directory lists its entries in.
+// so the choice does not depend on the order the directory lists its entries in. Only the
+// letter case may differ: a longer or otherwise different name is another file.
 std::string entryIgnoringCase(const std::string& dir, const std::string& name) {
     DIR* d = ::opendir(dir.c_str());
     if (d == nullptr) return "";
@@ -68,34 +71,6 @@ std::string entryIgnoringCase(const std::string& dir, const std::string& name) {
     }
     ::closedir(d);
     return found;
-}
-
-// The 8.3 form DOS names take: the base before the first "." cut to 8, the extension after it
-// cut to 3.
-std::string shortName(const std::string& entry) {
-    size_t dot = entry.find('.');
-    if (dot == std::string::npos) return entry.substr(0, 8);
-    return entry.substr(0, std::min<size_t>(dot, 8)) + "." + entry.substr(dot + 1, 3);
-}
-
-// The one entry of dir with a longer name whose 8.3 form is name, so that a DOS name cut to
-// 8.3 still reaches the host's long name (VERYLONG.TEX is verylongname.text). Several such
-// entries name none of them: a new name is then taken rather than another file.
-std::string entryByShortName(const std::string& dir, const std::string& name) {
-    if (shortName(name) != name) return "";
-    DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr) return "";
-    std::string found;
-    int matches = 0;
-    while (const dirent* e = ::readdir(d)) {
-        std::string entry = e->d_name;
-        if (entry.size() > name.size() && sameIgnoringCase(shortName(entry), name)) {
-            found = entry;
-            ++matches;
-        }
-    }
-    ::closedir(d);
-    return matches == 1 ? found : "";
 }
 
 std::string joined(const std::string& dir, const std::string& name) {
@@ -111,11 +86,17 @@ std::string rootDirectory() {
     return root.empty() ? std::string(1, '/') : root;
 }
 
-// "/a/./b/../c" as its names {"a", "c"}, resolved by the text alone.
+// "/a/./b/../c" as its names {"a", "c"}, resolved by the text alone. Only "/" separates the
+// host's names: a "\" is part of the name that holds it.
 std::vector<std::string> normalNames(const std::string& absolutePath) {
     std::vector<std::string> names;
-    for (const std::string& name : splitNames(absolutePath)) {
-        if (name == ".") continue;
+    size_t start = 0;
+    while (start <= absolutePath.size()) {
+        size_t end = absolutePath.find('/', start);
+        if (end == std::string::npos) end = absolutePath.size();
+        std::string name = absolutePath.substr(start, end - start);
+        start = end + 1;
+        if (name.empty() || name == ".") continue;
         if (name == "..") {
             if (!names.empty()) names.pop_back();
             continue;
@@ -138,6 +119,12 @@ std::string currentDirectory() {
     return buffer;
 }
 
+std::string parentDirectory(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return "";
+    return slash == 0 ? std::string(1, '/') : path.substr(0, slash);
+}
+
 Text dosNamesOf(const std::vector<std::string>& names, size_t from) {
     Text dos;
     for (size_t i = from; i < names.size(); ++i) {
@@ -145,6 +132,66 @@ Text dosNamesOf(const std::vector<std::string>& names, size_t from) {
         for (char c : names[i]) dos += upperAscii(c);
     }
     return dos.empty() ? Text("\\") : dos;
+}
+
+// The directories whose DOS form ZELO was given by the system, the executable's first: where
+// both share one DOS form, the ZELO.INI beside the program is what such a path is built for.
+std::vector<std::string> systemDirectories() {
+    std::vector<std::string> dirs;
+    if (!dosMapping.exePath.empty()) dirs.push_back(parentDirectory(dosMapping.exePath));
+    dirs.push_back(currentDirectory());
+    return dirs;
+}
+
+// Where an absolute DOS path starts on the host: the system directory whose DOS form begins it
+// (the longest), or else the root. What names that directory is taken off rest, so none of its
+// names is looked up again, however they read in DOS form.
+std::string startDirectory(std::string& rest) {
+    std::string start = rootDirectory();
+    size_t taken = 0;
+    for (const std::string& dir : systemDirectories()) {
+        Text dos = dosPathOf(dir);
+        if (dos.size() <= 1 || dos.size() <= taken || rest.compare(0, dos.size(), dos) != 0) continue;
+        if (rest.size() > dos.size() && !isSeparator(rest[dos.size()])) continue;
+        start = dir;
+        taken = dos.size();
+    }
+    rest.erase(0, taken);
+    return start;
+}
+
+// One name of the host path being built, and whether it is there: below a missing name
+// nothing is looked up, and names are taken in lower case.
+struct HostName {
+    std::string name;
+    bool found;
+};
+
+std::string hostPathOf(const std::string& start, const std::vector<HostName>& names) {
+    std::string path = start;
+    for (const HostName& name : names) path = joined(path, name.name);
+    return path;
+}
+
+// ".." takes back the name before it, as on DOS; above the start it climbs on the host, from
+// the working directory or a system directory, and stays at the root.
+void climb(const std::string& start, std::vector<HostName>& names) {
+    if (!names.empty() && names.back().name != "..") {
+        names.pop_back();
+    } else if (start != rootDirectory()) {
+        names.push_back({"..", true});
+    }
+}
+
+void descend(const std::string& start, const std::string& name, std::vector<HostName>& names) {
+    bool dirFound = names.empty() || names.back().found;
+    std::string dir = hostPathOf(start, names);
+    if (dirFound && hostEntryExists(joined(dir, name))) {
+        names.push_back({name, true});
+        return;
+    }
+    std::string match = dirFound ? entryIgnoringCase(dir.empty() ? "." : dir, name) : "";
+    names.push_back({match.empty() ? lowerName(name) : match, !match.empty()});
 }
 
 }  // namespace
@@ -158,24 +205,20 @@ std::string hostPath(const Text& dosPath) {
         if (rest.empty()) return ".";
     }
     const bool absolute = !rest.empty() && isSeparator(rest[0]);
-    std::string path = absolute ? rootDirectory() : std::string();
-    bool dirExists = true;
-    const std::vector<std::string> names = splitNames(rest);
-    for (const std::string& name : names) {
-        std::string dir = path.empty() ? "." : path;
-        std::string chosen = name;
-        if (name != "." && name != "..") {
-            if (!dirExists || !entryExists(joined(path, name))) {
-                std::string match = dirExists ? entryIgnoringCase(dir, name) : "";
-                if (match.empty() && dirExists) match = entryByShortName(dir, name);
-                chosen = match.empty() ? lowerName(name) : match;
-                dirExists = !match.empty();
-            }
-        }
-        path = joined(path, chosen);
+    const bool directoryOnly = !splitNames(rest).empty() && isSeparator(rest.back());
+    const std::string start = absolute ? startDirectory(rest) : std::string();
+    std::vector<HostName> names;
+    for (const std::string& name : splitNames(rest)) {
+        if (name == ".") continue;
+        if (name == "..")
+            climb(start, names);
+        else
+            descend(start, name, names);
     }
+    std::string path = hostPathOf(start, names);
+    if (path.empty() && !rest.empty()) path.assign(1, '.');
     // "\TMP\" names a directory only, as it does on DOS.
-    if (!names.empty() && isSeparator(rest.back())) path += '/';
+    if (directoryOnly) path += '/';
     return path;
 }
 

@@ -324,6 +324,12 @@ void openDevice(Channel& channel, DeviceKind device, ChannelMode mode) {
     channel.open = true;
 }
 
+// The name after the last separator (or drive) of a DOS path.
+Text lastName(const Text& name) {
+    size_t separator = name.find_last_of("\\/:");
+    return separator == Text::npos ? name : name.substr(separator + 1);
+}
+
 void closeChannel(Channel& channel) {
     if (!channel.open) return;
     Channel closing = std::move(channel);
@@ -344,8 +350,9 @@ void FOPEN(const Text& name, int32_t channel, ChannelMode mode) {
     Channel& slot = channelSlot(channel);
     if (slot.open) FATALERR("File already open");
     DeviceKind device = deviceKindOf(name);
-    // DOS refuses wildcards in a name to open; the host would make a file called "*.*".
-    if (device == DeviceKind::NotDevice && name.find_first_of("*?") != Text::npos)
+    // DOS refuses wildcards in a name to open; the host would make a file called "*.*". The
+    // directories before it may hold any character: the system may have named them so.
+    if (device == DeviceKind::NotDevice && lastName(name).find_first_of("*?") != Text::npos)
         FATALERR("Bad file name");
     if (device == DeviceKind::NotDevice)
         openFile(slot, name, mode);

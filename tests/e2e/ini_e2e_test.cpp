@@ -83,6 +83,21 @@ TEST_F(IniE2E, TheCurrentDirectoryComesBeforeTheExecutablesOwn) {
     }
 }
 
+// A copy reads the ZELO.INI of its own directory, not that of a sibling whose name differs in
+// case alone: red from its own, green from the sibling.
+TEST_F(IniE2E, TheFileBesideTheExecutableIsInItsOwnDirectory) {
+    fs::create_directories(dir / "mydir");
+    fs::create_directories(dir / "MyDir");
+    fs::copy_file(copy, dir / "mydir" / "INICOPY");
+    copy = (dir / "mydir" / "INICOPY").string();
+    writeIni(dir / "MyDir" / "ZELO.INI", "COLOR=150 152 157 143\r\n");
+    writeIni(dir / "mydir" / "ZELO.INI", "COLOR=150 154 157 143\r\n");
+    auto t = start();
+    EXPECT_EQ(coloursOf(*t, 1, 1), (Colours{15, 1})) << t->screenText();
+    t->send(e2e::key::esc);
+    EXPECT_EQ(t->waitExit().describe(), "exit 0");
+}
+
 TEST_F(IniE2E, AColourRecordChangesTheScreenAndSlashMinusISkipsIt) {
     writeIni(dir / "work" / "ZELO.INI", "; house colours\r\nCOLOR=141 007 157 143\r\n");
     auto t = start();

@@ -29,8 +29,8 @@ protected:
         std::ofstream(root + "/Tmp/OUT.txt") << "out";
         fs::create_directories(root + "/Documents");
         std::ofstream(root + "/Tmp/VeryLongName.text") << "long";
-        std::ofstream(root + "/Tmp/reportcard.txt") << "a";
-        std::ofstream(root + "/Tmp/reportcards.txt") << "b";
+        std::ofstream(root + "/Tmp/notes.txt.gpg") << "secret";
+        std::ofstream(root + "/Tmp/zelo.ini~") << "old";
     }
     void TearDown() override { FCLOSE(); }
 
@@ -57,11 +57,15 @@ TEST_F(DosNamesTest, DosPathsReachHostPaths) {
         {"\\", "/"},
         {"\\TMP\\", "/Tmp/"},
         {"C:\\\\TMP\\\\OUT.TXT", "/Tmp/OUT.txt"},
-        // A name cut to 8.3 reaches the one longer host name it stands for...
-        {"C:\\DOCUMENT\\X.TXT", "/Documents/x.txt"},
-        {"\\TMP\\VERYLONG.TEX", "/Tmp/VeryLongName.text"},
-        // ...but of two it names neither: a new file, not another one.
-        {"\\TMP\\REPORTCA.TXT", "/Tmp/reportca.txt"},
+        {"\\TMP\\VERYLONGNAME.TEXT", "/Tmp/VeryLongName.text"},
+        // A name reaches no longer host name, however its 8.3 form reads: it is a new one.
+        {"C:\\DOCUMENT\\X.TXT", "/document/x.txt"},
+        {"\\TMP\\VERYLONG.TEX", "/Tmp/verylong.tex"},
+        {"\\TMP\\NOTES.TXT", "/Tmp/notes.txt"},
+        {"\\TMP\\ZELO.INI", "/Tmp/zelo.ini"},
+        // "." and ".." go by the text, and nothing climbs above the root.
+        {"\\TMP\\NOSUCH\\..\\.\\OUT.TXT", "/Tmp/OUT.txt"},
+        {"\\..\\TMP", "/Tmp"},
     };
     for (const Case& c : cases) {
         std::string expected = c.host == "/" ? root : root + c.host;
@@ -111,6 +115,28 @@ TEST_F(DosNamesTest, TheDosFormOfAnExistingPathLeadsBackToIt) {
     // Data and DATA share one DOS form; it leads to the exact match.
     for (const char* below : {"/Tmp/OUT.txt", "/Tmp/Sub", "/DATA"})
         EXPECT_EQ(hostPath(dosPathOf(root + below)), root + below) << below;
+}
+
+// The DOS form of the working directory and of the executable's directory is upper-cased and
+// splits a name that holds "\\"; it still leads back to exactly that directory, never to a
+// sibling whose name differs in case or reads the same in DOS form.
+TEST_F(DosNamesTest, DirectoriesFromTheSystemLeadBackToThemselves) {
+    for (const char* dir : {"x/cc/Foo", "x/cc/foo", "back/slash", "back\\slash", "q?dir"})
+        fs::create_directories(root + "/" + dir);
+    for (const char* dir : {"x/cc/foo", "back\\slash", "q?dir"}) {
+        SCOPED_TRACE(dir);
+        const std::string host = root + "/" + dir;
+        fs::current_path(host);
+        EXPECT_EQ(hostPath("C:" + dosPathOf(host) + "\\F.TXT"), host + "/f.txt");
+        fs::current_path(root);
+        dosMapping.exePath = host + "/zelo";
+        EXPECT_EQ(hostPath("C:" + dosPathOf(host) + "\\ZELO.INI"), host + "/zelo.ini");
+        EXPECT_EQ(hostPath(dosPathOf(host)), host);
+    }
+    // A path as the user types it is matched name by name: Foo is not the working directory foo.
+    fs::current_path(root + "/x/cc/foo");
+    EXPECT_EQ(hostPath("\\x\\cc\\Foo\\a.txt"), root + "/x/cc/Foo/a.txt");
+    EXPECT_EQ(fs::path(hostPath("\\X\\CC\\FOO\\..\\B.TXT")).lexically_normal(), root + "/x/cc/b.txt");
 }
 
 TEST_F(DosNamesTest, ChannelsOpenTheFilesTheMappingReaches) {

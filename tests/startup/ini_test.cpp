@@ -214,6 +214,44 @@ TEST_F(IniTest, TheFirstFileFoundIsTheOnlyOneRead) {
     }
 }
 
+// ZELO.INI is the entry of that name in any letter case: a longer name is another file.
+TEST_F(IniTest, OnlyTheEntryNamedZeloIniIsRead) {
+    for (const char* name : {"zelo.ini~", "ZELO.INI.orig", "ZELO.INIX", "zelo.in"})
+        writeIni(dir / "work" / name, {"PORT=WRONG"});
+    writeIni(dir / "bin" / "zelo.ini.bak", {"PORT=WRONG"});
+    READINI();
+    EXPECT_EQ(printerSettings.port, "LPT1:");
+    EXPECT_TRUE(screenRows().empty());
+}
+
+// The executable's directory is where its ZELO.INI is looked for, whatever its name holds and
+// whatever sibling shares its upper-cased DOS form.
+TEST_F(IniTest, TheFileBesideTheProgramIsInTheProgramsOwnDirectory) {
+    struct Case {
+        const char* programDir;
+        const char* decoy;
+        const char* using_;
+    };
+    const Case cases[] = {
+        {"mydir", "MyDir", "Using C:\\MYDIR\\ZELO.INI..."},
+        {"back\\slash", "back/slash", "Using C:\\BACK\\SLASH\\ZELO.INI..."},
+        {"q?dir", "Q?DIR", "Using C:\\Q?DIR\\ZELO.INI..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.programDir);
+        fs::create_directories(dir / c.programDir);
+        fs::create_directories(dir / c.decoy);
+        writeIni(dir / c.decoy / "ZELO.INI", {"PORT=DECOY"});
+        writeIni(dir / c.programDir / "zelo.ini", {"PORT=MINE"});
+        dosMapping.exePath = (dir / c.programDir / "zelo").string();
+        printerSettings = PrinterSettings{};
+        CLRSCRN();
+        READINI();
+        EXPECT_EQ(printerSettings.port, "MINE");
+        EXPECT_EQ(screenRows(), (std::vector<std::string>{c.using_}));
+    }
+}
+
 TEST_F(IniTest, NoFileLeavesTheDefaultsAndWritesNothing) {
     fs::create_directories(dir / "work" / "ZELO.INI");   // a directory is no file
     READINI();

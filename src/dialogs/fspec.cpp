@@ -69,14 +69,16 @@ Text takeDrive(Text& s, int16_t& status) {
     return drive;
 }
 
-// From the root when s starts with "\", else from the drive's current directory.
-void startPath(Text& s, const Text& drive, Text& result) {
+// From the root when s starts with "\", else from the drive's current directory. True when a
+// relative path starts at the root, the drive's current directory being the root or unknown.
+bool startPath(Text& s, const Text& drive, Text& result) {
     if (TAKELEFT(s, 1) == "\\") {
         s = SUBTEXT(s, 2);
-        return;
+        return false;
     }
     Text directory = SUBTEXT(CURDIR(drive), 2);
     if (!directory.empty()) result += directory + "\\";
+    return directory.empty();
 }
 
 // Drops the last directory name of result, keeping the "\" before it.
@@ -113,15 +115,40 @@ void takeDirectories(Text& s, Text& result, int16_t& status) {
     } while (k > 0 && status == Usable);
 }
 
-bool directoryPartMissing(const Text& result) {
-    return static_cast<int32_t>(result.size()) > RootLength &&
-           !DIREXIST(TAKELEFT(result, static_cast<int32_t>(result.size()) - 1));
+// The result is the DOS form, cut to 8.3 and upper-cased, that the messages show. The file
+// system is asked about the names as typed, uncut and in their own case, and about a relative
+// path from the working directory itself: neither a cut name nor the DOS form of the working
+// directory may stand for another entry than the one the copy then writes.
+struct TypedPath {
+    Text directory;     // up to and including its last separator, drive included
+    Text name;          // what follows: the part that s still holds, uncut
+};
+
+TypedPath typedPath(const Text& spec, const Text& s, bool rootedRelative) {
+    int32_t nameLength = static_cast<int32_t>(s.size());
+    TypedPath typed{TAKELEFT(spec, static_cast<int32_t>(spec.size()) - nameLength), TAKERGHT(spec, nameLength)};
+    if (rootedRelative) typed.directory.insert(TEXTPOS(typed.directory, ":") > 0 ? 2 : 0, 1, '\\');
+    return typed;
+}
+
+// The directory part as a path DIREXIST takes: without its last separator, unless that is all
+// there is of it; the working directory itself when it is empty.
+Text directoryOf(const TypedPath& typed) {
+    Text dir = typed.directory;
+    if (dir.empty()) return ".";
+    if (dir.size() > 1 && (dir.back() == '\\' || dir.back() == '/') && dir[dir.size() - 2] != ':') dir.pop_back();
+    return dir;
+}
+
+bool directoryPartMissing(const Text& result, const TypedPath& typed) {
+    return static_cast<int32_t>(result.size()) > RootLength && !DIREXIST(directoryOf(typed));
 }
 
 }  // namespace
 
 void EXTFSPEC(const Text& spec, const Text& defaultExt, Text& result, int16_t& status) {
-    Text s = UPPERTXT(spec);                     // copied first: spec and result may be one text
+    const Text typedSpec = spec;                 // copied first: spec and result may be one text
+    Text s = UPPERTXT(typedSpec);
     Text e = defaultExtension(defaultExt);
     result.clear();
     status = s.empty() ? Malformed : Usable;
@@ -133,25 +160,26 @@ void EXTFSPEC(const Text& spec, const Text& defaultExt, Text& result, int16_t& s
     result = drive + ":\\";
     if (status == Malformed) return;
 
-    startPath(s, drive, result);
+    bool rootedRelative = startPath(s, drive, result);
     takeDirectories(s, result, status);
     if (status == Malformed) return;
+    const TypedPath typed = typedPath(typedSpec, s, rootedRelative);
 
     Text extension;
     bool hadDot = TEXTPOS(s, ".") > 0;
     s = cutName(s, extension);
     if (TEXTPOS(extension, ".") > 0) status = Malformed;
     if (s.empty()) {
-        if (directoryPartMissing(result)) status = NoSuchDirectory;
+        if (directoryPartMissing(result, typed)) status = NoSuchDirectory;
         result += "*.*";
         return;
     }
     if (status == Usable) {
-        if (DIREXIST(result + s)) {
+        if (DIREXIST(typed.directory + typed.name)) {
             result += s + "\\*.*";
             return;
         }
-        if (directoryPartMissing(result)) status = NoSuchDirectory;
+        if (directoryPartMissing(result, typed)) status = NoSuchDirectory;
     }
     result += s;
     if (!hadDot) result += "." + e;

@@ -187,6 +187,39 @@ TEST_F(HostNames, CurrentDirectoryComesFromTheHost) {
     EXPECT_EQ(result, "C:\\WORK\\SUB\\F.TXT");
 }
 
+// The host is asked about the names as typed: a long name is found whole, and a name whose 8.3
+// form matches an existing one is not taken for it.
+TEST_F(HostNames, LongNamesAreLookedUpUncut) {
+    fs::create_directories(root / "work" / "VeryLongDirectory");
+    const SpecCase cases[] = {
+        {"VeryLongDirectory\\x.txt", "", "C:\\WORK\\VERYLONG\\X.TXT", 0},
+        {"verylongdirectory/", "", "C:\\WORK\\VERYLONG\\*.*", 0},
+        {"verylongdirectory", "", "C:\\WORK\\VERYLONG\\*.*", 0},
+        {"VeryLongDirectoryX\\x.txt", "", "C:\\WORK\\VERYLONG\\X.TXT", 2},
+        {"verylong\\x.txt", "", "C:\\WORK\\VERYLONG\\X.TXT", 2},
+        {"verylong", "", "C:\\WORK\\VERYLONG.", 0},
+        {"\\work\\VeryLongDirectory\\..\\sub\\x", "", "C:\\WORK\\SUB\\X.", 0},
+    };
+    for (const SpecCase& c : cases) check(c);
+}
+
+// The working directory is looked up as itself, whatever its name holds and whatever siblings
+// share its DOS form.
+TEST_F(HostNames, TheWorkingDirectoryIsItselfWhateverItsName) {
+    fs::create_directories(root / "work" / "Foo");
+    fs::create_directories(root / "work" / "back" / "slash");
+    struct Case { const char* dir; Text dos; };
+    const Case cases[] = {{"foo", "FOO"}, {"back\\slash", "BACK\\SLASH"}, {"q?dir", "Q?DIR"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dir);
+        fs::create_directories(root / "work" / c.dir / "inner");
+        fs::current_path(root / "work" / c.dir);
+        check({"x.txt", "", "C:\\WORK\\" + c.dos + "\\X.TXT", 0});
+        check({"inner\\x.txt", "", "C:\\WORK\\" + c.dos + "\\INNER\\X.TXT", 0});
+        check({"inner", "", "C:\\WORK\\" + c.dos + "\\INNER\\*.*", 0});
+    }
+}
+
 TEST_F(HostNames, WorkingDirectoryOutsideDriveC) {
     // The drive's current directory cannot be read: the path starts at its root.
     fs::current_path(root.parent_path());

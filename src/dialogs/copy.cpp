@@ -82,16 +82,6 @@ Text fileNameOf(const Text& completed) {
     return emptyExtension ? completed.substr(0, n - 1) : completed;
 }
 
-// A typed name reaches the host unchanged, while the completed name is cut to 8.3: either
-// naming an existing file means a copy would land on it, so either one asks first.
-bool copyTargetExists(const Text& typed) {
-    if (FEXISTS(typed)) return true;
-    Text completed;
-    int16_t status = 0;
-    EXTFSPEC(typed, Text(), completed, status);
-    return status == 0 && FEXISTS(fileNameOf(completed));
-}
-
 void refuseName() {
     SETCURS(promptRow(), 1);
     BEEP();
@@ -99,23 +89,25 @@ void refuseName() {
     WAITKEY(int16_t{MessageTenths});
 }
 
-// The file name and the write mode of a copy; false when the user stopped or the name is
-// refused, and nothing is to be written.
-bool askCopyTarget(Text& name, Text& writeMode) {
+// The file name of a copy as typed (target, the one entry written) and completed (name, its
+// DOS form for the messages), and the write mode; false when the user stopped or the name is
+// refused, and nothing is to be written. Any entry of the typed name gets the question, also one
+// that cannot be read or a link that leads nowhere: writing would replace or create it.
+bool askCopyTarget(Text& name, Text& target, Text& writeMode) {
     writeMode = "O";
     SETCURS(promptRow(), 1);
     selectBarColors();
     CLREOL();
     PUTTEXT("Enter file name to write to? ");
-    name = EDITLINE(NameFieldColumn, promptRow(), Text(), NameFieldWidth, colorScheme.barFg,
-                    colorScheme.barBg);
-    if (copyTargetExists(name)) {
+    target = EDITLINE(NameFieldColumn, promptRow(), Text(), NameFieldWidth, colorScheme.barFg,
+                      colorScheme.barBg);
+    if (entryExists(target)) {
         Text answer = askExisting();
         if (answer == escText) return false;
         writeMode = answer;
     }
     int16_t status = 0;
-    EXTFSPEC(name, Text(), name, status);
+    EXTFSPEC(target, Text(), name, status);
     if (status != 0) {
         refuseName();
         return false;
@@ -147,12 +139,12 @@ void rangeOfChoice(const Text& choice, int16_t& first, int16_t& last) {
 }
 
 // A device such as "LPT1:" is opened in binary mode, which passes every byte unchanged.
-void openDestination(const Text& name, const Text& writeMode) {
+void openDestination(const Text& name, const Text& target, const Text& writeMode) {
     if (!name.empty() && name.back() == ':') {
         FOPEN(name + "BIN", OutputChannel, ChannelMode::Output);
     } else {
         ChannelMode channelMode = writeMode == "O" ? ChannelMode::Output : ChannelMode::Append;
-        FOPEN(fileNameOf(name), OutputChannel, channelMode);
+        FOPEN(target, OutputChannel, channelMode);
     }
 }
 
@@ -175,12 +167,14 @@ void COPYDLG(const Text& mode) {
         return;
     }
     Text name;
+    Text target;
     Text writeMode;
     bool go = true;
     if (mode == "COPY") {
-        go = askCopyTarget(name, writeMode);
+        go = askCopyTarget(name, target, writeMode);
     } else {
         name = printerSettings.port;
+        target = fileNameOf(name);
         writeMode = "A";
         go = printerPortSet();
     }
@@ -188,7 +182,7 @@ void COPYDLG(const Text& mode) {
         int16_t first = 0;
         int16_t last = 0;
         rangeOfChoice(choice, first, last);
-        WRITERNG(first, last, name, writeMode);
+        WRITERNG(first, last, name, writeMode, target);
     }
     selectTextColors();
 }
@@ -198,11 +192,15 @@ void COPYDLG(const Text& mode) {
 // no line of the document (the screen of a document without lines starts at line 0) writes no
 // bytes.
 void WRITERNG(int16_t& first, int16_t& last, const Text& name, const Text& writeMode) {
+    WRITERNG(first, last, name, writeMode, fileNameOf(name));
+}
+
+void WRITERNG(int16_t& first, int16_t& last, const Text& name, const Text& writeMode, const Text& target) {
     int16_t l = std::min(last, lineIndex.lineCount);
     bool noLines = first < 1 || l < first;
     int32_t startPos = lineIndex.entries[noLines ? 0 : first - 1] + 2;
     int32_t endPos = noLines ? startPos - 1 : lineIndex.entries[l];
-    openDestination(name, writeMode);
+    openDestination(name, target, writeMode);
     FSEEK(DocumentChannel, startPos);
     int32_t count = endPos - startPos + 1;
     writePrompt("Copying" + NUMTEXT(count) + " bytes to " + name);

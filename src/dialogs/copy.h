@@ -13,5 +13,9 @@ constexpr int32_t OutputChannel = 2;
 
 void COPYDLG(const Text& mode);
 void WRITERNG(int16_t& first, int16_t& last, const Text& name, const Text& writeMode);
+// The same, writing to target: a copy's name as the user typed it, the one entry it may write,
+// while name, its completed DOS form, is what the message shows and the printer port is
+// compared with.
+void WRITERNG(int16_t& first, int16_t& last, const Text& name, const Text& writeMode, const Text& target);
 
 }  // namespace zelo

@@ -143,6 +143,13 @@ int16_t FEXISTS(const Text& path) {
     return hostIsReadableFile(hostPath(name)) ? -1 : 0;
 }
 
+bool entryExists(const Text& path) {
+    Text name = nameBuffer(path);
+    if (name.empty() || namesMissingDrive(name)) return false;
+    struct stat info {};
+    return ::lstat(hostPath(name).c_str(), &info) == 0;
+}
+
 void EXEPATH(Text& buffer, int16_t& length) {
     Text path;
     Text dosPath = dosMapping.exePath.empty() ? Text() : dosPathOf(dosMapping.exePath);

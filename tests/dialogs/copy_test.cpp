@@ -247,16 +247,85 @@ TEST_F(CopyTest, AnExistingFileIsAppendedToOverwrittenOrLeftAlone) {
     EXPECT_EQ(rowText(PromptRow), "File already exists (A=append, O=overwrite, Esc=stop)?");
 }
 
-// The typed name reaches the host as typed, the completed one cut to 8.3; a copy that would
-// land on an existing file asks first either way.
-TEST_F(CopyTest, TheQuestionComesAlsoWhenTheCompletedNameExists) {
-    writeFile("verylong.tex", "keep me");
-    typeKeys("f");
-    typeKeys("verylongname.text\r");
-    typeKeys("\x1b");
-    COPYDLG("COPY");
-    EXPECT_EQ(fileBytes("verylong.tex"), "keep me");
-    EXPECT_EQ(rowText(PromptRow), "File already exists (A=append, O=overwrite, Esc=stop)?");
+// A copy writes only the entry of the name typed, or one differing from it in letter case alone:
+// a longer name or one with the same 8.3 form is another file, left alone and not asked about.
+// "o" follows every name, so a question asked wrongly would overwrite the other file.
+TEST_F(CopyTest, ACopyWritesOnlyTheTypedName) {
+    struct Case {
+        const char* present;
+        const char* typed;
+        const char* written;     // the file that holds the copy afterwards
+        bool asked;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"report.txt", "report.txt.bak", "report.txt.bak", false, "Copying 20 bytes to C:\\REPORT.TXT"},
+        {"notes.txt.gpg", "NOTES.TXT", "notes.txt", false, "Copying 20 bytes to C:\\NOTES.TXT"},
+        {"verylongname.txt", "VERYLONGNAMEX.TXT", "verylongnamex.txt", false, "Copying 20 bytes to C:\\VERYLONG.TXT"},
+        {"verylong.tex", "verylongname.text", "verylongname.text", false, "Copying 20 bytes to C:\\VERYLONG.TEX"},
+        {"Report.Txt", "REPORT.TXT", "Report.Txt", true, "Copying 20 bytes to C:\\REPORT.TXT"},
+    };
+    const std::string copied = "0123456789\r\n\r\nabcde\r";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " beside " + c.present);
+        writeFile(c.present, "keep me");
+        screen.pendingKeys.clear();
+        typeKeys("f");
+        typeKeys(std::string(c.typed) + "\r");
+        typeKeys("o");
+        COPYDLG("COPY");
+        EXPECT_EQ(screen.pendingKeys.empty(), c.asked) << "the existing-file question";
+        EXPECT_EQ(fileBytes(c.written), copied);
+        if (!c.asked) {
+            EXPECT_EQ(fileBytes(c.present), "keep me");
+        }
+        EXPECT_EQ(rowText(PromptRow), c.message);
+        fs::remove(dir / c.present);
+        fs::remove(dir / c.written);
+    }
+}
+
+// The working directory is where a relative name is written, whatever its name holds and
+// whatever sibling shares its upper-cased DOS form.
+TEST_F(CopyTest, ARelativeNameIsWrittenInTheWorkingDirectoryItself) {
+    fs::create_directories(dir / "cc" / "Foo");
+    fs::create_directories(dir / "back" / "slash");
+    struct Case { const char* cwd; const char* message; };
+    const Case cases[] = {
+        {"cc/foo", "Copying 20 bytes to C:\\CC\\FOO\\MYCOPY.TXT"},
+        {"back\\slash", "Copying 20 bytes to C:\\BACK\\SLASH\\MYCOPY.TXT"},
+        {"q?dir", "Copying 20 bytes to C:\\Q?DIR\\MYCOPY.TXT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cwd);
+        drive.enter(c.cwd);
+        typeKeys("f");
+        typeKeys("mycopy.txt\r");
+        COPYDLG("COPY");
+        EXPECT_EQ(fileBytes(fs::path(c.cwd) / "mycopy.txt"), "0123456789\r\n\r\nabcde\r");
+        EXPECT_EQ(rowText(PromptRow), c.message);
+    }
+    EXPECT_TRUE(fs::is_empty(dir / "cc" / "Foo"));
+    EXPECT_TRUE(fs::is_empty(dir / "back" / "slash"));
+}
+
+// Writing would replace or create what the entry is, so an entry of any kind gets the question;
+// Esc leaves it as it was.
+TEST_F(CopyTest, TheQuestionComesForAnEntryOfAnyKind) {
+    writeFile("writeonly.txt", "kept");
+    fs::permissions(dir / "writeonly.txt", fs::perms::owner_write);
+    fs::create_symlink(dir / "target.txt", dir / "dangling.txt");
+    for (const char* name : {"writeonly.txt", "dangling.txt"}) {
+        SCOPED_TRACE(name);
+        typeKeys("f");
+        typeKeys(std::string(name) + "\r");
+        typeKeys("\x1b");
+        COPYDLG("COPY");
+        EXPECT_EQ(rowText(PromptRow), "File already exists (A=append, O=overwrite, Esc=stop)?");
+        EXPECT_TRUE(screen.pendingKeys.empty());
+    }
+    EXPECT_EQ(fileBytes("writeonly.txt"), "kept");
+    EXPECT_FALSE(fs::exists(dir / "target.txt"));
 }
 
 // A name without an extension completes to "REPORT.", which names the file REPORT.

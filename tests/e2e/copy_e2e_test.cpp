@@ -36,7 +36,6 @@ std::string lineText(int k) {
 class CopyE2E : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Copies go through the 8.3 names of the whole path, so the directory's name is short.
         static int serial = 0;
         dir = fs::path("/tmp") / ("zc" + std::to_string(::getpid() % 100000) + static_cast<char>('a' + serial++ % 26));
         fs::remove_all(dir);
@@ -54,8 +53,8 @@ protected:
         EXPECT_EQ(bound.exitCode, 0) << bound.err;
         std::vector<std::string> environment = {"TERM=xterm", "ZELO_MOUSE=off"};
         environment.insert(environment.end(), env.begin(), env.end());
-        auto t = std::make_unique<Term>(
-            e2e::TermOptions{.program = copy, .args = args, .env = environment, .cwd = dir.string()});
+        auto t = std::make_unique<Term>(e2e::TermOptions{
+            .program = copy, .args = args, .env = environment, .cwd = (cwd.empty() ? dir : cwd).string()});
         EXPECT_TRUE(t->waitFor("Line ")) << t->screenText();
         t->settle();
         return t;
@@ -82,6 +81,7 @@ protected:
     }
 
     fs::path dir;
+    fs::path cwd;   // where the copy runs; dir when empty
     std::vector<std::string> lines;
 };
 
@@ -130,6 +130,30 @@ TEST_F(CopyE2E, AnExistingFileIsAppendedToOverwrittenOrLeftAlone) {
         waitForStatus(*t);
         EXPECT_EQ(readFile(dir / "old.txt"), c.bytes);
     }
+}
+
+// Started in a directory with a long name beside one that differs in case alone, a copy writes
+// there and only under the name typed; a link that leads nowhere is an entry that gets the
+// question, and Esc creates nothing through it.
+TEST_F(CopyE2E, ACopyWritesOnlyTheTypedNameAndAsksBeforeAnyEntry) {
+    cwd = dir / "LongWorkingDir";
+    fs::create_directories(cwd);
+    fs::create_directories(dir / "longworkingdir");
+    std::ofstream(cwd / "report.txt") << "keep me";
+    fs::create_symlink(cwd / "target.txt", cwd / "link.txt");
+    auto t = open();
+    copy(*t, "f", "report.txt.bak");
+    EXPECT_EQ(readFile(cwd / "report.txt.bak"), copiedLines(lines, 1, 100));
+    EXPECT_EQ(readFile(cwd / "report.txt"), "keep me");
+    EXPECT_TRUE(fs::is_empty(dir / "longworkingdir"));
+
+    startCopy(*t, "f", "link.txt");
+    ASSERT_TRUE(t->waitFor("File already exists (A=append, O=overwrite, Esc=stop)?")) << t->screenText();
+    t->send(key::esc);
+    waitForStatus(*t);
+    EXPECT_FALSE(fs::exists(cwd / "target.txt"));
+    t->send(key::esc);
+    EXPECT_EQ(t->waitExit().describe(), "exit 0");
 }
 
 TEST_F(CopyE2E, AppendingTwicePutsTheSecondCopyRightAfterTheFirst) {

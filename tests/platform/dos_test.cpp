@@ -167,6 +167,37 @@ TEST_F(DosDrive, FileExistsIsFalseForAnUnreadableFile) {
     EXPECT_EQ(FEXISTS("secret.txt"), 0);
 }
 
+// A copy asks before it writes over any entry, so every kind counts, the ones that do not open
+// for reading too; only the same name, in any letter case, is that entry.
+TEST_F(DosDrive, AnEntryOfAnyKindExists) {
+    makeFile("report.txt");
+    makeFile("Notes.txt.gpg");
+    makeFile("sub/inner.txt");
+    makeFile("writeonly.txt");
+    fs::permissions(root / "writeonly.txt", fs::perms::owner_write);
+    fs::create_symlink(root / "nowhere.txt", root / "dangling.txt");
+    ASSERT_EQ(mkfifo((root / "fifo").c_str(), 0600), 0);
+    struct Case { Text path; bool expected; };
+    const Case cases[] = {
+        {"report.txt", true},
+        {"C:\\REPORT.TXT", true},
+        {"writeonly.txt", true},
+        {"dangling.txt", true},
+        {"DANGLING.TXT", true},
+        {"fifo", true},
+        {"sub", true},
+        {"sub\\INNER.TXT", true},
+        {"nowhere.txt", false},
+        {"report", false},
+        {"report.txt.bak", false},
+        {"notes.txt", false},
+        {"", false},
+        {"Q:\\REPORT.TXT", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(entryExists(c.path), c.expected) << "entryExists(\"" << c.path << "\")";
+    EXPECT_FALSE(fs::exists(root / "nowhere.txt"));
+}
+
 TEST_F(DosDrive, CurrentDirectoryInDosForm) {
     fs::create_directories(root / "Sub" / "deeper");
     struct Case { fs::path cwd; Text drive; Text expected; };

@@ -12,6 +12,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "../fixtures/bound_copy.h"
@@ -534,6 +535,15 @@ TEST_F(Tunezelo, VersionAndHelp) {
         EXPECT_EQ(help.out.rfind("usage: tunezelo " + command, 0), 0u) << help.out;
         for (const std::string& word : words) EXPECT_NE(help.out.find(word), std::string::npos) << command << " " << word;
         EXPECT_EQ(tunezelo({command, "--help"}).out, help.out) << command;
+    }
+
+    // Every line fits a terminal of 80 columns, but for the installed program's path, which the
+    // build chooses.
+    for (const char* command : {"", "bind", "options", "show", "logo"}) {
+        std::istringstream text(tunezelo({"help", command}).out);
+        for (std::string line; std::getline(text, line);) {
+            if (!std::regex_search(line, std::regex(" /\\S*zelo\\)"))) EXPECT_LE(line.size(), 80u) << line;
+        }
     }
 
     run = shell("'" + TunezeloProgram + "' --help > /dev/full");

@@ -542,7 +542,8 @@ TEST_F(Tunezelo, VersionAndHelp) {
     for (const char* command : {"", "bind", "options", "show", "logo"}) {
         std::istringstream text(tunezelo({"help", command}).out);
         for (std::string line; std::getline(text, line);) {
-            if (!std::regex_search(line, std::regex(" /\\S*zelo\\)"))) EXPECT_LE(line.size(), 80u) << line;
+            if (std::regex_search(line, std::regex(" /\\S*zelo\\)"))) continue;
+            EXPECT_LE(line.size(), 80u) << line;
         }
     }
 

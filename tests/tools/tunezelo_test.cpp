@@ -5,8 +5,15 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <map>
+#include <regex>
 #include <set>
+#include <sstream>
+#include <thread>
 
 #include "../fixtures/bound_copy.h"
 
@@ -167,29 +174,146 @@ TEST_F(Tunezelo, TextIsConvertedToCp437) {
         std::string document;
         std::vector<std::string> options;
         std::string text;
-        std::string warning;   // empty: none
+        std::string message;   // a part of stderr; empty: stderr is empty
     };
     const Case cases[] = {
-        {"UTF-8", "caf\xc3\xa9 \xe2\x94\x80 \xc2\xbd \xe2\x82\xac\n", {}, "caf\x82 \xc4 \xab ?\r\n\x1a",
-         "1 character of "},
+        {"UTF-8", "caf\xc3\xa9 \xe2\x94\x80 \xc2\xbd\n", {}, "caf\x82 \xc4 \xab\r\n\x1a", ""},
         // The glyphs of the low codes (smiley, arrows) are the codes; those of tab, line feed,
-        // carriage return and end of file would break the text, so they stay "?".
+        // carriage return and end of file would break the text, so the note (on the glyph of
+        // CR) stays "?" and the right arrow (on the glyph of end of file) takes the triangle.
         {"low glyphs", "\xe2\x98\xba \xe2\x86\x90\xe2\x86\x91 \xe2\x99\xaa\xe2\x86\x92\n", {},
-         "\x01 \x1b\x18 ??\r\n\x1a", "2 characters of "},
+         "\x01 \x1b\x18 ?\x10\r\n\x1a", "1 character not in CP437"},
         {"UTF-8 mark dropped", "\xef\xbb\xbfok\n", {}, "ok\r\n\x1a", ""},
-        {"latin1", "caf\xe9 \xbe\n", {"--encoding", "latin1"}, "caf\x82 ?\r\n\x1a", "1 character of "},
-        {"not UTF-8 is CP437", "\x82\xe9\xc4\n", {}, "\x82\xe9\xc4\r\n\x1a", ""},
-        {"forced CP437", "\xc3\xa9\n", {"--encoding", "cp437"}, "\xc3\xa9\r\n\x1a", ""},
+        {"letter and combining accent composed", "e\xcc\x81 A\xcc\x8a\n", {}, "\x82 \x8f\r\n\x1a", ""},
+        {"latin1", "caf\xe9 \xbe \x80\n", {"--encoding", "latin1"}, "caf\x82 3/4 ?\r\n\x1a", "U+0080, once"},
+        {"not UTF-8 is Windows-1252", "caf\xe9 \x93q\x94 \x80\n", {}, "caf\x82 \"q\" EUR\r\n\x1a",
+         "is not valid UTF-8 (byte 4), so it was read as Windows-1252"},
+        {"Windows-1252 asked for", "\x96\x85\n", {"--encoding", "windows-1252"}, "-...\r\n\x1a", ""},
+        {"forced CP437", "\xc3\xa9\xff\n", {"--encoding", "cp437"}, "\xc3\xa9\xff\r\n\x1a", ""},
     };
     for (const Case& c : cases) {
         RunResult run = bind(c.document, c.options);
         ASSERT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
         EXPECT_EQ(boundText(), c.text) << c.name;
-        if (c.warning.empty())
+        if (c.message.empty())
             EXPECT_EQ(run.err, "") << c.name;
         else
-            EXPECT_NE(run.err.find(c.warning), std::string::npos) << c.name << ": " << run.err;
+            EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
     }
+}
+
+TEST_F(Tunezelo, CharactersCp437LacksBecomeLookAlikes) {
+    struct Case {
+        const char* name;
+        std::string document, text;
+    };
+    const Case cases[] = {
+        {"hyphens, dashes and minus", "\xe2\x80\x90\xe2\x80\x91\xe2\x80\x92\xe2\x80\x93\xe2\x80\x94\xe2\x80\x95\xe2\x88\x92",
+         "-------"},
+        {"curly quotes", "\xe2\x80\x98q\xe2\x80\x99 \xe2\x80\x9cq\xe2\x80\x9d \xe2\x80\x9aq\xe2\x80\x9e", "'q' \"q\" ,q\""},
+        {"ellipsis and signs", "\xe2\x80\xa6 \xc2\xa9 \xc2\xae \xe2\x84\xa2 \xe2\x82\xac" "5", "... (c) (R) (TM) EUR5"},
+        {"bullets", "\xe2\x80\xa2 \xe2\x97\x8f \xe2\x97\xa6 \xe2\x80\xa3 \xe2\x96\xaa \xe2\x88\x99", "\x07 \x07 o \x10 \xfe \xf9"},
+        {"arrows", "\xe2\x86\x92 \xe2\x87\x92 \xe2\x86\x90 \xe2\x87\x90 \xe2\x86\x91 \xe2\x86\x94 \xe2\x96\xb6",
+         "\x10 \x10 \x1b \x1b \x18 \x1d \x10"},
+        {"accented letters by their base letter", "\xc3\xa3\xc3\xb5\xc5\xa0\xc5\xbe\xc5\x99\xc3\xbd\xc4\x9b\xe1\xba\xbd",
+         "aoSzryee"},
+        {"an accent too many for CP437's letter", "\xc7\x96", "\x81"},
+        {"letters with a stroke and ligatures", "\xc5\x82\xc3\x98\xc5\x93\xc4\x91", "lOoed"},
+        {"compatibility forms", "\xef\xac\x81 \xc2\xbe \xef\xbd\x86 \xe2\x84\x8c \xe2\x91\xa0", "fi 3/4 f H 1"},
+        {"spaces", "a\xc2\xa0" "b\xe2\x80\x82" "c\xe2\x80\x89" "d\xe3\x80\x80" "e\xe2\x80\xaf" "f", "a b c d e f"},
+        {"zero-width and invisible characters", "a\xe2\x80\x8b" "b\xc2\xad" "c\xe2\x81\xa0" "d\xef\xbb\xbf" "e\xe2\x80\x8d" "f\xef\xb8\x8f",
+         "abcdef"},
+    };
+    for (const Case& c : cases) {
+        RunResult run = bind(c.document + "\n");
+        ASSERT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
+        EXPECT_EQ(boundText(), c.text + "\r\n\x1a") << c.name;
+        EXPECT_EQ(run.err, "") << c.name;
+    }
+    // Widths count what is bound: "..." takes three columns.
+    ASSERT_EQ(bind("\xe2\x80\xa6\n").exitCode, 0);
+    EXPECT_EQ(fixture::le32At(fixture::readFile(dir.file("COPY")), ImageSize + 6 + 6), 3);
+}
+
+TEST_F(Tunezelo, WarningNamesEachUnmappedCharacterWithItsCountAndLines) {
+    // Lines end as the copy ends them (CR LF, lone CR, LF), and the numbers are the copy's.
+    const std::string snowman = "\xe2\x98\x83";
+    RunResult run = bind("a\r\n" + snowman + "\rb \xe4\xb8\xad\n" + snowman + snowman + "\n\n" + snowman + "\n" +
+                         snowman + "\n\xc2\x80");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(boundText(), "a\r\n?\r\nb ?\r\n??\r\n\r\n?\r\n?\r\n?\r\n\x1a");
+    std::string doc = dir.file("doc.txt");
+    EXPECT_EQ(run.err,
+              "tunezelo: warning: " + doc + ": 7 characters not in CP437 became \"?\":\n"
+              "tunezelo: warning:   U+2603 \xe2\x98\x83 SNOWMAN, 5 times, on lines 2, 4, 6 and 1 more\n"
+              "tunezelo: warning:   U+4E2D \xe4\xb8\xad, once, on line 3\n"
+              "tunezelo: warning:   U+0080, once, on line 8\n");
+
+    run = bind("x\n", {"--title", "Snow " + snowman});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err,
+              "tunezelo: warning: --title: 1 character not in CP437 became \"?\":\n"
+              "tunezelo: warning:   U+2603 \xe2\x98\x83 SNOWMAN, once\n");
+    EXPECT_NE(tunezelo({"show", dir.file("COPY")}).out.find("title: Snow ?\n"), std::string::npos);
+}
+
+TEST_F(Tunezelo, OverstrikeAndEscapeSequencesBindAsThePlainText) {
+    struct Case {
+        const char* name;
+        std::string document, text;
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        {"bold", "N\bNA\bAM\bME\bE", "NAME", {}},
+        {"underlined", "_\bf_\bo_\bo", "foo", {}},
+        {"underline drawn after", "f\b_o\b_", "fo", {}},
+        {"bold and underlined", "_\bX\bX", "X", {}},
+        {"overstrike of a character beyond ASCII", "\xc3\xa9\b\xc3\xa9", "\x82", {}},
+        {"colours of a listing", "\x1b[01;34mdir\x1b[0m \x1b[Kx", "dir x", {}},
+        {"link and character set", "\x1b]8;;file:///x\x1b\\name\x1b]8;;\a\x1b(B\x1b[m", "name", {}},
+        {"colours in CP437", "\x1b[31m\xc4\x1b[0m", "\xc4", {"--encoding", "cp437"}},
+    };
+    for (const Case& c : cases) {
+        RunResult run = bind(c.document + "\n", c.options);
+        ASSERT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
+        EXPECT_EQ(boundText(), c.text + "\r\n\x1a") << c.name;
+        EXPECT_NE(run.err.find("tunezelo: note: "), std::string::npos) << c.name;
+    }
+    // A backspace or an escape that makes no overstrike or sequence is text, and no note.
+    const std::string untouched[] = {"\bx", "x\b", "x\b\b", "\x1bx", "\x1b[12"};
+    for (const std::string& text : untouched) {
+        RunResult run = bind(text + "\n");
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(boundText(), text + "\r\n\x1a");
+        EXPECT_EQ(run.err, "") << text;
+    }
+    RunResult run = bind("N\bNA\bA\nplain\n_\bu\n\x1b[1mx\x1b[0m\x1b[K\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::string doc = dir.file("doc.txt");
+    EXPECT_EQ(run.err,
+              "tunezelo: note: " + doc + ": backspace overstrike (bold or underlined text) on 2 lines bound as the "
+              "plain text\n"
+              "tunezelo: note: " + doc + ": 3 terminal escape sequences (colours and the like) dropped\n");
+}
+
+TEST_F(Tunezelo, LinesWiderThanTheViewerShowsAreWarnedOf) {
+    std::string doc = dir.file("doc.txt");
+    RunResult run = bind("short\n" + std::string(32766, 'x') + "\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "") << "32766 columns are shown whole";
+
+    run = bind("short\n" + std::string(32767, 'x') + "\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "tunezelo: warning: " + doc +
+                           ": line 2 has 32767 columns, wider than the viewer can reach (32766 columns)\n");
+
+    // Tabs count as the columns they expand to.
+    std::string tabs(4096, '\t');
+    run = bind(tabs + "\n" + tabs + "\nx\n" + tabs + "x\n" + tabs + "\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "tunezelo: warning: " + doc +
+                           ": 4 lines are wider than the viewer can reach (32766 columns): lines 1, 2, 4 and 1 "
+                           "more; the widest has 32769 columns\n");
 }
 
 TEST_F(Tunezelo, ShowPrintsSlotsAndFigures) {
@@ -204,13 +328,44 @@ TEST_F(Tunezelo, ShowPrintsSlotsAndFigures) {
               "lines: 2\n"
               "widest: 17\n"
               "text bytes: 27\n"
-              "logo glyphs: 0\n");
+              "logo glyphs: 0\n"
+              "note: a bound copy must not be stripped or otherwise rewritten (strip, objcopy and the like): "
+              "that drops the document appended to it\n");
 
     fixture::writeFile(program, programImage());
     run = tunezelo({"show", program});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("name: GAZEBO01\ntitle: Text file viewer             >\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("lines: none\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("note:"), std::string::npos) << "a program without a document has nothing to lose";
+}
+
+TEST_F(Tunezelo, ShowSaysWhenACopyLostItsDocumentToARewrite) {
+    // A copy cut back to its program image, as a tool that rewrites the file leaves it.
+    ASSERT_EQ(bind("a\nb\n").exitCode, 0);
+    fixture::writeFile(dir.file("cut"), fixture::readFile(dir.file("COPY")).substr(0, ImageSize));
+    RunResult run = tunezelo({"show", dir.file("cut")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "tunezelo: " + dir.file("cut") +
+                           " was bound, but its document is gone: the copy was stripped or otherwise rewritten, "
+                           "which drops what is appended to the program; bind the document again\n");
+
+    // An unbound program whose options alone were rewritten still has nothing to lose.
+    fixture::writeFile(program, programImage());
+    ASSERT_EQ(tunezelo({"options", program, "/MONO"}).exitCode, 0);
+    EXPECT_EQ(tunezelo({"show", program}).exitCode, 0);
+}
+
+TEST_F(Tunezelo, ShowOnAStrippedCopyOfZeloSaysItsDocumentIsGone) {
+    ASSERT_TRUE(fixture::exists(ZeloProgram)) << "zelo is not built in " ZELO_BINARY_DIR;
+    fixture::writeFile(dir.file("doc.txt"), "hello\n");
+    ASSERT_EQ(tunezelo({"bind", dir.file("doc.txt"), "-o", dir.file("copy")}).exitCode, 0);
+    ASSERT_EQ(fixture::runProgram({"/usr/bin/strip", dir.file("copy")}).exitCode, 0);
+    RunResult run = tunezelo({"show", dir.file("copy")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("its document is gone: the copy was stripped"), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
 }
 
 TEST_F(Tunezelo, OptionsRewriteOnlyTheOptionField) {
@@ -271,6 +426,132 @@ TEST_F(Tunezelo, DocumentQuotingTheSlotsDoesNotMisleadIt) {
     EXPECT_NE(run.out.find("name: COPY\n"), std::string::npos) << run.out << run.err;
 }
 
+// ---- Where the document and the program come from ---------------------------------------------
+
+// Runs a shell command line; the paths of these tests hold no quotes.
+RunResult shell(const std::string& line) { return fixture::runProgram({"/bin/sh", "-c", line}); }
+
+TEST_F(Tunezelo, DocumentComesFromAPipeStandardInputOrAFifo) {
+    std::string bindTo = "'" + TunezeloProgram + "' bind - -o '" + dir.file("COPY") + "' --program '" + program +
+                         "' --date '07/15/93 10:00'";
+    fixture::writeFile(dir.file("in.txt"), "piped\tline\n");
+    RunResult run = shell("cat '" + dir.file("in.txt") + "' | " + bindTo);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(boundText(), "piped   line\r\n\x1a");
+    EXPECT_NE(tunezelo({"show", dir.file("COPY")}).out.find("title: standard input\n"), std::string::npos);
+
+    // Standard input redirected from a file, and an empty one.
+    ASSERT_EQ(shell(bindTo + " < '" + dir.file("in.txt") + "'").exitCode, 0);
+    EXPECT_EQ(boundText(), "piped   line\r\n\x1a");
+    ASSERT_EQ(shell(bindTo + " < /dev/null").exitCode, 0);
+    EXPECT_EQ(boundText(), "\x1a");
+
+    // Errors stay one line, and nothing is written.
+    ::unlink(dir.file("COPY").c_str());
+    run = shell("printf 'caf\\351\\n' | " + bindTo + " --encoding utf-8");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "tunezelo: standard input is not valid UTF-8 (byte 4)\n");
+    EXPECT_FALSE(fixture::exists(dir.file("COPY")));
+
+    // A FIFO is read until its writer closes it.
+    std::string fifo = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] {
+        int fd = ::open(fifo.c_str(), O_WRONLY);
+        if (fd < 0) return;
+        const std::string text = "through a fifo\n";
+        EXPECT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        ::close(fd);
+    });
+    run = tunezelo({"bind", fifo, "-o", dir.file("COPY"), "--program", program, "--date", "07/15/93 10:00"});
+    // Should the bind have failed before opening the FIFO, this open lets the writer go on.
+    int unblock = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    ::close(unblock);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(boundText(), "through a fifo\r\n\x1a");
+}
+
+TEST_F(Tunezelo, AnyLinuxPathIsTaken) {
+    // A backslash and a question mark mean nothing special to the binder.
+    std::string odd = dir.file("back\\slash?");
+    ASSERT_EQ(::mkdir(odd.c_str(), 0700), 0);
+    fixture::writeFile(odd + "/prog", programImage());
+    fixture::writeFile(odd + "/doc\\1.txt", "odd\n");
+    RunResult run = tunezelo({"bind", odd + "/doc\\1.txt", "-o", odd + "/co\\py", "--program", odd + "/prog"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    run = tunezelo({"show", odd + "/co\\py"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("title: doc\\1.txt\nd"), std::string::npos) << run.out;
+    EXPECT_EQ(tunezelo({"options", odd + "/co\\py", "/MONO"}).exitCode, 0);
+}
+
+TEST_F(Tunezelo, WithoutProgramItTakesTheZeloBesideIt) {
+    // A tunezelo alone in its directory, with no zelo installed where it looks next.
+    std::string alone = dir.file("alone");
+    ASSERT_EQ(::mkdir(alone.c_str(), 0700), 0);
+    fixture::writeFile(alone + "/tunezelo", fixture::readFile(TunezeloProgram));
+    ::chmod((alone + "/tunezelo").c_str(), 0755);
+    fixture::writeFile(dir.file("doc.txt"), "x\n");
+    std::vector<std::string> bindArgs = {alone + "/tunezelo", "bind", dir.file("doc.txt"), "-o", dir.file("COPY")};
+    RunResult run = fixture::runProgram(bindArgs);
+    if (run.exitCode != 0) {   // on a machine where zelo is installed, that one is bound
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err.rfind("tunezelo: cannot find the zelo program (not at " + alone + "/zelo) nor the installed one at /", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find("; name it with --program\n"), std::string::npos) << run.err;
+        EXPECT_FALSE(fixture::exists(dir.file("COPY")));
+    }
+    fixture::writeFile(alone + "/zelo", programImage());
+    run = fixture::runProgram(bindArgs);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(fixture::readFile(dir.file("COPY")).substr(0, NameAt), programImage().substr(0, NameAt));
+}
+
+// ---- What it says about itself ----------------------------------------------------------------
+
+TEST_F(Tunezelo, VersionAndHelp) {
+    RunResult run = tunezelo({"--version"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(std::regex_match(run.out, std::regex("tunezelo [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << run.out;
+
+    run = tunezelo({"--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    for (const char* word : {"bind DOCUMENT", "options COPY", "show COPY", "logo PICTURE", "help [COMMAND]", "--version",
+                             "must not be stripped"})
+        EXPECT_NE(run.out.find(word), std::string::npos) << word;
+    EXPECT_EQ(tunezelo({"-h"}).out, run.out);
+    EXPECT_EQ(tunezelo({"help"}).out, run.out);
+
+    // Each command's help names every option the command takes.
+    const std::map<std::string, std::vector<std::string>> options = {
+        {"bind", {"-o COPY", "--name", "--title", "--date", "--options", "--logo", "--program", "--encoding",
+                  "windows-1252", "--keep-tabs", "the zelo beside tunezelo"}},
+        {"options", {"COPY WORDS"}},
+        {"show", {"must not be stripped"}},
+        {"logo", {"-o FILE.ADD", "--codes"}}};
+    for (const auto& [command, words] : options) {
+        RunResult help = tunezelo({"help", command});
+        EXPECT_EQ(help.exitCode, 0) << command;
+        EXPECT_EQ(help.out.rfind("usage: tunezelo " + command, 0), 0u) << help.out;
+        for (const std::string& word : words) EXPECT_NE(help.out.find(word), std::string::npos) << command << " " << word;
+        EXPECT_EQ(tunezelo({command, "--help"}).out, help.out) << command;
+    }
+
+    // Every line fits a terminal of 80 columns, but for the installed program's path, which the
+    // build chooses.
+    for (const char* command : {"", "bind", "options", "show", "logo"}) {
+        std::istringstream text(tunezelo({"help", command}).out);
+        for (std::string line; std::getline(text, line);) {
+            if (std::regex_search(line, std::regex(" /\\S*zelo\\)"))) continue;
+            EXPECT_LE(line.size(), 80u) << line;
+        }
+    }
+
+    run = shell("'" + TunezeloProgram + "' --help > /dev/full");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err.rfind("tunezelo: cannot write to standard output", 0), 0u) << run.err;
+}
+
 // ---- Errors -----------------------------------------------------------------------------------
 
 TEST_F(Tunezelo, ErrorsAreOneLineAndWriteNothing) {
@@ -306,6 +587,8 @@ TEST_F(Tunezelo, ErrorsAreOneLineAndWriteNothing) {
         {"no command", {}},
         {"unknown command", {"frobnicate"}},
         {"missing document", {"bind", dir.file("none.txt"), "-o", copy, "--program", program}},
+        {"document that is a directory", {"bind", dir.path, "-o", copy, "--program", program}},
+        {"document that is a device", {"bind", "/dev/zero", "-o", copy, "--program", program}},
         {"no document", {"bind", "-o", copy, "--program", program}},
         {"two documents", {"bind", doc, doc, "-o", copy, "--program", program}},
         {"no -o", {"bind", doc, "--program", program}},
@@ -337,6 +620,8 @@ TEST_F(Tunezelo, ErrorsAreOneLineAndWriteNothing) {
         {"show on a copy with a damaged index", {"show", dir.file("unordered")}},
         {"logo with too few lines", {"logo", dir.file("short.txt"), "-o", dir.file("x.add")}},
         {"logo with bad codes", {"logo", dir.file("short.txt"), "-o", dir.file("x.add"), "--codes", "221,300"}},
+        {"help on no command", {"help", "frobnicate"}},
+        {"help on two commands", {"help", "bind", "show"}},
         {"logo with six codes", {"logo", dir.file("short.txt"), "-o", dir.file("x.add"), "--codes", "1,2,3,4,5,6"}},
     };
     std::string programBefore = fixture::readFile(program);

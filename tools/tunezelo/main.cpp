@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <climits>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <map>
 
 #include "bytes/bytes.h"
@@ -19,14 +19,6 @@
 namespace zelo::tunezelo {
 
 namespace {
-
-const char* const UsageText =
-    "usage: tunezelo bind DOCUMENT -o COPY [--name NAME] [--title TITLE] [--date DATE]\n"
-    "                     [--options WORDS] [--logo FILE.ADD] [--program ZELO]\n"
-    "                     [--encoding auto|utf-8|cp437|latin1] [--keep-tabs]\n"
-    "       tunezelo options COPY WORDS     rewrite the option slot of COPY in place\n"
-    "       tunezelo show COPY              print the slots and the bound document's figures\n"
-    "       tunezelo logo PICTURE -o FILE.ADD [--codes 221,222,224]\n";
 
 constexpr unsigned ProgramMode = 0755;
 constexpr unsigned DataMode = 0644;
@@ -76,7 +68,7 @@ Arguments parseArguments(const std::vector<std::string>& words, const OptionRule
         size_t equals = word.find('=');
         std::string name = word.substr(0, equals);
         const OptionRule* rule = findRule(rules, name);
-        if (rule == nullptr) fail("unknown option " + name + " for " + command + " (try tunezelo --help)");
+        if (rule == nullptr) fail("unknown option " + name + " for " + command + " (try tunezelo help " + command + ")");
         if (!rule->takesValue) {
             if (equals != std::string::npos) fail(name + " takes no value");
             arguments.options[name] = "";
@@ -104,19 +96,12 @@ std::string fileNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string directoryOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// A value typed by the user as CP437, counting what CP437 cannot show.
+// A value typed by the user as CP437, telling what CP437 cannot show.
 Bytes fieldValue(const std::string& value, const std::string& what) {
-    int64_t unmapped = 0;
-    Bytes cp437 = toCp437(value, Encoding::Auto, what, unmapped);
-    if (unmapped > 0)
-        warn(unmappedWarning(unmapped, what));
-    return cp437;
+    Cp437Text converted = toCp437(value, Encoding::Auto);
+    for (const std::string& message : conversionNotes(converted.report, what)) note(message);
+    for (const std::string& message : conversionWarnings(converted.report, what, false)) warn(message);
+    return converted.text;
 }
 
 Bytes defaultName(const std::string& copy) {
@@ -126,23 +111,14 @@ Bytes defaultName(const std::string& copy) {
     return UPPERTXT(fieldValue(name, "the copy's file name")).substr(0, NameLength);
 }
 
-Bytes defaultDate(const std::string& document) {
-    struct stat st;
-    if (::stat(document.c_str(), &st) != 0) fail("cannot read document " + document);
+// A regular file's modification time; for a pipe or standard input, the time of the bind.
+Bytes defaultDate(const InputFile& document) {
+    time_t when = document.regular ? document.modified : std::time(nullptr);
     struct tm local;
     char text[32];
-    if (::localtime_r(&st.st_mtime, &local) == nullptr ||
-        std::strftime(text, sizeof text, "%m/%d/%y %H:%M", &local) == 0)
-        fail("cannot format the modification time of " + document);
+    if (::localtime_r(&when, &local) == nullptr || std::strftime(text, sizeof text, "%m/%d/%y %H:%M", &local) == 0)
+        fail("cannot format the modification time of " + document.name);
     return text;
-}
-
-// The zelo program that stands beside this tunezelo.
-std::string programBesideTool() {
-    char path[PATH_MAX];
-    ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) fail("cannot find the zelo program beside tunezelo; name it with --program");
-    return directoryOf(std::string(path, static_cast<size_t>(length))) + "/zelo";
 }
 
 // ---- bind ---------------------------------------------------------------------------------------
@@ -165,26 +141,37 @@ Bytes logoBlockFor(const Arguments& arguments) {
     return block;
 }
 
-BoundText documentText(const std::string& path, const Arguments& arguments) {
+Encoding encodingFor(const Arguments& arguments) {
     Encoding encoding = Encoding::Auto;
     if (has(arguments, "--encoding") && !parseEncoding(option(arguments, "--encoding"), encoding))
-        fail("unknown encoding " + option(arguments, "--encoding") + " (auto, utf-8, cp437 or latin1)");
-    int64_t unmapped = 0;
-    Bytes cp437 = toCp437(readWholeFile(path, "document"), encoding, path, unmapped);
-    BoundText bound = bindText(cp437, has(arguments, "--keep-tabs"));
+        fail("unknown encoding " + option(arguments, "--encoding") +
+             " (auto, utf-8, windows-1252, latin1 or cp437)");
+    return encoding;
+}
+
+BoundText documentText(const InputFile& document, Encoding encoding, const Arguments& arguments) {
+    Cp437Text converted = toCp437(document.bytes, encoding);
+    if (!converted.error.empty()) fail(document.name + " " + converted.error);
+    BoundText bound = bindText(converted.text, has(arguments, "--keep-tabs"));
     size_t lines = bound.lineEnds.size() - 1;
     if (lines > static_cast<size_t>(MaxLines))
-        fail(path + " has " + std::to_string(lines) + " lines; a copy holds at most 16000");
-    if (unmapped > 0)
-        warn(unmappedWarning(unmapped, path));
+        fail(document.name + " has " + std::to_string(lines) + " lines; a copy holds at most 16000");
+    for (const std::string& message : conversionNotes(converted.report, document.name)) note(message);
+    for (const std::string& message : conversionWarnings(converted.report, document.name, true)) warn(message);
+    std::string wide = wideLinesWarning(bound, document.name);
+    if (!wide.empty()) warn(wide);
     return bound;
 }
 
-void rewriteSlots(ProgramFile& program, const Arguments& arguments, const std::string& document,
+// The title a copy gets without --title: the document's file name.
+Bytes defaultTitle(const InputFile& document) {
+    return fieldValue(fileNameOf(document.name), "the document's file name").substr(0, TitleLength);
+}
+
+void rewriteSlots(ProgramFile& program, const Arguments& arguments, const InputFile& document,
                   const std::string& copy) {
     Bytes name = has(arguments, "--name") ? fieldValue(option(arguments, "--name"), "--name") : defaultName(copy);
-    Bytes title = has(arguments, "--title") ? fieldValue(option(arguments, "--title"), "--title")
-                                            : fieldValue(fileNameOf(document), "the document's file name").substr(0, TitleLength);
+    Bytes title = has(arguments, "--title") ? fieldValue(option(arguments, "--title"), "--title") : defaultTitle(document);
     Bytes date = has(arguments, "--date") ? fieldValue(option(arguments, "--date"), "--date") : defaultDate(document);
     setSlotField(program, NameSlot, name, "--name");
     setSlotField(program, TitleSlot, title, "--title");
@@ -196,15 +183,18 @@ void rewriteSlots(ProgramFile& program, const Arguments& arguments, const std::s
 
 int bind(const std::vector<std::string>& words) {
     Arguments arguments = parseArguments(words, bindOptions, "bind");
-    if (arguments.positional.size() != 1) fail("bind takes one DOCUMENT (try tunezelo --help)");
+    if (arguments.positional.size() != 1) fail("bind takes one DOCUMENT (try tunezelo help bind)");
     if (!has(arguments, "-o") || option(arguments, "-o").empty()) fail("bind needs -o COPY");
-    const std::string& document = arguments.positional[0];
     std::string copy = option(arguments, "-o");
 
-    BoundText bound = documentText(document, arguments);
+    // What can be checked without the document is checked first: a pipe or FIFO is read only
+    // once, and its writer should not have written for nothing.
+    Encoding encoding = encodingFor(arguments);
     Bytes logo = logoBlockFor(arguments);
     ProgramFile program = readProgram(has(arguments, "--program") ? option(arguments, "--program")
-                                                                   : programBesideTool());
+                                                                   : defaultProgram());
+    InputFile document = readDocument(arguments.positional[0]);
+    BoundText bound = documentText(document, encoding, arguments);
     // Whatever the program already carries behind its image is left out.
     program.bytes.resize(static_cast<size_t>(program.imageEnd));
     rewriteSlots(program, arguments, document, copy);
@@ -213,7 +203,7 @@ int bind(const std::vector<std::string>& words) {
 
     Bytes index = indexBlock(bound);
     size_t total = program.bytes.size() + logo.size() + index.size() + bound.text.size();
-    if (total > static_cast<size_t>(INT32_MAX)) fail(document + " is too large to bind");
+    if (total > static_cast<size_t>(INT32_MAX)) fail(document.name + " is too large to bind");
     replaceFile(copy, program.bytes + logo + index + bound.text, ProgramMode);
     reportWarnings();
     return 0;
@@ -229,7 +219,7 @@ unsigned permissionsOf(const std::string& path) {
 }
 
 int options(const std::vector<std::string>& words) {
-    if (words.size() < 2) fail("options needs COPY and WORDS (try tunezelo --help)");
+    if (words.size() < 2) fail("options needs COPY and WORDS (try tunezelo help options)");
     std::string copy = words[0];
     std::string joined = words[1];
     for (size_t i = 2; i < words.size(); ++i) joined += " " + words[i];
@@ -250,9 +240,12 @@ std::string figure(const BoundFigures& figures, int32_t value) {
 }
 
 int show(const std::vector<std::string>& words) {
-    if (words.size() != 1) fail("show takes one COPY (try tunezelo --help)");
+    if (words.size() != 1) fail("show takes one COPY (try tunezelo help show)");
     ProgramFile program = readProgram(words[0]);
     BoundFigures figures = boundFigures(program);
+    if (lostItsDocument(program, figures))
+        fail(words[0] + " was bound, but its document is gone: the copy was stripped or otherwise rewritten, "
+                        "which drops what is appended to the program; bind the document again");
     showLine("name", cp437ToUtf8(slotProgramName(slotText(program, NameSlot))));
     showLine("title", cp437ToUtf8(slotTitle(slotText(program, TitleSlot))));
     showLine("date", cp437ToUtf8(slotTitle(slotText(program, DateSlot))));
@@ -261,12 +254,13 @@ int show(const std::vector<std::string>& words) {
     showLine("widest", figure(figures, figures.widest));
     showLine("text bytes", figure(figures, figures.textBytes));
     showLine("logo glyphs", figure(figures, figures.logoGlyphs));
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    if (figures.bound) showLine("note", CopyCare);
+    return finishOutput();
 }
 
 int logo(const std::vector<std::string>& words) {
     Arguments arguments = parseArguments(words, logoOptions, "logo");
-    if (arguments.positional.size() != 1) fail("logo takes one PICTURE (try tunezelo --help)");
+    if (arguments.positional.size() != 1) fail("logo takes one PICTURE (try tunezelo help logo)");
     if (!has(arguments, "-o") || option(arguments, "-o").empty()) fail("logo needs -o FILE.ADD");
     std::vector<int32_t> codes = {221, 222, 224};
     if (has(arguments, "--codes") && !parseCodes(option(arguments, "--codes"), codes))
@@ -288,10 +282,14 @@ int main(int argc, char** argv) {
     if (words.empty()) fail("no command given (try tunezelo --help)");
     std::string command = words[0];
     words.erase(words.begin());
-    if (command == "--help" || command == "-h" || command == "help") {
-        std::fputs(UsageText, stdout);
-        return 0;
+    if (command == "--help" || command == "-h") return printHelp("");
+    if (command == "--version") return printVersion();
+    if (command == "help") {
+        if (words.size() > 1) fail("help takes one COMMAND (try tunezelo --help)");
+        return printHelp(words.empty() ? std::string() : words[0]);
     }
+    if (!helpText(command).empty() && words.size() == 1 && (words[0] == "--help" || words[0] == "-h"))
+        return printHelp(command);
     if (command == "bind") return bind(words);
     if (command == "options") return options(words);
     if (command == "show") return show(words);

@@ -1,18 +1,27 @@
 // Program files as tunezelo sees them: where the image ends, where its four slots stand (each
 // found by its whole shape inside the image, exactly once, so a document that quotes a marker
 // cannot mislead it), and the figures of what is bound behind the image.
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "format/layout.h"
 #include "tunezelo.h"
 
+// Where an installation puts the program that tunezelo binds.
+#ifndef ZELO_INSTALLED_PROGRAM
+#define ZELO_INSTALLED_PROGRAM "/usr/local/bin/zelo"
+#endif
+
 namespace zelo::tunezelo {
 
 const SlotShape slotShapes[SlotCount] = {
-    {"name", "<0>=<<", 8, ">>"},
-    {"title", "<1>=<<", 30, ">>"},
-    {"date", "<2>=<<", 14, ">>"},
-    {"options", ">>>>", 25, "<<<<"},
+    {"name", "<0>=<<", 8, ">>", "GAZEBO01"},
+    {"title", "<1>=<<", 30, ">>", "Text file viewer             >"},
+    {"date", "<2>=<<", 14, ">>", "01/01/19 01:13"},
+    {"options", ">>>>", 25, "<<<<", "/-MONO /PLPT1: /DOS . ***"},
 };
 
 namespace {
@@ -115,6 +124,42 @@ BoundFigures boundFigures(const ProgramFile& program) {
     Bytes ends = program.bytes.substr(at + IndexBlockFixed, static_cast<size_t>(blockLength - IndexBlockFixed));
     if (const char* damage = lineEndsDamage(ends, figures.lines, figures.textBytes)) damaged(program, damage);
     return figures;
+}
+
+bool lostItsDocument(const ProgramFile& program, const BoundFigures& figures) {
+    if (figures.bound) return false;
+    for (SlotId slot : {NameSlot, TitleSlot, DateSlot}) {
+        const SlotShape& shape = slotShapes[slot];
+        if (program.bytes.compare(program.slotAt[slot] + std::strlen(shape.lead), static_cast<size_t>(shape.field),
+                                  shape.unbound) == 0)
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool isFile(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+std::string installedProgram() { return ZELO_INSTALLED_PROGRAM; }
+
+std::string defaultProgram() {
+    char path[PATH_MAX];
+    ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    std::string beside;
+    if (length > 0) {
+        std::string self(path, static_cast<size_t>(length));
+        beside = self.substr(0, self.rfind('/') + 1) + "zelo";
+        if (isFile(beside)) return beside;
+    }
+    if (isFile(installedProgram())) return installedProgram();
+    fail("cannot find the zelo program" + (beside.empty() ? std::string() : " (not at " + beside + ")") +
+         " nor the installed one at " + installedProgram() + "; name it with --program");
 }
 
 }  // namespace zelo::tunezelo

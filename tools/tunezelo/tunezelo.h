@@ -1,51 +1,126 @@
 // tunezelo, the binder and configurator: what its parts share. A program file in memory with
-// its image end and slots, the document text made ready for binding, the logo block, and the
-// one way out on an error (a one-line message, exit code 1, nothing written).
+// its image end and slots, the document text made ready for binding with a report of what the
+// conversion changed, the logo block, and the one way out on an error (a one-line message,
+// exit code 1, nothing written).
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
 namespace zelo::tunezelo {
 
 using Bytes = std::string;
+using CodePoints = std::vector<uint32_t>;
 
 // ---- Messages (output.cpp) ------------------------------------------------------------------
 
 [[noreturn]] void fail(const std::string& message);
-// A warning is kept until reportWarnings, which the commands call once they have succeeded.
+// Notes and warnings are kept until reportWarnings, which the commands call once they have
+// succeeded: a failed run says one thing, its error.
+void note(const std::string& message);
 void warn(const std::string& message);
 void reportWarnings();
 
-// "1 character" or "N characters" of `what` that CP437 lacks.
-std::string unmappedWarning(int64_t count, const std::string& what);
+// ---- What tunezelo says about itself (help.cpp) ----------------------------------------------
+
+// The overview for "", a command's own help, or "" for a word that is no command.
+std::string helpText(const std::string& command);
+int printHelp(const std::string& command);
+int printVersion();
+// Flushes standard output: 0, or a failure when the output could not be written.
+int finishOutput();
+
+// What show tells of every bound copy.
+extern const char* const CopyCare;
 
 // ---- Files (output.cpp) ---------------------------------------------------------------------
 
-// The whole file; fails with a one-line message when it is missing, not a regular file or
-// unreadable. `role` names it in the message ("document", "program").
+// A file read whole, with what the binder needs to know of it besides its bytes.
+struct InputFile {
+    std::string name;        // as messages name it: the path, or "standard input"
+    Bytes bytes;
+    bool regular = false;    // a regular file, whose modification time is its date
+    time_t modified = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+// The whole regular file; fails with a one-line message when it is missing, not a regular
+// file or unreadable. `role` names it in the message ("program", "logo file").
 Bytes readWholeFile(const std::string& path, const std::string& role);
+
+// A document: a regular file, a pipe or FIFO, or standard input for "-".
+InputFile readDocument(const std::string& path);
 
 // Writes `bytes` to a temporary file beside `path` and renames it over `path`, so that `path`
 // is either untouched or complete. A failure removes the temporary file and fails.
 void replaceFile(const std::string& path, const Bytes& bytes, unsigned mode);
 
-// Fails when `a` and `b` name one existing file, so an output never replaces an input.
+// Fails when `output` is the file `input` names or was read from, so an output never
+// replaces an input.
 void refuseSameFile(const std::string& output, const std::string& input, const std::string& role);
+void refuseSameFile(const std::string& output, const InputFile& input, const std::string& role);
 
-// ---- Character sets (convert.cpp) -----------------------------------------------------------
+// ---- Character sets (convert.cpp, lookalike.cpp) --------------------------------------------
 
-enum class Encoding { Auto, Utf8, Cp437, Latin1 };
+enum class Encoding { Auto, Utf8, Windows1252, Latin1, Cp437 };
 
 bool parseEncoding(const std::string& word, Encoding& encoding);
 
-// `bytes` in CP437: characters CP437 lacks become "?" and are counted in `unmapped`. Auto takes
-// valid UTF-8 as UTF-8 and anything else as CP437; forced UTF-8 fails on invalid bytes, naming
-// `what`.
-Bytes toCp437(const Bytes& bytes, Encoding encoding, const std::string& what, int64_t& unmapped);
+// One character that CP437 has nothing like, as the warning names it.
+struct Unmapped {
+    uint32_t codePoint = 0;
+    int64_t count = 0;
+    std::vector<int64_t> firstLines;   // up to FirstLinesNamed line numbers, 1-based
+    int64_t lines = 0;                 // how many lines it is on
+};
+
+constexpr size_t FirstLinesNamed = 3;
+
+// What the conversion changed that the user is told about.
+struct ConversionReport {
+    Encoding readAs = Encoding::Utf8;
+    int64_t invalidAt = -1;            // auto: the first byte that is not UTF-8 (0-based), or -1
+    int64_t overstruckLines = 0;       // lines holding backspace overstrike
+    int64_t escapeSequences = 0;       // terminal escape sequences dropped
+    int64_t unmappedTotal = 0;
+    std::vector<Unmapped> unmapped;    // in the order of their first appearance
+};
+
+struct Cp437Text {
+    Bytes text;
+    ConversionReport report;
+    std::string error;                 // not empty: the bytes cannot be read as asked
+};
+
+// `bytes` in CP437. Auto takes valid UTF-8 as UTF-8 and anything else as Windows-1252; CP437
+// takes the bytes as they are. Terminal escape sequences are dropped and backspace overstrike
+// becomes the plain text. A character CP437 lacks becomes its look-alike where there is one,
+// otherwise "?", and is counted in the report by the line of the text that it is on.
+Cp437Text toCp437(const Bytes& bytes, Encoding encoding);
+
+// The CP437 form of one character that is not ASCII: its own code, a look-alike of one or
+// more characters, nothing for a character that shows nothing, or false when CP437 has
+// nothing like it.
+bool cp437LookAlike(uint32_t codePoint, Bytes& form);
+
+// "U+2603 SNOWMAN": how a warning names a character.
+std::string characterName(uint32_t codePoint);
+
+// The notes and warnings a report calls for, each one message; `what` names the text,
+// `byLine` adds the lines each character is on.
+std::vector<std::string> conversionNotes(const ConversionReport& report, const std::string& what);
+std::vector<std::string> conversionWarnings(const ConversionReport& report, const std::string& what,
+                                            bool byLine);
 
 // ---- The document text (convert.cpp) --------------------------------------------------------
+
+// The widest line the viewer shows whole, in columns.
+constexpr int64_t ReachableColumns = 32766;
 
 // Positions are 64-bit here; the binder checks that the whole copy fits the 32-bit positions
 // of the index before it writes them.
@@ -53,11 +128,16 @@ struct BoundText {
     Bytes text;                      // lines ending CR LF, then the byte 26
     std::vector<int64_t> lineEnds;   // entry 0 = -1; entry i = text position of line i's CR
     int64_t widest = 0;
+    int64_t tooWide = 0;             // lines wider than ReachableColumns
+    std::vector<int64_t> firstTooWide;   // the first FirstLinesNamed of them
 };
 
 // CP437 text with every line ended by CR LF (LF and lone CR become CR LF, a last line without
 // an end gets one), tabs expanded to every 8th column unless `keepTabs`, then the byte 26.
 BoundText bindText(const Bytes& cp437, bool keepTabs);
+
+// The warning for lines wider than the viewer shows, or "" when there are none.
+std::string wideLinesWarning(const BoundText& bound, const std::string& what);
 
 // ---- Program files (program.cpp) ------------------------------------------------------------
 
@@ -66,6 +146,7 @@ struct SlotShape {
     const char* lead;
     int32_t field;
     const char* trail;
+    const char* unbound;     // the field as the program is built, before any bind
 };
 
 constexpr int SlotCount = 4;
@@ -101,6 +182,16 @@ struct BoundFigures {
 };
 
 BoundFigures boundFigures(const ProgramFile& program);
+
+// Whether a program without a document was bound once: a bind rewrites the name, title and
+// date, so a program that carries none of its own values there but no document behind its
+// image lost that document to a tool that rewrote the file.
+bool lostItsDocument(const ProgramFile& program, const BoundFigures& figures);
+
+// The program a bind uses without --program: the zelo beside tunezelo, else the one the
+// installation put in place (ZELO_INSTALLED_PROGRAM).
+std::string defaultProgram();
+std::string installedProgram();
 
 // ---- Blocks (logo.cpp) -----------------------------------------------------------------------
 

@@ -53,8 +53,10 @@ size=$(stat -c %s "$bin/zelo")
 
 # ---- Man pages: well-formed roff that names every command and option of the usage text -----
 usage=$("$bin/tunezelo" --help 2>&1)
-commands=$(grep -oE 'tunezelo [a-z]+' <<<"$usage" | cut -d' ' -f2 | sort -u)
-bind_options=$(sed -n '/tunezelo bind/,/tunezelo [a-ce-z]/p' <<<"$usage" | grep -oE -- '--[a-z][a-z-]*' | sort -u)
+# The command lines of the usage text: "usage: tunezelo bind ...", "       tunezelo show ...".
+commands=$(grep -oE '^(usage:)? *tunezelo [a-z]+' <<<"$usage" | awk '{print $NF}' | sort -u)
+bind_options=$(sed -En '/^(usage:)? *tunezelo bind/,/^(usage:)? *tunezelo (options|show|logo|help)/p' <<<"$usage" |
+               grep -oE -- '--[a-z][a-z-]*' | sort -u)
 encodings=$(grep -oE -- '--encoding [a-z0-9|-]+' <<<"$usage" | cut -d' ' -f2 | tr '|' '\n')
 [[ -n $commands && -n $bind_options && -n $encodings ]] || fail "cannot read the usage text: $usage"
 

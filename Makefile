@@ -4,8 +4,10 @@
 PACKAGES := g++ cmake ninja-build pkg-config make libncurses-dev libgtest-dev libgmock-dev libvterm-dev \
             libbenchmark-dev clang libclang-rt-14-dev dpkg-dev libunistring-dev less most
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Where `make install` puts bin/, share/man/ and share/doc/; DESTDIR stages it elsewhere.
+PREFIX ?= /usr/local
 
-.PHONY: all setup configure build test demo bench clean
+.PHONY: all setup configure build programs test demo install deb bench clean
 
 all: build
 
@@ -33,14 +35,30 @@ test: build
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
 
-demo: build
+# The two programs alone, without the tests.
+programs: configure
+	cmake --build --preset default -j $(JOBS) --target zelo tunezelo
+
+demo: programs
 	build/tunezelo logo docs/owl.txt -o build/owl.add
 	build/tunezelo bind docs/ZELO.DOC -o ZELODOC --name ZELODOC --title "ZELO manual" --logo build/owl.add
 	./ZELODOC
+
+# The prefix is also compiled into tunezelo, so that it finds the zelo of this install.
+install: setup
+	cmake --preset default -DCMAKE_INSTALL_PREFIX="$(PREFIX)" >/dev/null
+	cmake --build --preset default -j $(JOBS) --target zelo tunezelo
+	DESTDIR="$(DESTDIR)" cmake --install build
+
+# build-deb/zelo_VERSION_amd64.deb, from a release build installed under /usr.
+deb: setup
+	cmake --preset deb >/dev/null
+	cmake --build --preset deb -j $(JOBS)
+	cpack --preset deb
 
 # ZELO against the reference pager: timings, bytes and instruction counts (bench/README.md).
 bench: build
 	cmake --build --preset default --target bench
 
 clean:
-	rm -rf build build-sanitize ZELODOC
+	rm -rf build build-sanitize build-deb ZELODOC

@@ -1,0 +1,120 @@
+#!/bin/bash
+# The installed tree. `cmake --install` into a temporary DESTDIR must put exactly the programs,
+# the man pages, the manual and tunezelo's completion where users look for them; the installed
+# zelo is the image every copy carries, so it needs nothing beyond the C library and holds no
+# debug information; the man pages and the completion know every command and option of
+# tunezelo's usage text; and the installed tunezelo, with no --program, binds a copy that
+# prints its document through a pipe.
+#
+# usage: install_test.sh CMAKE BUILD_DIR SOURCE_DIR PREFIX
+set -euo pipefail
+
+cmake=$1 build=$2 source=$3 prefix=$4
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+root=$work/root
+if ! DESTDIR=$root "$cmake" --install "$build" >"$work/install.log" 2>&1; then
+    cat "$work/install.log" >&2
+    echo "FAIL: cmake --install failed" >&2
+    exit 1
+fi
+top=$root$prefix
+bin=$top/bin
+
+# ---- The tree: these files and no others, with their modes ----------------------------------
+expected=$(printf '%s\n' \
+    "$prefix/bin/tunezelo 755" \
+    "$prefix/bin/zelo 755" \
+    "$prefix/share/bash-completion/completions/tunezelo 644" \
+    "$prefix/share/doc/zelo/ZELO.DOC 644" \
+    "$prefix/share/man/man1/tunezelo.1 644" \
+    "$prefix/share/man/man1/zelo.1 644" | sort)
+actual=$(cd "$root" && find . ! -type d -printf '/%P %m\n' | sort)
+[[ $actual == "$expected" ]] || fail "installed tree differs:"$'\n'"$(diff <(echo "$expected") <(echo "$actual"))"
+cmp -s "$source/docs/ZELO.DOC" "$top/share/doc/zelo/ZELO.DOC" || fail "the installed manual differs from docs/ZELO.DOC"
+
+# ---- The installed programs need the C library alone; zelo carries no debug information ----
+for program in zelo tunezelo; do
+    needed=$(readelf -d "$bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr '\n' ' ')
+    for library in $needed; do
+        case $library in
+        libc.so.* | libm.so.* | ld-linux*) ;;
+        *) fail "$program needs $library (only libc and libm may be shared)" ;;
+        esac
+    done
+done
+sections=$(readelf -SW "$bin/zelo" | grep -oE ' \.(debug_[a-z_]+|symtab|strtab) ' | tr -d ' ' | tr '\n' ' ' || true)
+[[ -z $sections ]] || fail "the zelo image carries $sections"
+size=$(stat -c %s "$bin/zelo")
+((size <= 600000)) || fail "the zelo image is $size bytes, more than 600000"
+
+# ---- Man pages: well-formed roff that names every command and option of the usage text -----
+usage=$("$bin/tunezelo" --help 2>&1)
+# The command lines of the usage text: "usage: tunezelo bind ...", "       tunezelo show ...".
+commands=$(grep -oE '^(usage:)? *tunezelo [a-z]+' <<<"$usage" | awk '{print $NF}' | sort -u)
+bind_options=$(sed -En '/^(usage:)? *tunezelo bind/,/^(usage:)? *tunezelo (options|show|logo|help)/p' <<<"$usage" |
+               grep -oE -- '--[a-z][a-z-]*' | sort -u)
+encodings=$(grep -oE -- '--encoding [a-z0-9|-]+' <<<"$usage" | cut -d' ' -f2 | tr '|' '\n')
+[[ -n $commands && -n $bind_options && -n $encodings ]] || fail "cannot read the usage text: $usage"
+
+for page in zelo tunezelo; do
+    file=$top/share/man/man1/$page.1
+    head -n 1 "$file" | grep -q "^\.TH ${page^^} 1 " || fail "$page.1 does not start with its .TH ${page^^} 1 header"
+    if command -v groff >/dev/null; then
+        warnings=$(groff -man -ww -z "$file" 2>&1)
+        [[ -z $warnings ]] || fail "$page.1: $warnings"
+    fi
+done
+if command -v groff >/dev/null; then
+    # One long line per paragraph, so that no word is hyphenated across lines.
+    page=$(groff -man -Tascii -P-cbu -rLL=2000n "$top/share/man/man1/tunezelo.1" 2>/dev/null)
+    for word in $commands $bind_options $encodings; do
+        grep -qF -- "$word" <<<"$page" || fail "tunezelo.1 does not mention $word"
+    done
+    grep -qE '^NAME' <<<"$(groff -man -Tascii -P-cbu "$top/share/man/man1/zelo.1")" ||
+        fail "zelo.1 renders without a NAME section"
+fi
+
+# ---- Completion: what tunezelo's usage offers ---------------------------------------------
+completes() {   # the completions for the words typed so far, the last one being completed
+    bash -c 'source "$1" && shift && COMP_WORDS=("$@") && COMP_CWORD=$(($# - 1)) &&
+             _tunezelo && printf "%s\n" "${COMPREPLY[@]}"' _ \
+        "$top/share/bash-completion/completions/tunezelo" "$@"
+}
+bash -c 'source "$1" && complete -p tunezelo' _ "$top/share/bash-completion/completions/tunezelo" >/dev/null ||
+    fail "the completion file does not register tunezelo"
+check_offers() {   # check_offers WHAT "EXPECTED WORDS" WORDS...
+    local what=$1 words=$2
+    shift 2
+    local offered
+    offered=$(completes "$@")
+    for word in $words; do
+        grep -qxF -- "$word" <<<"$offered" || fail "completing $what does not offer $word (offered: $offered)"
+    done
+}
+check_offers "a command" "$commands --help --version" tunezelo ""
+check_offers "bind's options" "$bind_options" tunezelo bind notes.txt --
+check_offers "--encoding" "$encodings" tunezelo bind notes.txt --encoding ""
+[[ $(completes tunezelo b) == bind ]] || fail "completing \"b\" does not give bind alone"
+
+# ---- A copy bound by the installed tunezelo prints its document ----------------------------
+mkdir "$work/elsewhere"
+cd "$work/elsewhere"
+printf 'Gr\xc3\xbc\xc3\x9fe aus dem Caf\xc3\xa9\r\n\n  second paragraph\tend\nlast line' >notes.txt
+if ! "$bin/tunezelo" bind notes.txt -o NOTES --title "Notes" 2>bind.err; then
+    fail "the installed tunezelo cannot bind without --program: $(cat bind.err)"
+else
+    # The document as the copy writes it: UTF-8, plain line ends, tabs expanded.
+    expected=$(printf 'Gr\xc3\xbc\xc3\x9fe aus dem Caf\xc3\xa9\n\n  second paragraph      end\nlast line')
+    if ! printed=$(./NOTES </dev/null | cat); then
+        fail "the bound copy failed"
+    elif [[ $printed != "$expected" ]]; then
+        fail "the bound copy printed"$'\n'"$printed"$'\n'"instead of"$'\n'"$expected"
+    fi
+fi
+
+((failures == 0)) || exit 1
+echo "installed tree under $prefix: OK"

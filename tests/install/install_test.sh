@@ -53,11 +53,12 @@ size=$(stat -c %s "$bin/zelo")
 
 # ---- Man pages: well-formed roff that names every command and option of the usage text -----
 usage=$("$bin/tunezelo" --help 2>&1)
-# The command lines of the usage text: "usage: tunezelo bind ...", "       tunezelo show ...".
-commands=$(grep -oE '^(usage:)? *tunezelo [a-z]+' <<<"$usage" | awk '{print $NF}' | sort -u)
-bind_options=$(sed -En '/^(usage:)? *tunezelo bind/,/^(usage:)? *tunezelo (options|show|logo|help)/p' <<<"$usage" |
-               grep -oE -- '--[a-z][a-z-]*' | sort -u)
-encodings=$(grep -oE -- '--encoding [a-z0-9|-]+' <<<"$usage" | cut -d' ' -f2 | tr '|' '\n')
+bind_usage=$("$bin/tunezelo" help bind 2>&1)
+# The commands are the first words of the lines under "Commands:"; bind's options and the
+# encodings come from its own usage lines.
+commands=$(sed -En '/^Commands:/,/^$/s/^  ([a-z]+)( .*)?$/\1/p' <<<"$usage" | sort -u)
+bind_options=$(sed -En '1,/^$/p' <<<"$bind_usage" | grep -oE -- '--[a-z][a-z-]*' | sort -u)
+encodings=$(grep -oE -- '--encoding [a-z0-9|-]+' <<<"$bind_usage" | cut -d' ' -f2 | tr '|' '\n')
 [[ -n $commands && -n $bind_options && -n $encodings ]] || fail "cannot read the usage text: $usage"
 
 for page in zelo tunezelo; do

@@ -34,7 +34,7 @@ _tunezelo() {
     bind)
         case $prev in
         --encoding)
-            COMPREPLY=($(compgen -W "auto utf-8 cp437 latin1" -- "$cur"))
+            COMPREPLY=($(compgen -W "auto utf-8 windows-1252 latin1 cp437" -- "$cur"))
             return ;;
         --name | --title | --date | --options)
             return ;;

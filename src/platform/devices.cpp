@@ -1,7 +1,8 @@
 // DOS devices as channels: the printer is the spooler `lpr` fed through a pipe, started
 // without a shell (fork and execvp with an argument vector), so no name ever reaches a command
-// line; NUL: discards. A spooler that exits early must end ZELO with "Device fault", not kill
-// it, so SIGPIPE is ignored while the pipe is written; other streams are written the same way.
+// line; NUL: discards. A spooler that exits early is "Device fault", not the end of ZELO by a
+// broken pipe, so SIGPIPE is ignored while the pipe is written; other streams and files are
+// written the same way.
 #include "platform/devices.h"
 
 #include <errno.h>
@@ -12,7 +13,6 @@
 
 #include <string>
 
-#include "platform/fatal.h"
 #include "platform/terminal.h"
 
 namespace zelo {
@@ -33,8 +33,8 @@ bool endsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// The spooler's own messages would scribble over the presented screen; the channel's failure
-// is reported through FATALERR instead.
+// The spooler's own messages would scribble over the presented screen; the channel reports
+// its failure instead.
 void quietChildOutput() {
     if (!terminal.active) return;
     int null = ::open("/dev/null", O_WRONLY);
@@ -93,12 +93,13 @@ DeviceKind deviceKindOf(const Text& name) {
     return DeviceKind::Unknown;
 }
 
-PrinterPipe printerOpen() {
+const char* printerOpen(PrinterPipe& printer) {
+    printer = PrinterPipe{};
     int input[2], report[2];
-    if (::pipe2(input, O_CLOEXEC) != 0) FATALERR("Device unavailable");
+    if (::pipe2(input, O_CLOEXEC) != 0) return "Device unavailable";
     if (::pipe2(report, O_CLOEXEC) != 0) {
         closeBoth(input);
-        FATALERR("Device unavailable");
+        return "Device unavailable";
     }
     pid_t pid = ::fork();
     if (pid == 0) runSpooler(input[0], report[1]);
@@ -109,16 +110,27 @@ PrinterPipe printerOpen() {
     if (!started) {
         ::close(input[1]);
         if (pid > 0) waitStatus(pid);
-        FATALERR("Device unavailable");
+        return "Device unavailable";
     }
-    return PrinterPipe{input[1], pid};
+    printer = PrinterPipe{input[1], pid};
+    return nullptr;
+}
+
+WriteSignalsIgnored::WriteSignalsIgnored() {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, &savedPipe_);
+    ::sigaction(SIGXFSZ, &ignore, &savedSize_);
+}
+
+WriteSignalsIgnored::~WriteSignalsIgnored() {
+    ::sigaction(SIGXFSZ, &savedSize_, nullptr);
+    ::sigaction(SIGPIPE, &savedPipe_, nullptr);
 }
 
 int streamWrite(int fd, const char* bytes, size_t count) {
-    struct sigaction ignore = {}, previous = {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGPIPE, &ignore, &previous);
+    WriteSignalsIgnored quiet;
     int error = 0;
     while (count > 0 && error == 0) {
         ssize_t n = ::write(fd, bytes, count);
@@ -130,20 +142,28 @@ int streamWrite(int fd, const char* bytes, size_t count) {
         bytes += n;
         count -= static_cast<size_t>(n);
     }
-    ::sigaction(SIGPIPE, &previous, nullptr);
     return error;
 }
 
-void printerWrite(PrinterPipe& printer, const char* bytes, size_t count) {
-    if (streamWrite(printer.fd, bytes, count) != 0) FATALERR("Device fault");
+const char* printerWrite(PrinterPipe& printer, const char* bytes, size_t count) {
+    return streamWrite(printer.fd, bytes, count) != 0 ? "Device fault" : nullptr;
 }
 
-void printerClose(PrinterPipe& printer) {
-    if (printer.fd < 0) return;
+const char* printerClose(PrinterPipe& printer) {
+    if (printer.fd < 0) return nullptr;
     ::close(printer.fd);
     int status = waitStatus(printer.pid);
     printer = PrinterPipe{};
-    if (status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) FATALERR("Device fault");
+    bool printed = status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return printed ? nullptr : "Device fault";
+}
+
+void printerCancel(PrinterPipe& printer) {
+    if (printer.fd < 0) return;
+    ::kill(printer.pid, SIGTERM);
+    ::close(printer.fd);
+    waitStatus(printer.pid);
+    printer = PrinterPipe{};
 }
 
 }  // namespace zelo

@@ -1,7 +1,8 @@
 // File channels 1 to 255 over host file descriptors. Positions are 1-based; reads go through
 // one buffer per channel (dropped by seeks and writes), writes go straight to the file so a
-// fatal error loses nothing already written. Every failure ends the program through FATALERR
-// with the message of its kind; the host's errno is mapped by a table.
+// fatal error loses nothing already written. The work below reports each failure as its
+// message (the host's errno is mapped by a table); the channel operations end the program
+// through FATALERR with it, the output operations hand it to their caller.
 #include "platform/files.h"
 
 #include <errno.h>
@@ -18,6 +19,7 @@
 #include "platform/devices.h"
 #include "platform/dos.h"
 #include "platform/fatal.h"
+#include "platform/fileupdate.h"
 
 namespace zelo {
 
@@ -27,8 +29,11 @@ constexpr size_t ReadBufferSize = 64 * 1024;
 // A read at least this large goes straight into the caller's text, past the buffer.
 constexpr size_t DirectReadSize = 16 * 1024;
 // Append mode looks for the end-of-file mark among this many bytes at the file's end.
-constexpr int64_t AppendTailSize = 128;
+constexpr int64_t AppendTailSize = UpdateTailSize;
 constexpr int CtrlZ = 0x1A;
+
+// A failure's message; nullptr when all went well.
+using Failure = const char*;
 
 struct ErrorMessage {
     int error;
@@ -49,13 +54,23 @@ const ErrorMessage hostErrorMessages[] = {
     {EIO, "Device I/O error"},        {EPIPE, "Device I/O error"},
     {ENXIO, "Device unavailable"},    {ENODEV, "Device unavailable"},
     {ENOMEM, "Out of memory"},        {EBADF, "Bad file mode"},
+    {EAGAIN, "Permission denied"},   // a lease held on the file: it is locked
 };
 
-[[noreturn]] void hostFailure(int error) {
+Failure messageOf(int error) {
+    if (error == 0) return nullptr;
     for (const ErrorMessage& known : hostErrorMessages)
-        if (known.error == error) FATALERR(known.message);
-    FATALERR("Device I/O error");
+        if (known.error == error) return known.message;
+    return "Device I/O error";
 }
+
+[[noreturn]] void hostFailure(int error) { FATALERR(messageOf(error)); }
+
+void orFatal(Failure failure) {
+    if (failure != nullptr) FATALERR(failure);
+}
+
+Text failureText(Failure failure) { return failure == nullptr ? Text() : Text(failure); }
 
 // A Stream is a file the host cannot seek (a pipe, a terminal): read and written in order.
 enum class ChannelKind { File, Stream, Printer, Null };
@@ -67,6 +82,7 @@ struct Channel {
     int fd = -1;
     PrinterPipe printer;
     bool regular = false;          // a regular file, which can be cut to a length
+    FileUpdate update;             // an output's file that lands whole or not at all
     dev_t device = 0;
     ino_t inode = 0;
     int64_t position = 1;          // the byte the next read or write uses, from 1
@@ -170,22 +186,35 @@ int64_t hostSize(const Channel& channel) {
 
 // ---- writing
 
-// A stream has no positions: its bytes go out in order, and its reader may go away.
-void hostWrite(Channel& channel, const char* bytes, size_t count) {
-    if (channel.kind == ChannelKind::Stream) {
-        if (int error = streamWrite(channel.fd, bytes, count)) hostFailure(error);
-        return;
-    }
+// The host's error, or 0. A file that reaches the size limit fails with EFBIG.
+int fileWrite(const Channel& channel, const char* bytes, size_t count) {
+    WriteSignalsIgnored quiet;
     int64_t offset = channel.position - 1;
     while (count > 0) {
         ssize_t n = ::pwrite(channel.fd, bytes, count, offset);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) hostFailure(errno);
-        if (n == 0) FATALERR("Disk full");
+        if (n < 0) return errno;
+        if (n == 0) return ENOSPC;
         bytes += n;
         count -= static_cast<size_t>(n);
         offset += n;
     }
+    return 0;
+}
+
+// A stream has no positions: its bytes go out in order, and its reader may go away.
+Failure writeBytes(Channel& channel, const std::string& bytes) {
+    Failure failure = nullptr;
+    if (channel.kind == ChannelKind::Printer)
+        failure = printerWrite(channel.printer, bytes.data(), bytes.size());
+    else if (channel.kind == ChannelKind::Stream)
+        failure = messageOf(streamWrite(channel.fd, bytes.data(), bytes.size()));
+    else if (channel.kind == ChannelKind::File)
+        failure = messageOf(fileWrite(channel, bytes.data(), bytes.size()));
+    if (failure != nullptr) return failure;
+    channel.position += static_cast<int64_t>(bytes.size());
+    bufferDrop(channel);
+    return nullptr;
 }
 
 // ---- opening
@@ -213,15 +242,8 @@ bool isDirectory(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string parentOf(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 [[noreturn]] void openFailure(const std::string& path, ChannelMode mode, int error) {
-    if (error == ENOENT && mode == ChannelMode::Input && isDirectory(parentOf(path)))
+    if (error == ENOENT && mode == ChannelMode::Input && isDirectory(directoryOf(path)))
         FATALERR("File not found");
     hostFailure(error);
 }
@@ -267,15 +289,20 @@ void cutFile(Channel& channel, int64_t length) {
     if (::ftruncate(channel.fd, length) != 0) hostFailure(errno);
 }
 
-// Writing goes on at the first end-of-file mark among the last bytes, or after the last byte.
+// Writing goes on at the first end-of-file mark among a file's last bytes (`tail`, from
+// offset tailAt), or after its last byte.
+int64_t markOrEnd(const std::string& tail, int64_t tailAt, int64_t size) {
+    size_t mark = tail.find(static_cast<char>(CtrlZ));
+    return mark == std::string::npos ? size : tailAt + static_cast<int64_t>(mark);
+}
+
 int64_t appendStart(Channel& channel, bool readable) {
     int64_t size = hostSize(channel);
     if (!readable || !channel.regular) return size;
     int64_t tail = std::min(size, AppendTailSize);
-    char bytes[AppendTailSize];
-    ssize_t n = hostRead(channel, bytes, static_cast<size_t>(tail), size - tail);
-    const char* mark = static_cast<const char*>(std::memchr(bytes, CtrlZ, static_cast<size_t>(n)));
-    return mark == nullptr ? size : size - tail + (mark - bytes);
+    std::string bytes(static_cast<size_t>(tail), '\0');
+    bytes.resize(static_cast<size_t>(hostRead(channel, bytes.data(), bytes.size(), size - tail)));
+    return markOrEnd(bytes, size - tail, size);
 }
 
 void startFile(Channel& channel, ChannelMode mode, int flags) {
@@ -314,14 +341,19 @@ void openFile(Channel& channel, const Text& name, ChannelMode mode) {
     startFile(channel, mode, flags);
 }
 
-void openDevice(Channel& channel, DeviceKind device, ChannelMode mode) {
-    if (device == DeviceKind::Unknown) FATALERR("Device unavailable");
-    if (device == DeviceKind::Printer && !isWriting(mode)) FATALERR("Bad file mode");
+Failure openDevice(Channel& channel, DeviceKind device, ChannelMode mode) {
+    if (device == DeviceKind::Unknown) return "Device unavailable";
+    if (device == DeviceKind::Printer && !isWriting(mode)) return "Bad file mode";
+    PrinterPipe printer;
+    if (device == DeviceKind::Printer) {
+        if (Failure failure = printerOpen(printer)) return failure;
+    }
     channel = Channel{};
     channel.mode = mode;
     channel.kind = device == DeviceKind::Printer ? ChannelKind::Printer : ChannelKind::Null;
-    if (device == DeviceKind::Printer) channel.printer = printerOpen();
+    channel.printer = printer;
     channel.open = true;
+    return nullptr;
 }
 
 // The name after the last separator (or drive) of a DOS path.
@@ -330,12 +362,54 @@ Text lastName(const Text& name) {
     return separator == Text::npos ? name : name.substr(separator + 1);
 }
 
-void closeChannel(Channel& channel) {
+// DOS refuses wildcards in a name to open; the host would make a file called "*.*". The
+// directories before it may hold any character: the system may have named them so.
+bool badFileName(const Text& name) { return name.empty() || lastName(name).find_first_of("*?") != Text::npos; }
+
+// An output's file is only ever a regular file or a new one, written so that a failure leaves
+// it as it was; no step can wait on a FIFO's reader.
+Failure openOutputFile(Channel& channel, const Text& name, ChannelMode mode) {
+    if (badFileName(name)) return "Bad file name";
+    FileUpdate update;
+    if (int error = updateBegin(update, hostPath(name), mode == ChannelMode::Append)) return messageOf(error);
+    bool existed = update.way != UpdateWay::Create;
+    if (existed && openElsewhere(update.device, update.inode)) {
+        updateAbandon(update);
+        return "File already open";
+    }
+    channel = Channel{};
+    channel.open = true;
+    channel.mode = mode;
+    channel.fd = update.fd;
+    channel.regular = true;
+    channel.device = update.device;
+    channel.inode = update.inode;
+    if (update.way == UpdateWay::Append)
+        channel.position = markOrEnd(update.oldTail, update.tailAt, update.oldLength) + 1;
+    channel.update = std::move(update);
+    return nullptr;
+}
+
+// Closing an output's file puts what was written in place.
+Failure closeChannel(Channel& channel) {
+    if (!channel.open) return nullptr;
+    Channel closing = std::move(channel);
+    channel = Channel{};
+    if (closing.kind == ChannelKind::Printer) return printerClose(closing.printer);
+    if (closing.update.way != UpdateWay::None) return messageOf(updateCommit(closing.update, closing.position - 1));
+    if (closing.fd >= 0 && ::close(closing.fd) != 0 && errno != EINTR) return messageOf(errno);
+    return nullptr;
+}
+
+void abandonChannel(Channel& channel) {
     if (!channel.open) return;
     Channel closing = std::move(channel);
     channel = Channel{};
-    if (closing.kind == ChannelKind::Printer) printerClose(closing.printer);
-    if (closing.fd >= 0 && ::close(closing.fd) != 0 && errno != EINTR) hostFailure(errno);
+    if (closing.kind == ChannelKind::Printer) printerCancel(closing.printer);
+    if (closing.update.way != UpdateWay::None)
+        updateAbandon(closing.update);
+    else if (closing.fd >= 0)
+        ::close(closing.fd);
 }
 
 }  // namespace
@@ -350,20 +424,17 @@ void FOPEN(const Text& name, int32_t channel, ChannelMode mode) {
     Channel& slot = channelSlot(channel);
     if (slot.open) FATALERR("File already open");
     DeviceKind device = deviceKindOf(name);
-    // DOS refuses wildcards in a name to open; the host would make a file called "*.*". The
-    // directories before it may hold any character: the system may have named them so.
-    if (device == DeviceKind::NotDevice && lastName(name).find_first_of("*?") != Text::npos)
-        FATALERR("Bad file name");
+    if (device == DeviceKind::NotDevice && badFileName(name)) FATALERR("Bad file name");
     if (device == DeviceKind::NotDevice)
         openFile(slot, name, mode);
     else
-        openDevice(slot, device, mode);
+        orFatal(openDevice(slot, device, mode));
 }
 
-void FCLOSE(int32_t channel) { closeChannel(channelSlot(channel)); }
+void FCLOSE(int32_t channel) { orFatal(closeChannel(channelSlot(channel))); }
 
 void FCLOSE() {
-    for (int number = 1; number <= MaxChannel; ++number) closeChannel(channels[number]);
+    for (int number = 1; number <= MaxChannel; ++number) orFatal(closeChannel(channels[number]));
 }
 
 void FSEEK(int32_t channel, int32_t position) {
@@ -426,13 +497,27 @@ int16_t FATEND(int32_t channel) {
 
 void FWRITE(int32_t channel, const Text& text, bool lineEnd) {
     Channel& open = channelIn(channel, {ChannelMode::Output, ChannelMode::Append});
-    std::string bytes = lineEnd ? text + "\r\n" : text;
-    if (open.kind == ChannelKind::Printer)
-        printerWrite(open.printer, bytes.data(), bytes.size());
-    else if (open.kind != ChannelKind::Null)
-        hostWrite(open, bytes.data(), bytes.size());
-    open.position += static_cast<int64_t>(bytes.size());
-    bufferDrop(open);
+    orFatal(writeBytes(open, lineEnd ? text + "\r\n" : text));
+}
+
+Text outputOpen(const Text& name, int32_t channel, ChannelMode mode) {
+    Channel& slot = channelSlot(channel);
+    if (slot.open) FATALERR("File already open");
+    if (!isWriting(mode)) FATALERR("Bad file mode");
+    DeviceKind device = deviceKindOf(name);
+    return failureText(device == DeviceKind::NotDevice ? openOutputFile(slot, name, mode)
+                                                       : openDevice(slot, device, mode));
+}
+
+Text outputWrite(int32_t channel, const Text& bytes) {
+    return failureText(writeBytes(channelIn(channel, {ChannelMode::Output, ChannelMode::Append}), bytes));
+}
+
+Text outputFinish(int32_t channel, const Text& failure) {
+    Channel& open = openChannel(channel);
+    if (failure.empty()) return failureText(closeChannel(open));
+    abandonChannel(open);
+    return failure;
 }
 
 }  // namespace zelo

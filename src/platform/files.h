@@ -1,6 +1,7 @@
 // File channels 1 to 255: DOS names mapped onto the host file system, devices, buffered
-// reads, the line reading rules of text input and the append rule. Every failure ends the
-// program through FATALERR with the message of its kind.
+// reads, the line reading rules of text input and the append rule. Every failure of the
+// channel operations ends the program through FATALERR with the message of its kind; the
+// output operations below hand it back instead.
 #pragma once
 
 #include <cstdint>
@@ -24,5 +25,17 @@ void FGETAT(int32_t channel, int32_t position, Text& text);
 Text FGETLINE(int32_t channel);
 int16_t FATEND(int32_t channel);
 void FWRITE(int32_t channel, const Text& text, bool lineEnd);
+
+// Output that a failure does not end: the copy and the print reach their destination through
+// these. Each gives the failure's message, empty when all went well, and a destination that
+// failed is left as it was found: an appended file at its old length and bytes, a replaced
+// file untouched, a new file gone. A file is written only when it is a regular file or a new
+// one, and no step waits on anything; devices are those of FOPEN.
+Text outputOpen(const Text& name, int32_t channel, ChannelMode mode);
+Text outputWrite(int32_t channel, const Text& bytes);
+// Closes the output. With no failure so far, what was written is put in place (the file takes
+// its name, the spooler prints) and the close's own failure, if any, comes back; after a
+// failure the destination is left as it was found and that failure comes back.
+Text outputFinish(int32_t channel, const Text& failure);
 
 }  // namespace zelo

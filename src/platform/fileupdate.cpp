@@ -1,0 +1,288 @@
+// Updates of regular files that land whole or not at all. New content goes to a file of the
+// target's directory that has no name yet (O_TMPFILE) and gets its name only when complete, so
+// that even an end by a signal leaves nothing behind. Where the file system has no such files,
+// a replacement is written under a name of its own beside the target and a new file under its
+// own name, removed again on failure. Every open is non-blocking and is checked to be of a
+// regular file before a byte is written.
+#include "platform/fileupdate.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace zelo {
+
+bool unnamedFilesAllowed = true;
+
+namespace {
+
+// Symbolic links followed on the way to the file named, as the host does itself.
+constexpr int MaxLinks = 40;
+// The name written beside a target keeps this much of the target's name, within NAME_MAX.
+constexpr size_t BesideStem = 200;
+constexpr int BesideAttempts = 100;
+
+int errorOf(int result) { return result < 0 ? errno : 0; }
+
+bool accessRefused(int error) {
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
+// Kernels and file systems without unnamed files refuse them in one of these ways.
+bool unnamedUnsupported(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+int closeFd(FileUpdate& update) {
+    if (update.fd < 0) return 0;
+    int error = errorOf(::close(update.fd));
+    update.fd = -1;
+    return error == EINTR ? 0 : error;
+}
+
+// The path's last name with its symbolic links followed: a link to a missing file leads to
+// the file it would create, so that the link stays and the file appears where it points.
+int followLinks(std::string& path) {
+    for (int hop = 0; hop < MaxLinks; ++hop) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+        if (!S_ISLNK(st.st_mode)) return 0;
+        std::string link(PATH_MAX, '\0');
+        ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+        if (n < 0) return errno;
+        link.resize(static_cast<size_t>(n));
+        path = !link.empty() && link.front() == '/' ? link : directoryOf(path) + "/" + link;
+    }
+    return ELOOP;
+}
+
+// O_NONBLOCK: a FIFO put in the file's place meanwhile, or a lease on the file, gives an
+// error here instead of a wait. What was opened must still be the regular file looked at.
+int openExisting(const std::string& path, int flags, const struct stat& looked, int& fd) {
+    fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return errno;
+    if (!S_ISREG(st.st_mode) || st.st_dev != looked.st_dev || st.st_ino != looked.st_ino) return EISDIR;
+    return 0;
+}
+
+int openUnnamed(FileUpdate& update, mode_t mode) {
+    if (!unnamedFilesAllowed) return EOPNOTSUPP;
+    update.fd = ::open(directoryOf(update.target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    update.unnamed = update.fd >= 0;
+    return update.fd < 0 ? errno : 0;
+}
+
+std::string besideName(const std::string& target, int attempt) {
+    size_t slash = target.rfind('/');
+    std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    std::string name = target.substr(directory.size()).substr(0, BesideStem);
+    return directory + "." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + "~";
+}
+
+int createBeside(FileUpdate& update, mode_t mode) {
+    for (int attempt = 0; attempt < BesideAttempts; ++attempt) {
+        std::string name = besideName(update.target, attempt);
+        update.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
+        if (update.fd >= 0) {
+            update.madeName = name;
+            return 0;
+        }
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+
+
+// Gives the unnamed file a name; the name must be free.
+int linkUnnamed(FileUpdate& update, const std::string& name) {
+    std::string self = "/proc/self/fd/" + std::to_string(update.fd);
+    return errorOf(::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW));
+}
+
+int linkBeside(FileUpdate& update) {
+    for (int attempt = 0; attempt < BesideAttempts; ++attempt) {
+        std::string name = besideName(update.target, attempt);
+        int error = linkUnnamed(update, name);
+        if (error == 0) {
+            update.madeName = name;
+            update.unnamed = false;
+        }
+        if (error != EEXIST) return error;
+    }
+    return EEXIST;
+}
+
+void dropMade(FileUpdate& update) {
+    closeFd(update);
+    if (!update.madeName.empty()) ::unlink(update.madeName.c_str());
+    update.madeName.clear();
+    update.unnamed = false;
+}
+
+// The replacement belongs to whom the old file belonged and has its permissions.
+bool keepOwnerAndMode(int fd, const struct stat& old) {
+    struct stat made;
+    if (::fstat(fd, &made) != 0) return false;
+    if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
+        return false;
+    return ::fchmod(fd, old.st_mode & 07777) == 0;
+}
+
+// ---- beginning
+
+// Without unnamed files the new file is made under its own name at once, and removed again
+// when it is not written to its end.
+int beginCreate(FileUpdate& update) {
+    int error = openUnnamed(update, 0666);
+    if (error != 0 && unnamedUnsupported(error)) {
+        update.fd = ::open(update.target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+        error = update.fd < 0 ? errno : 0;
+        if (error == 0) update.madeName = update.target;
+    }
+    if (error == 0) update.way = UpdateWay::Create;
+    return error;
+}
+
+int beginInPlace(FileUpdate& update, const struct stat& looked) {
+    int error = openExisting(update.target, O_WRONLY, looked, update.fd);
+    if (error == 0) error = errorOf(::ftruncate(update.fd, 0));
+    if (error == 0) update.way = UpdateWay::InPlace;
+    return error;
+}
+
+// A rename would part a file from its other links and may not keep its owner; a directory
+// that takes no new file leaves only the file itself to write.
+int beginReplace(FileUpdate& update, const struct stat& looked) {
+    if (looked.st_nlink == 1) {
+        int error = openUnnamed(update, 0600);
+        if (error != 0 && unnamedUnsupported(error)) error = createBeside(update, 0600);
+        if (error == 0 && keepOwnerAndMode(update.fd, looked)) {
+            update.way = UpdateWay::Replace;
+            return 0;
+        }
+        dropMade(update);
+        if (error != 0 && !accessRefused(error)) return error;
+    }
+    return beginInPlace(update, looked);
+}
+
+// A file that may be written but not read is appended to at its end, and nothing of it is
+// overwritten that would have to be put back.
+int beginAppend(FileUpdate& update, const struct stat& looked) {
+    bool readable = true;
+    int error = openExisting(update.target, O_RDWR, looked, update.fd);
+    if (accessRefused(error)) {
+        readable = false;
+        error = openExisting(update.target, O_WRONLY, looked, update.fd);
+    }
+    if (error != 0) return error;
+    update.oldLength = looked.st_size;
+    update.tailAt = update.oldLength;
+    if (readable) {
+        int64_t tail = std::min<int64_t>(update.oldLength, UpdateTailSize);
+        update.oldTail.resize(static_cast<size_t>(tail));
+        ssize_t n = ::pread(update.fd, update.oldTail.data(), update.oldTail.size(), update.oldLength - tail);
+        if (n < 0) return errno;
+        update.oldTail.resize(static_cast<size_t>(n));
+        update.tailAt = update.oldLength - tail;
+    }
+    update.way = UpdateWay::Append;
+    return 0;
+}
+
+// ---- committing
+
+int commitCreate(FileUpdate& update) {
+    if (update.unnamed) {
+        if (int error = linkUnnamed(update, update.target)) return error;
+        update.unnamed = false;
+        update.madeName = update.target;   // from here on, putting back removes it
+    }
+    return closeFd(update);
+}
+
+int commitReplace(FileUpdate& update) {
+    if (update.unnamed) {
+        if (int error = linkBeside(update)) return error;
+    }
+    if (int error = closeFd(update)) return error;
+    if (::rename(update.madeName.c_str(), update.target.c_str()) != 0) return errno;
+    update.madeName.clear();
+    return 0;
+}
+
+int commitAppend(FileUpdate& update, int64_t end) {
+    if (end < update.oldLength && ::ftruncate(update.fd, end) != 0) return errno;
+    return closeFd(update);
+}
+
+}  // namespace
+
+std::string directoryOf(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+int updateBegin(FileUpdate& update, const std::string& path, bool append) {
+    update = FileUpdate{};
+    update.target = path;
+    int error = followLinks(update.target);
+    struct stat looked;
+    if (error == 0 && ::stat(update.target.c_str(), &looked) != 0) {
+        error = errno;
+        if (error == ENOENT) error = beginCreate(update);
+    } else if (error == 0 && !S_ISREG(looked.st_mode)) {
+        error = EISDIR;
+    } else if (error == 0) {
+        update.device = looked.st_dev;
+        update.inode = looked.st_ino;
+        error = append ? beginAppend(update, looked) : beginReplace(update, looked);
+    }
+    if (error != 0) updateAbandon(update);
+    return error;
+}
+
+int updateCommit(FileUpdate& update, int64_t end) {
+    int error = 0;
+    switch (update.way) {
+        case UpdateWay::Create: error = commitCreate(update); break;
+        case UpdateWay::Replace: error = commitReplace(update); break;
+        case UpdateWay::Append: error = commitAppend(update, end); break;
+        case UpdateWay::InPlace:
+        case UpdateWay::None: error = closeFd(update); break;
+    }
+    if (error != 0) {
+        updateAbandon(update);
+        return error;
+    }
+    update = FileUpdate{};
+    return 0;
+}
+
+// An appended file is cut back first, so the old bytes go back into room it already had.
+void updateAbandon(FileUpdate& update) {
+    switch (update.way) {
+        case UpdateWay::Append:
+            if (update.fd >= 0 && ::ftruncate(update.fd, update.oldLength) == 0 && !update.oldTail.empty()) {
+                ssize_t n = ::pwrite(update.fd, update.oldTail.data(), update.oldTail.size(), update.tailAt);
+                (void)n;
+            }
+            closeFd(update);
+            break;
+        case UpdateWay::Create:
+        case UpdateWay::Replace: dropMade(update); break;
+        case UpdateWay::InPlace:
+        case UpdateWay::None: closeFd(update); break;
+    }
+    update = FileUpdate{};
+}
+
+}  // namespace zelo

@@ -1,6 +1,8 @@
 // Copy and print: COPYDLG asks on the prompt row which lines to write and where, WRITERNG moves
 // their bytes unchanged from the document channel to channel 2 in blocks of at most CopyBlock
-// bytes, wrapped in the printer control strings when the destination is the printer port.
+// bytes, wrapped in the printer control strings when the destination is the printer port. A
+// destination that fails is reported on the prompt row and the viewer goes on; the output
+// channel has left it as it was.
 #include "dialogs/copy.h"
 
 #include <algorithm>
@@ -139,22 +141,42 @@ void rangeOfChoice(const Text& choice, int16_t& first, int16_t& last) {
 }
 
 // A device such as "LPT1:" is opened in binary mode, which passes every byte unchanged.
-void openDestination(const Text& name, const Text& target, const Text& writeMode) {
-    if (!name.empty() && name.back() == ':') {
-        FOPEN(name + "BIN", OutputChannel, ChannelMode::Output);
-    } else {
-        ChannelMode channelMode = writeMode == "O" ? ChannelMode::Output : ChannelMode::Append;
-        FOPEN(target, OutputChannel, channelMode);
-    }
+Text openDestination(const Text& name, const Text& target, const Text& writeMode) {
+    if (!name.empty() && name.back() == ':') return outputOpen(name + "BIN", OutputChannel, ChannelMode::Output);
+    ChannelMode channelMode = writeMode == "O" ? ChannelMode::Output : ChannelMode::Append;
+    return outputOpen(target, OutputChannel, channelMode);
 }
 
-void copyBytes(int32_t count) {
-    while (count > 0) {
+// The copy stops at the first block the destination does not take.
+Text copyBytes(int32_t count) {
+    Text failure;
+    while (count > 0 && failure.empty()) {
         int32_t n = std::min(count, CopyBlock);
         Text block = FGETN(DocumentChannel, n);
         count -= n;
-        FWRITE(OutputChannel, block, false);
+        failure = outputWrite(OutputChannel, block);
     }
+    return failure;
+}
+
+// The line end that follows the CR at file position crPos, when there is one: a copy ends
+// with a whole line end, so that what is appended after it starts a line of its own.
+bool lineFeedAfter(int32_t crPos) {
+    Text next(1, '\0');
+    FGETAT(DocumentChannel, crPos + 1, next);
+    return next == "\n";
+}
+
+// The bytes of the text and the printer strings around them; the first failure stops it.
+Text writeRange(int32_t count, bool toPrinter, bool whole) {
+    Text failure;
+    if (toPrinter)
+        failure = outputWrite(OutputChannel,
+                              lineIndex.maxWidth > NarrowPrintColumns ? printerSettings.initW : printerSettings.initT);
+    if (failure.empty()) failure = copyBytes(count);
+    if (failure.empty() && toPrinter)
+        failure = outputWrite(OutputChannel, whole ? printerSettings.afterF : printerSettings.afterP);
+    return failure;
 }
 
 }  // namespace
@@ -182,40 +204,43 @@ void COPYDLG(const Text& mode) {
         int16_t first = 0;
         int16_t last = 0;
         rangeOfChoice(choice, first, last);
-        WRITERNG(first, last, name, writeMode, target);
+        Text failure = WRITERNG(first, last, name, writeMode, target);
+        if (!failure.empty()) showOutputFailure(failure);
     }
     selectTextColors();
 }
 
-// The bytes from the first byte of line first to the CR that ends line last (or the last line):
-// the lines with the CR LF between them, without the LF after the last CR. A range that holds
-// no line of the document (the screen of a document without lines starts at line 0) writes no
-// bytes.
-void WRITERNG(int16_t& first, int16_t& last, const Text& name, const Text& writeMode) {
-    WRITERNG(first, last, name, writeMode, fileNameOf(name));
+// The page eject comes here from the viewer, in the text colours it goes back to.
+void showOutputFailure(const Text& message) {
+    SETCURS(promptRow(), 1);
+    selectBarColors();
+    BEEP();
+    FMTOUT(promptFormat, {message}, false);
+    WAITKEY(int16_t{MessageTenths});
+    selectTextColors();
 }
 
-void WRITERNG(int16_t& first, int16_t& last, const Text& name, const Text& writeMode, const Text& target) {
+// The bytes from the first byte of line first to the line end of line last (or the last
+// line): the lines with the CR LF after each. A range that holds no line of the document (the
+// screen of a document without lines starts at line 0) writes no bytes.
+Text WRITERNG(int16_t& first, int16_t& last, const Text& name, const Text& writeMode) {
+    return WRITERNG(first, last, name, writeMode, fileNameOf(name));
+}
+
+Text WRITERNG(int16_t& first, int16_t& last, const Text& name, const Text& writeMode, const Text& target) {
     int16_t l = std::min(last, lineIndex.lineCount);
     bool noLines = first < 1 || l < first;
     int32_t startPos = lineIndex.entries[noLines ? 0 : first - 1] + 2;
     int32_t endPos = noLines ? startPos - 1 : lineIndex.entries[l];
-    openDestination(name, target, writeMode);
+    if (!noLines && lineFeedAfter(endPos)) ++endPos;
+    Text failure = openDestination(name, target, writeMode);
+    if (!failure.empty()) return failure;
     FSEEK(DocumentChannel, startPos);
     int32_t count = endPos - startPos + 1;
     writePrompt("Copying" + NUMTEXT(count) + " bytes to " + name);
     terminalPresent();
-    bool toPrinter = name == printerSettings.port;
-    if (toPrinter) {
-        FWRITE(OutputChannel, lineIndex.maxWidth > NarrowPrintColumns ? printerSettings.initW : printerSettings.initT,
-               false);
-    }
-    copyBytes(count);
-    if (toPrinter) {
-        bool whole = first == 1 && last == lineIndex.lineCount;
-        FWRITE(OutputChannel, whole ? printerSettings.afterF : printerSettings.afterP, false);
-    }
-    FCLOSE(OutputChannel);
+    bool whole = first == 1 && last == lineIndex.lineCount;
+    return outputFinish(OutputChannel, writeRange(count, name == printerSettings.port, whole));
 }
 
 }  // namespace zelo

@@ -12,10 +12,15 @@ constexpr int32_t CopyBlock = 6000;
 constexpr int32_t OutputChannel = 2;
 
 void COPYDLG(const Text& mode);
-void WRITERNG(int16_t& first, int16_t& last, const Text& name, const Text& writeMode);
+// The failure's message, empty when every byte arrived; a destination that failed is left as
+// it was found.
+Text WRITERNG(int16_t& first, int16_t& last, const Text& name, const Text& writeMode);
 // The same, writing to target: a copy's name as the user typed it, the one entry it may write,
 // while name, its completed DOS form, is what the message shows and the printer port is
 // compared with.
-void WRITERNG(int16_t& first, int16_t& last, const Text& name, const Text& writeMode, const Text& target);
+Text WRITERNG(int16_t& first, int16_t& last, const Text& name, const Text& writeMode, const Text& target);
+// A copy's or a print's failure on the prompt row, with the bell, for five seconds or until
+// a key or a click; then the viewer goes on.
+void showOutputFailure(const Text& message);
 
 }  // namespace zelo

@@ -297,10 +297,8 @@ bool showInformation() {
     return true;
 }
 
-bool pageEject() {
-    PAGEEJECT();
-    return false;
-}
+// A page eject that failed has shown its message on the status row; the redraw puts it back.
+bool pageEject() { return !PAGEEJECT(); }
 
 bool refuse() {
     BEEP();
@@ -373,19 +371,22 @@ void VIEWLOOP() {
 }
 
 // A port ending in ":" is a device. A port that names a file collects every print, so the
-// form feed goes after what the file holds rather than in its place.
-void PAGEEJECT() {
+// form feed goes after what the file holds rather than in its place. A printer that fails is
+// reported like a failed print, and the viewer goes on.
+bool PAGEEJECT() {
     const Text& port = printerSettings.port;
     // "/P" with nothing after it leaves no port: the eject is refused like any other command
     // that cannot run, instead of ending the program on the empty name.
     if (port.empty()) {
         BEEP();
-        return;
+        return true;
     }
-    bool device = !port.empty() && port.back() == ':';
-    FOPEN(port, OutputChannel, device ? ChannelMode::Output : ChannelMode::Append);
-    FWRITE(OutputChannel, Text(1, FormFeed), true);
-    FCLOSE(OutputChannel);
+    bool device = port.back() == ':';
+    Text failure = outputOpen(port, OutputChannel, device ? ChannelMode::Output : ChannelMode::Append);
+    if (failure.empty()) failure = outputFinish(OutputChannel, outputWrite(OutputChannel, Text(1, FormFeed) + "\r\n"));
+    if (failure.empty()) return true;
+    showOutputFailure(failure);
+    return false;
 }
 
 }  // namespace zelo

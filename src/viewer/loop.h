@@ -14,7 +14,8 @@ void VIEWLOOP();
 // (a right press is Esc, a left press a help-line button by the pointer's cell); 0 for none.
 int16_t nextKeyCode();
 
-// The page eject of Ctrl-F / Ctrl-P: a form feed and a line end to the printer port.
-void PAGEEJECT();
+// The page eject of Ctrl-F / Ctrl-P: a form feed and a line end to the printer port. False
+// when the printer failed and its message took the prompt row.
+bool PAGEEJECT();
 
 }  // namespace zelo

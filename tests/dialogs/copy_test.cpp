@@ -1,10 +1,20 @@
 // Copy and print on a document in a temporary directory: the bytes WRITERNG writes for a line
-// range, append and overwrite, the printer strings around a print, and COPYDLG's questions
-// answered with queued keys.
+// range, append and overwrite, the printer strings around a print, COPYDLG's questions
+// answered with queued keys, and destinations that fail: refused at once, reported on the
+// prompt row, and left on disk as they were.
 #include "dialogs/copy.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +25,7 @@
 #include "../fixtures/temp_drive.h"
 #include "document/lines.h"
 #include "platform/dos.h"
+#include "platform/fileupdate.h"
 #include "platform/files.h"
 #include "platform/screen.h"
 #include "shared/viewstate.h"
@@ -48,7 +59,10 @@ protected:
         CLRSCRN();
         openLines({"0123456789", "", "abcde"});
     }
-    void TearDown() override { FCLOSE(); }
+    void TearDown() override {
+        FCLOSE();
+        unnamedFilesAllowed = true;
+    }
 
     // The lines with CR LF, then the end-of-file mark, behind a few bytes of something else.
     void openLines(const std::vector<std::string>& lines) {
@@ -57,6 +71,12 @@ protected:
     }
     void numberedLines(int count) { openLines(fixture::numberedLines(count, "L")); }
     std::string fileBytes(const std::string& name) { return fixture::readFile(dir / name); }
+    std::vector<std::string> entries(const fs::path& in) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(in)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
     void writeFile(const std::string& name, const std::string& bytes) { fixture::writeFile(dir / name, bytes); }
     void write(int16_t first, int16_t last, const Text& name, const Text& mode) {
         WRITERNG(first, last, name, mode);
@@ -69,8 +89,8 @@ protected:
 // "L<from>" to "L<to>" as a copy of those lines holds them.
 std::string linesText(int from, int to) { return fixture::copiedLines(fixture::numberedLines(to, "L"), from, to); }
 
-// Lines of 10, 0 and 5 characters: the text with CR LF between the lines and the last line's
-// CR without its LF; a last line beyond the document stops at its last line.
+// Lines of 10, 0 and 5 characters: each line with its CR LF; a last line beyond the document
+// stops at its last line, and the end-of-file mark after it is never copied.
 TEST_F(CopyTest, ALineRangeIsWrittenByteForByte) {
     struct Case {
         int16_t first, last;
@@ -78,11 +98,11 @@ TEST_F(CopyTest, ALineRangeIsWrittenByteForByte) {
         const char* message;
     };
     const Case cases[] = {
-        {1, 3, "0123456789\r\n\r\nabcde\r", "Copying 20 bytes to C:\\OUT.TXT"},
-        {1, 1, "0123456789\r", "Copying 11 bytes to C:\\OUT.TXT"},
-        {2, 2, "\r", "Copying 1 bytes to C:\\OUT.TXT"},
-        {3, 3, "abcde\r", "Copying 6 bytes to C:\\OUT.TXT"},
-        {2, 23, "\r\nabcde\r", "Copying 8 bytes to C:\\OUT.TXT"},
+        {1, 3, "0123456789\r\n\r\nabcde\r\n", "Copying 21 bytes to C:\\OUT.TXT"},
+        {1, 1, "0123456789\r\n", "Copying 12 bytes to C:\\OUT.TXT"},
+        {2, 2, "\r\n", "Copying 2 bytes to C:\\OUT.TXT"},
+        {3, 3, "abcde\r\n", "Copying 7 bytes to C:\\OUT.TXT"},
+        {2, 23, "\r\nabcde\r\n", "Copying 9 bytes to C:\\OUT.TXT"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("lines " + std::to_string(c.first) + " to " + std::to_string(c.last));
@@ -90,17 +110,23 @@ TEST_F(CopyTest, ALineRangeIsWrittenByteForByte) {
         EXPECT_EQ(fileBytes("out.txt"), c.bytes);
         EXPECT_EQ(rowText(PromptRow), c.message);
     }
+    // A last CR without a LF after it (only the mark) ends the copy by itself.
+    FCLOSE();
+    fixture::openDocumentFile(dir, "MZ-image", "abc\r\x1a");
+    write(1, 1, "C:\\OUT.TXT", "O");
+    EXPECT_EQ(fileBytes("out.txt"), "abc\r");
+    EXPECT_EQ(rowText(PromptRow), "Copying 4 bytes to C:\\OUT.TXT");
 }
 
-TEST_F(CopyTest, AppendGoesOnRightAfterTheCrOfTheEarlierCopyAndOverwriteStartsAfresh) {
+TEST_F(CopyTest, AppendStartsALineOfItsOwnAfterTheEarlierCopyAndOverwriteStartsAfresh) {
     writeFile("out.txt", "an older and much longer file");
     write(1, 1, "C:\\OUT.TXT", "O");
     write(3, 3, "C:\\OUT.TXT", "A");
-    EXPECT_EQ(fileBytes("out.txt"), "0123456789\rabcde\r");
+    EXPECT_EQ(fileBytes("out.txt"), "0123456789\r\nabcde\r\n");
     write(3, 3, "C:\\OUT.TXT", "O");
-    EXPECT_EQ(fileBytes("out.txt"), "abcde\r");
+    EXPECT_EQ(fileBytes("out.txt"), "abcde\r\n");
     write(2, 2, "C:\\NEW.TXT", "A");
-    EXPECT_EQ(fileBytes("new.txt"), "\r") << "append creates a missing file";
+    EXPECT_EQ(fileBytes("new.txt"), "\r\n") << "append creates a missing file";
 }
 
 TEST_F(CopyTest, AnEmptyDocumentWritesNoBytes) {
@@ -131,10 +157,10 @@ TEST_F(CopyTest, APrintIsWrappedInThePrinterStrings) {
         const char* bytes;
     };
     const Case cases[] = {
-        {"the whole document, widest line 80", 80, 1, 3, "<T>0123456789\r\n\r\nabcde\r<F>"},
-        {"the whole document, widest line 81", 81, 1, 3, "<W>0123456789\r\n\r\nabcde\r<F>"},
-        {"a part", 80, 2, 3, "<T>\r\nabcde\r<P>"},
-        {"a screen from line 1 past the end", 80, 1, 23, "<T>0123456789\r\n\r\nabcde\r<P>"},
+        {"the whole document, widest line 80", 80, 1, 3, "<T>0123456789\r\n\r\nabcde\r\n<F>"},
+        {"the whole document, widest line 81", 81, 1, 3, "<W>0123456789\r\n\r\nabcde\r\n<F>"},
+        {"a part", 80, 2, 3, "<T>\r\nabcde\r\n<P>"},
+        {"a screen from line 1 past the end", 80, 1, 23, "<T>0123456789\r\n\r\nabcde\r\n<P>"},
     };
     std::string expected;
     for (const Case& c : cases) {
@@ -150,9 +176,9 @@ TEST_F(CopyTest, OnlyTheExactPortNameGetsThePrinterStrings) {
     printerSettings.port = "C:\\PRINTER.OUT";
     printerSettings.initT = "<T>";
     write(3, 3, "C:\\printer.out", "O");
-    EXPECT_EQ(fileBytes("printer.out"), "abcde\r");
+    EXPECT_EQ(fileBytes("printer.out"), "abcde\r\n");
     write(3, 3, "C:\\PRINTER.OUT", "O");
-    EXPECT_EQ(fileBytes("printer.out"), "<T>abcde\r\f");
+    EXPECT_EQ(fileBytes("printer.out"), "<T>abcde\r\n\f");
 }
 
 TEST_F(CopyTest, TheRangeQuestionOffersTheMarkOnlyWhileLinesAreMarked) {
@@ -182,8 +208,8 @@ TEST_F(CopyTest, KeysThatAnswerNothingSoundTheBellAndTheQuestionWaitsOn) {
     typeKeys("whole.txt\r");
     COPYDLG("COPY");
     EXPECT_EQ(screen.beepCount, beeps + 3);
-    EXPECT_EQ(fileBytes("whole.txt"), "0123456789\r\n\r\nabcde\r");
-    EXPECT_EQ(rowText(PromptRow), "Copying 20 bytes to C:\\WHOLE.TXT");
+    EXPECT_EQ(fileBytes("whole.txt"), "0123456789\r\n\r\nabcde\r\n");
+    EXPECT_EQ(rowText(PromptRow), "Copying 21 bytes to C:\\WHOLE.TXT");
     EXPECT_EQ(screen.colorAttr, 0x0F);
 }
 
@@ -225,10 +251,10 @@ TEST_F(CopyTest, AnExistingFileIsAppendedToOverwrittenOrLeftAlone) {
         const char* bytes;
     };
     const Case cases[] = {
-        {"xA", "kept\rabcde\r"},
-        {"a", "kept\rabcde\r"},
-        {"o", "abcde\r"},
-        {"zO", "abcde\r"},
+        {"xA", "kept\rabcde\r\n"},
+        {"a", "kept\rabcde\r\n"},
+        {"o", "abcde\r\n"},
+        {"zO", "abcde\r\n"},
         {"q\x1b", "kept\r"},
     };
     for (const Case& c : cases) {
@@ -259,13 +285,13 @@ TEST_F(CopyTest, ACopyWritesOnlyTheTypedName) {
         const char* message;
     };
     const Case cases[] = {
-        {"report.txt", "report.txt.bak", "report.txt.bak", false, "Copying 20 bytes to C:\\REPORT.TXT"},
-        {"notes.txt.gpg", "NOTES.TXT", "notes.txt", false, "Copying 20 bytes to C:\\NOTES.TXT"},
-        {"verylongname.txt", "VERYLONGNAMEX.TXT", "verylongnamex.txt", false, "Copying 20 bytes to C:\\VERYLONG.TXT"},
-        {"verylong.tex", "verylongname.text", "verylongname.text", false, "Copying 20 bytes to C:\\VERYLONG.TEX"},
-        {"Report.Txt", "REPORT.TXT", "Report.Txt", true, "Copying 20 bytes to C:\\REPORT.TXT"},
+        {"report.txt", "report.txt.bak", "report.txt.bak", false, "Copying 21 bytes to C:\\REPORT.TXT"},
+        {"notes.txt.gpg", "NOTES.TXT", "notes.txt", false, "Copying 21 bytes to C:\\NOTES.TXT"},
+        {"verylongname.txt", "VERYLONGNAMEX.TXT", "verylongnamex.txt", false, "Copying 21 bytes to C:\\VERYLONG.TXT"},
+        {"verylong.tex", "verylongname.text", "verylongname.text", false, "Copying 21 bytes to C:\\VERYLONG.TEX"},
+        {"Report.Txt", "REPORT.TXT", "Report.Txt", true, "Copying 21 bytes to C:\\REPORT.TXT"},
     };
-    const std::string copied = "0123456789\r\n\r\nabcde\r";
+    const std::string copied = "0123456789\r\n\r\nabcde\r\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + " beside " + c.present);
         writeFile(c.present, "keep me");
@@ -292,9 +318,9 @@ TEST_F(CopyTest, ARelativeNameIsWrittenInTheWorkingDirectoryItself) {
     fs::create_directories(dir / "back" / "slash");
     struct Case { const char* cwd; const char* message; };
     const Case cases[] = {
-        {"cc/foo", "Copying 20 bytes to C:\\CC\\FOO\\MYCOPY.TXT"},
-        {"back\\slash", "Copying 20 bytes to C:\\BACK\\SLASH\\MYCOPY.TXT"},
-        {"q?dir", "Copying 20 bytes to C:\\Q?DIR\\MYCOPY.TXT"},
+        {"cc/foo", "Copying 21 bytes to C:\\CC\\FOO\\MYCOPY.TXT"},
+        {"back\\slash", "Copying 21 bytes to C:\\BACK\\SLASH\\MYCOPY.TXT"},
+        {"q?dir", "Copying 21 bytes to C:\\Q?DIR\\MYCOPY.TXT"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cwd);
@@ -302,7 +328,7 @@ TEST_F(CopyTest, ARelativeNameIsWrittenInTheWorkingDirectoryItself) {
         typeKeys("f");
         typeKeys("mycopy.txt\r");
         COPYDLG("COPY");
-        EXPECT_EQ(fileBytes(fs::path(c.cwd) / "mycopy.txt"), "0123456789\r\n\r\nabcde\r");
+        EXPECT_EQ(fileBytes(fs::path(c.cwd) / "mycopy.txt"), "0123456789\r\n\r\nabcde\r\n");
         EXPECT_EQ(rowText(PromptRow), c.message);
     }
     EXPECT_TRUE(fs::is_empty(dir / "cc" / "Foo"));
@@ -335,9 +361,9 @@ TEST_F(CopyTest, ANameWithoutExtensionNamesTheFileWithoutTheDot) {
     typeKeys("Report\r");
     typeKeys("a");
     COPYDLG("COPY");
-    EXPECT_EQ(fileBytes("report"), "old\r0123456789\r\n\r\nabcde\r");
+    EXPECT_EQ(fileBytes("report"), "old\r0123456789\r\n\r\nabcde\r\n");
     EXPECT_FALSE(fs::exists(dir / "report."));
-    EXPECT_EQ(rowText(PromptRow), "Copying 20 bytes to C:\\REPORT.");
+    EXPECT_EQ(rowText(PromptRow), "Copying 21 bytes to C:\\REPORT.");
 }
 
 TEST_F(CopyTest, PrintWritesToThePortAndAppendsEveryTime) {
@@ -349,8 +375,8 @@ TEST_F(CopyTest, PrintWritesToThePortAndAppendsEveryTime) {
     COPYDLG("PRINT");
     typeKeys("M");
     COPYDLG("PRINT");
-    EXPECT_EQ(fileBytes("printout.txt"), "\x1b@0123456789\r\n\r\nabcde\r\f\x1b@abcde\r\f");
-    EXPECT_EQ(rowText(PromptRow), "Copying 6 bytes to PRINTOUT.TXT");
+    EXPECT_EQ(fileBytes("printout.txt"), "\x1b@0123456789\r\n\r\nabcde\r\n\f\x1b@abcde\r\n\f");
+    EXPECT_EQ(rowText(PromptRow), "Copying 7 bytes to PRINTOUT.TXT");
 }
 
 TEST_F(CopyTest, PrintWithoutAPortWritesNothing) {
@@ -363,6 +389,204 @@ TEST_F(CopyTest, PrintWithoutAPortWritesNothing) {
     EXPECT_EQ(screen.beepCount, beeps + 1);
     EXPECT_EQ(rowText(PromptRow), "No printer port is set; give one with /Pport or in ZELO.INI");
     EXPECT_EQ(screen.colorAttr, 0x0F);
+}
+
+// ---- destinations that fail
+
+using Names = std::vector<std::string>;
+using testing::Eq;
+using testing::ExitedWithCode;
+
+// In a child that ends the death test: the copy's failure on standard error, exit code 0.
+[[noreturn]] void reportCopy(const Text& name, const Text& mode) {
+    int16_t first = 1;
+    int16_t last = lineIndex.lineCount;
+    Text failure = WRITERNG(first, last, name, mode);
+    std::fputs(failure.c_str(), stderr);
+    std::fflush(stderr);
+    _exit(0);
+}
+
+// An open for writing would wait for a FIFO's reader for ever; the alarm ends a test that hangs.
+TEST_F(CopyTest, ADestinationThatIsNoRegularFileIsRefusedAtOnce) {
+    fs::create_directory(dir / "sub");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_symlink("fifo", dir / "tofifo");
+    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", (dir / "sock").c_str());
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    struct Case {
+        const char* name;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"C:\\FIFO", "Bad file name"},
+        {"C:\\TOFIFO", "Bad file name"},
+        {"C:\\SOCK", "Bad file name"},
+        {"C:\\SUB", "Bad file name"},
+        {"C:\\SUB\\*.*", "Bad file name"},
+        {"C:\\NODIR\\OUT.TXT", "Path not found"},
+        {"C:\\DOC.BIN", "File already open"},   // the document being read
+        {"COM1:", "Device unavailable"},
+    };
+    alarm(20);
+    for (const Case& c : cases) {
+        for (const char* mode : {"O", "A"}) {
+            SCOPED_TRACE(std::string(c.name) + " in mode " + mode);
+            int16_t first = 1;
+            int16_t last = 3;
+            EXPECT_EQ(WRITERNG(first, last, c.name, mode), c.message);
+        }
+    }
+    alarm(0);
+    close(sock);
+    EXPECT_EQ(entries(dir), (Names{"doc.bin", "fifo", "sock", "sub", "tofifo"}));
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+    EXPECT_EQ(fileBytes("doc.bin"), "MZ-image0123456789\r\n\r\nabcde\r\n\x1a");
+}
+
+// A file-size limit stops the copy halfway through: what was on disk before is there as it
+// was, and nothing else is left behind, also where new content cannot go to a file without a
+// name. The append starts at the end-of-file mark, so the bytes after it must come back too.
+TEST_F(CopyTest, ACopyThatFailsHalfwayLeavesTheDiskAsItWas) {
+    numberedLines(2000);
+    const std::string old = "kept\r\n\x1a" "after the mark";
+    struct Case {
+        const char* what;
+        const char* name;
+        const char* mode;
+    };
+    const Case cases[] = {
+        {"append", "C:\\OLD.TXT", "A"},
+        {"overwrite", "C:\\OLD.TXT", "O"},
+        {"a new file", "C:\\NEW.TXT", "O"},
+        {"a new file by append", "C:\\NEW.TXT", "A"},
+    };
+    auto limitedCopy = [](const char* name, const char* mode) {
+        rlimit limit{4096, 4096};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+        reportCopy(name, mode);
+    };
+    for (bool unnamed : {true, false}) {
+        unnamedFilesAllowed = unnamed;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (unnamed ? "" : ", named files only"));
+            writeFile("old.txt", old);
+            EXPECT_EXIT(limitedCopy(c.name, c.mode), ExitedWithCode(0), Eq("Disk full"));
+            EXPECT_EQ(fileBytes("old.txt"), old);
+            EXPECT_EQ(entries(dir), (Names{"doc.bin", "old.txt"}));
+        }
+    }
+}
+
+// Only an ordinary user meets a refusal; root is made one for the copy.
+TEST_F(CopyTest, WhereNothingMayBeWrittenTheCopyIsPermissionDeniedAndTheFileKept) {
+    fs::create_directory(dir / "locked");
+    writeFile("locked/ro.txt", "keep");
+    writeFile("locked/rw.txt", "old");
+    chmod((dir / "locked/ro.txt").c_str(), 0444);
+    chmod((dir / "locked/rw.txt").c_str(), 0666);
+    chmod((dir / "locked").c_str(), 0555);
+    chmod(dir.c_str(), 0755);
+    auto copyAsOrdinaryUser = [](const char* name, const char* mode) {
+        if (geteuid() == 0 && setresuid(65534, 65534, 65534) != 0) _exit(3);
+        reportCopy(name, mode);
+    };
+    struct Case {
+        const char* name;
+        const char* mode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"C:\\LOCKED\\NEW.TXT", "O", "Permission denied"},
+        {"C:\\LOCKED\\NEW.TXT", "A", "Permission denied"},
+        {"C:\\LOCKED\\RO.TXT", "O", "Permission denied"},
+        {"C:\\LOCKED\\RO.TXT", "A", "Permission denied"},
+        // A file that may be written, in a directory that takes no new file: written in place.
+        {"C:\\LOCKED\\RW.TXT", "O", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EXIT(copyAsOrdinaryUser(c.name, c.mode), ExitedWithCode(0), Eq(c.message)) << c.name << " " << c.mode;
+    EXPECT_EQ(fileBytes("locked/ro.txt"), "keep");
+    EXPECT_EQ(fileBytes("locked/rw.txt"), "0123456789\r\n\r\nabcde\r\n");
+    EXPECT_EQ(entries(dir / "locked"), (Names{"ro.txt", "rw.txt"}));
+    chmod((dir / "locked").c_str(), 0755);
+}
+
+// The new content is written beside the file and takes its place: the file keeps its
+// permissions, a link to it stays a link, and a file of several names is written in place so
+// that every name shows the copy.
+class OverwriteTest : public CopyTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        CopyTest::SetUp();
+        unnamedFilesAllowed = GetParam();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(UnnamedFilesOrNot, OverwriteTest, ::testing::Bool());
+
+TEST_P(OverwriteTest, AnOverwriteKeepsTheFilesModeAndItsLinks) {
+    writeFile("plain.txt", "old");
+    chmod((dir / "plain.txt").c_str(), 0751);
+    writeFile("real.txt", "old");
+    fs::create_symlink("real.txt", dir / "link.txt");
+    fs::create_symlink("made.txt", dir / "dangling.txt");
+    writeFile("one.txt", "old");
+    fs::create_hard_link(dir / "one.txt", dir / "two.txt");
+    for (const char* name : {"C:\\PLAIN.TXT", "C:\\LINK.TXT", "C:\\DANGLING.TXT", "C:\\ONE.TXT"}) {
+        SCOPED_TRACE(name);
+        write(3, 3, name, "O");
+    }
+    for (const char* file : {"plain.txt", "real.txt", "made.txt", "one.txt", "two.txt"})
+        EXPECT_EQ(fileBytes(file), "abcde\r\n") << file;
+    struct stat st;
+    ASSERT_EQ(stat((dir / "plain.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0751u);
+    EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
+    EXPECT_TRUE(fs::is_symlink(dir / "dangling.txt"));
+    EXPECT_EQ(entries(dir), (Names{"dangling.txt", "doc.bin", "link.txt", "made.txt", "one.txt", "plain.txt",
+                                   "real.txt", "two.txt"}));
+}
+
+// The message stays for five seconds or until a key or a click: a click made before ends it
+// here. (The file-name field of a copy takes such a click for itself; the copy's messages are
+// watched end to end.)
+TEST_F(CopyTest, AFailedPrintShowsItsMessageOnThePromptRow) {
+    fs::create_directory(dir / "bin");
+    fs::create_directory(dir / "nolpr");
+    writeFile("bin/lpr", "#!/bin/sh\ncat > /dev/null; exit 3\n");
+    chmod((dir / "bin/lpr").c_str(), 0755);
+    const std::string savedPath = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
+    struct Case {
+        const char* what;
+        const char* keys;
+        std::string path;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no spooler", "f", (dir / "nolpr").string(), "Device unavailable"},
+        {"a spooler that fails", "s", (dir / "bin").string() + ":" + savedPath, "Device fault"},
+    };
+    printerSettings.port = "LPT1:";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setenv("PATH", c.path.c_str(), 1);
+        viewState.mouseButtons = 2;
+        mouse.leftPresses = 1;
+        int32_t beeps = screen.beepCount;
+        typeKeys(c.keys);
+        COPYDLG("PRINT");
+        EXPECT_EQ(rowText(PromptRow), c.message);
+        for (int16_t column = 1; column <= 80; ++column) ASSERT_EQ(SCRATTR(PromptRow, column), 0x1F);
+        EXPECT_EQ(screen.beepCount, beeps + 1);
+        EXPECT_EQ(screen.colorAttr, 0x0F);
+        EXPECT_TRUE(screen.pendingKeys.empty());
+    }
+    setenv("PATH", savedPath.c_str(), 1);
+    EXPECT_EQ(entries(dir), (Names{"bin", "doc.bin", "nolpr"}));
 }
 
 }  // namespace

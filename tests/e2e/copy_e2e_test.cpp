@@ -1,7 +1,7 @@
 // End-to-end: copy and print on real bound copies in a pseudo-terminal. The whole document, the
 // marked lines and the screen copied byte for byte; append; the existing-file question; a name
 // that is refused; a print through a stand-in spooler `lpr` first on PATH, wrapped in the
-// printer strings of a ZELO.INI.
+// printer strings of a ZELO.INI; and copies and prints that fail, after which the viewer goes on.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -44,17 +44,23 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    std::unique_ptr<Term> open(const std::vector<std::string>& args = {"/-I"},
-                               const std::vector<std::string>& env = {}) {
+    std::string bind() {
         fixture::writeLines(dir / "doc.txt", lines);
         std::string copy = (dir / "COPYME").string();
         fixture::RunResult bound =
             fixture::bindCopy(dir / "doc.txt", copy, {"--title", "Copy test", "--date", "07/15/93 10:00"});
         EXPECT_EQ(bound.exitCode, 0) << bound.err;
+        return copy;
+    }
+    // The bound copy itself, or `program` with `args` where something must start it.
+    std::unique_ptr<Term> open(const std::vector<std::string>& args = {"/-I"},
+                               const std::vector<std::string>& env = {}, std::string program = {}) {
+        std::string copy = bind();
+        if (program.empty()) program = copy;
         std::vector<std::string> environment = {"TERM=xterm", "ZELO_MOUSE=off"};
         environment.insert(environment.end(), env.begin(), env.end());
         auto t = std::make_unique<Term>(e2e::TermOptions{
-            .program = copy, .args = args, .env = environment, .cwd = (cwd.empty() ? dir : cwd).string()});
+            .program = program, .args = args, .env = environment, .cwd = (cwd.empty() ? dir : cwd).string()});
         EXPECT_TRUE(t->waitFor("Line ")) << t->screenText();
         t->settle();
         return t;
@@ -78,6 +84,27 @@ protected:
     static void copy(Term& t, const std::string& choice, const std::string& name) {
         startCopy(t, choice, name);
         waitForStatus(t);
+    }
+    // A failure's message on the prompt row in the bar colours with the bell; a key ends it.
+    // One that comes while the wait still throws away the keys typed before it does not count,
+    // so keys go on until one does.
+    static void expectFailure(Term& t, const std::string& message, int bellsBefore) {
+        ASSERT_TRUE(t.waitFor([&] { return trimmed(t.row(25)) == message; })) << t.screenText();
+        fixture::expectRowColours(t, 25, {15, 4});
+        EXPECT_EQ(t.bellCount(), bellsBefore + 1);
+        for (int tries = 0; tries < 100 && !statusShown(t); ++tries) {
+            t.send(" ");
+            t.settle(50);
+        }
+        waitForStatus(t);
+    }
+    // The viewer goes on where it was: PgDn from the first line shows line 21 on top, and Esc
+    // ends the program as usual.
+    static void expectViewerGoesOn(Term& t) {
+        t.send(key::pgDn);
+        ASSERT_TRUE(t.waitFor([&] { return t.row(2).rfind(lineText(21), 0) == 0; })) << t.screenText();
+        t.send(key::esc);
+        EXPECT_EQ(t.waitExit().describe(), "exit 0");
     }
 
     fs::path dir;
@@ -240,6 +267,55 @@ TEST_F(PrintE2E, ADocumentWiderThan80ColumnsGetsTheWideInitString) {
     t->send("F");
     waitForStatus(*t);
     EXPECT_EQ(readFile(dir / "printed.bin"), "\x1bW" + copiedLines(lines, 1, 100) + "\fF");
+}
+
+// ---- copies and prints that fail
+
+// A stock machine has no spooler: the print and the page eject say so, and nothing ends.
+TEST_F(CopyE2E, WithoutASpoolerAPrintAndAPageEjectAreDeviceUnavailable) {
+    fs::create_directories(dir / "nolpr");
+    auto t = open({"/-I"}, {"PATH=" + (dir / "nolpr").string()});
+    int bells = t->bellCount();
+    t->send(key::alt('p'));
+    ASSERT_TRUE(t->waitFor("PRINT <F>ile")) << t->screenText();
+    t->send("f");
+    expectFailure(*t, "Device unavailable", bells);
+    bells = t->bellCount();
+    t->send("\x06");   // Ctrl-F
+    expectFailure(*t, "Device unavailable", bells);
+    expectViewerGoesOn(*t);
+}
+
+// The name completes to the directory's listing, which is no file to write. Should the
+// existing-file question come for the directory, it is answered with O.
+TEST_F(CopyE2E, ADirectoryAsTheCopysNameIsBadFileName) {
+    fs::create_directories(dir / "sub");
+    auto t = open();
+    int bells = t->bellCount();
+    startCopy(*t, "f", "sub");
+    ASSERT_TRUE(t->waitFor([&] {
+        std::string row = trimmed(t->row(25));
+        return row == "Bad file name" || row.rfind("File already exists", 0) == 0;
+    })) << t->screenText();
+    if (trimmed(t->row(25)) != "Bad file name") t->send("o");
+    expectFailure(*t, "Bad file name", bells);
+    EXPECT_TRUE(fs::is_empty(dir / "sub"));
+    expectViewerGoesOn(*t);
+}
+
+// `ulimit -f 2` lets no file grow past 1 or 2 KiB: the append of the whole document fails
+// halfway, the file is as it was, and the program is neither killed nor ended.
+TEST_F(CopyE2E, AFileSizeLimitIsDiskFullAndTheFileIsKept) {
+    std::ofstream(dir / "old.txt", std::ios::binary) << "kept\r\n";
+    std::string copy = bind();
+    auto t = open({"-c", "ulimit -f 2 && exec \"$0\" /-I", copy}, {}, "/bin/sh");
+    int bells = t->bellCount();
+    startCopy(*t, "f", "old.txt");
+    ASSERT_TRUE(t->waitFor("File already exists")) << t->screenText();
+    t->send("a");
+    expectFailure(*t, "Disk full", bells);
+    EXPECT_EQ(readFile(dir / "old.txt"), "kept\r\n");
+    expectViewerGoesOn(*t);
 }
 
 }  // namespace

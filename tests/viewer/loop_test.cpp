@@ -294,6 +294,34 @@ TEST_F(LoopTest, PageEjectAddsAFormFeedToAPortFile) {
     EXPECT_FALSE(redrawn());
 }
 
+// The message stays until a key or a click (one made before ends it here); the loop then
+// redraws, which puts the status row back.
+TEST_F(LoopTest, APageEjectThatFailsShowsItsMessage) {
+    openDocument(10);
+    fs::create_directory(dir / "nolpr");
+    fs::create_directory(dir / "sub");
+    const std::string savedPath = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
+    setenv("PATH", (dir / "nolpr").c_str(), 1);
+    struct Case {
+        const char* port;
+        const char* message;
+    };
+    for (Case c : {Case{"LPT1:", "Device unavailable"}, Case{"C:\\SUB", "Bad file name"}}) {
+        SCOPED_TRACE(c.port);
+        printerSettings.port = c.port;
+        viewState.mouseButtons = 2;
+        mouse.leftPresses = 1;
+        int32_t beeps = screen.beepCount;
+        EXPECT_FALSE(PAGEEJECT());
+        EXPECT_EQ(rowText(25), c.message);
+        EXPECT_EQ(SCRATTR(25, 1), colorScheme.barAttr);
+        EXPECT_EQ(screen.colorAttr, 0x0F) << "the viewer's colours again";
+        EXPECT_EQ(screen.beepCount, beeps + 1);
+    }
+    setenv("PATH", savedPath.c_str(), 1);
+    EXPECT_TRUE(fs::is_empty(dir / "sub"));
+}
+
 class ShellTest : public LoopTest {
 protected:
     void SetUp() override {

@@ -71,11 +71,20 @@ int openExisting(const std::string& path, int flags, const struct stat& looked, 
     return 0;
 }
 
+std::string selfPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// The unnamed file gets its name through /proc/self/fd; without it (no /proc, or a process
+// that may not look at itself) it could never be named, and is not used.
 int openUnnamed(FileUpdate& update, mode_t mode) {
     if (!unnamedFilesAllowed) return EOPNOTSUPP;
     update.fd = ::open(directoryOf(update.target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-    update.unnamed = update.fd >= 0;
-    return update.fd < 0 ? errno : 0;
+    if (update.fd < 0) return errno;
+    if (::faccessat(AT_FDCWD, selfPath(update.fd).c_str(), F_OK, AT_SYMLINK_NOFOLLOW) != 0) {
+        closeFd(update);
+        return EOPNOTSUPP;
+    }
+    update.unnamed = true;
+    return 0;
 }
 
 std::string besideName(const std::string& target, int attempt) {
@@ -101,8 +110,7 @@ int createBeside(FileUpdate& update, mode_t mode) {
 
 // Gives the unnamed file a name; the name must be free.
 int linkUnnamed(FileUpdate& update, const std::string& name) {
-    std::string self = "/proc/self/fd/" + std::to_string(update.fd);
-    return errorOf(::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW));
+    return errorOf(::linkat(AT_FDCWD, selfPath(update.fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW));
 }
 
 int linkBeside(FileUpdate& update) {
@@ -156,9 +164,11 @@ int beginInPlace(FileUpdate& update, const struct stat& looked) {
     return error;
 }
 
-// A rename would part a file from its other links and may not keep its owner; a directory
-// that takes no new file leaves only the file itself to write.
+// A file that may not be written is not replaced either, though its directory would take the
+// rename. A rename would part a file from its other links and may not keep its owner; a
+// directory that takes no new file leaves only the file itself to write.
 int beginReplace(FileUpdate& update, const struct stat& looked) {
+    if (::faccessat(AT_FDCWD, update.target.c_str(), W_OK, AT_EACCESS) != 0) return errno;
     if (looked.st_nlink == 1) {
         int error = openUnnamed(update, 0600);
         if (error != 0 && unnamedUnsupported(error)) error = createBeside(update, 0600);

@@ -4,8 +4,10 @@
 // prompt row, and left on disk as they were.
 #include "dialogs/copy.h"
 
+#include <grp.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -483,6 +485,13 @@ TEST_F(CopyTest, ACopyThatFailsHalfwayLeavesTheDiskAsItWas) {
 
 // Only an ordinary user meets a refusal; root is made one for the copy.
 TEST_F(CopyTest, WhereNothingMayBeWrittenTheCopyIsPermissionDeniedAndTheFileKept) {
+    fs::create_directory(dir / "open");
+    writeFile("open/ro.txt", "keep");
+    chmod((dir / "open/ro.txt").c_str(), 0444);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown((dir / "open/ro.txt").c_str(), 65534, 65534), 0);
+    }
+    chmod((dir / "open").c_str(), 0777);
     fs::create_directory(dir / "locked");
     writeFile("locked/ro.txt", "keep");
     writeFile("locked/rw.txt", "old");
@@ -491,7 +500,11 @@ TEST_F(CopyTest, WhereNothingMayBeWrittenTheCopyIsPermissionDeniedAndTheFileKept
     chmod((dir / "locked").c_str(), 0555);
     chmod(dir.c_str(), 0755);
     auto copyAsOrdinaryUser = [](const char* name, const char* mode) {
-        if (geteuid() == 0 && setresuid(65534, 65534, 65534) != 0) _exit(3);
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+                               setresuid(65534, 65534, 65534) != 0))
+            _exit(3);
+        // As a program started by that user: the change of user left /proc/self to root.
+        prctl(PR_SET_DUMPABLE, 1);
         reportCopy(name, mode);
     };
     struct Case {
@@ -504,12 +517,17 @@ TEST_F(CopyTest, WhereNothingMayBeWrittenTheCopyIsPermissionDeniedAndTheFileKept
         {"C:\\LOCKED\\NEW.TXT", "A", "Permission denied"},
         {"C:\\LOCKED\\RO.TXT", "O", "Permission denied"},
         {"C:\\LOCKED\\RO.TXT", "A", "Permission denied"},
+        // A read-only file of one's own, in a directory that takes new files: still kept.
+        {"C:\\OPEN\\RO.TXT", "O", "Permission denied"},
+        {"C:\\OPEN\\RO.TXT", "A", "Permission denied"},
         // A file that may be written, in a directory that takes no new file: written in place.
         {"C:\\LOCKED\\RW.TXT", "O", ""},
     };
     for (const Case& c : cases)
         EXPECT_EXIT(copyAsOrdinaryUser(c.name, c.mode), ExitedWithCode(0), Eq(c.message)) << c.name << " " << c.mode;
     EXPECT_EQ(fileBytes("locked/ro.txt"), "keep");
+    EXPECT_EQ(fileBytes("open/ro.txt"), "keep");
+    EXPECT_EQ(entries(dir / "open"), (Names{"ro.txt"}));
     EXPECT_EQ(fileBytes("locked/rw.txt"), "0123456789\r\n\r\nabcde\r\n");
     EXPECT_EQ(entries(dir / "locked"), (Names{"ro.txt", "rw.txt"}));
     chmod((dir / "locked").c_str(), 0755);

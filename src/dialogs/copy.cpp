@@ -84,12 +84,7 @@ Text fileNameOf(const Text& completed) {
     return emptyExtension ? completed.substr(0, n - 1) : completed;
 }
 
-void refuseName() {
-    SETCURS(promptRow(), 1);
-    BEEP();
-    FMTOUT(promptFormat, {Text("Invalid file name; try Alt-C again with new name")}, false);
-    WAITKEY(int16_t{MessageTenths});
-}
+void refuseName() { showPromptMessage("Invalid file name; try Alt-C again with new name"); }
 
 // The file name of a copy as typed (target, the one entry written) and completed (name, its
 // DOS form for the messages), and the write mode; false when the user stopped or the name is
@@ -120,10 +115,7 @@ bool askCopyTarget(Text& name, Text& target, Text& writeMode) {
 // Without a port there is nowhere to print to; the user is told and nothing is written.
 bool printerPortSet() {
     if (!printerSettings.port.empty()) return true;
-    SETCURS(promptRow(), 1);
-    BEEP();
-    FMTOUT(promptFormat, {Text("No printer port is set; give one with /Pport or in ZELO.INI")}, false);
-    WAITKEY(int16_t{MessageTenths});
+    showPromptMessage("No printer port is set; give one with /Pport or in ZELO.INI");
     return false;
 }
 
@@ -205,13 +197,13 @@ void COPYDLG(const Text& mode) {
         int16_t last = 0;
         rangeOfChoice(choice, first, last);
         Text failure = WRITERNG(first, last, name, writeMode, target);
-        if (!failure.empty()) showOutputFailure(failure);
+        if (!failure.empty()) showPromptMessage(failure);
     }
     selectTextColors();
 }
 
 // The page eject comes here from the viewer, in the text colours it goes back to.
-void showOutputFailure(const Text& message) {
+void showPromptMessage(const Text& message) {
     SETCURS(promptRow(), 1);
     selectBarColors();
     BEEP();

@@ -19,8 +19,8 @@ Text WRITERNG(int16_t& first, int16_t& last, const Text& name, const Text& write
 // while name, its completed DOS form, is what the message shows and the printer port is
 // compared with.
 Text WRITERNG(int16_t& first, int16_t& last, const Text& name, const Text& writeMode, const Text& target);
-// A copy's or a print's failure on the prompt row, with the bell, for five seconds or until
-// a key or a click; then the viewer goes on.
-void showOutputFailure(const Text& message);
+// A refusal or a failure of a copy or a print on the prompt row in the bar colours, with the
+// bell, for five seconds or until a key or a click; then the text colours again.
+void showPromptMessage(const Text& message);
 
 }  // namespace zelo

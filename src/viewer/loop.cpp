@@ -385,7 +385,7 @@ bool PAGEEJECT() {
     Text failure = outputOpen(port, OutputChannel, device ? ChannelMode::Output : ChannelMode::Append);
     if (failure.empty()) failure = outputFinish(OutputChannel, outputWrite(OutputChannel, Text(1, FormFeed) + "\r\n"));
     if (failure.empty()) return true;
-    showOutputFailure(failure);
+    showPromptMessage(failure);
     return false;
 }
 

@@ -386,7 +386,7 @@ TEST_P(Geometry, ShowsTheModelFromTheTopLeft) {
 INSTANTIATE_TEST_SUITE_P(Sizes, Geometry,
                          ::testing::Values(GeometryCase{24, 80, 25}, GeometryCase{25, 80, 25},
                                            GeometryCase{50, 80, 50}, GeometryCase{60, 100, 50}),
-                         [](const auto& info) { return nameOf(info.param); });
+                         [](const auto& instance) { return nameOf(instance.param); });
 
 struct ResizeCase { int rows, cols, modelRows, newRows, newCols; };
 
@@ -418,7 +418,7 @@ TEST_P(Resize, PresentsTheWholeModelAgain) {
 INSTANTIATE_TEST_SUITE_P(Sizes, Resize,
                          ::testing::Values(ResizeCase{50, 80, 50, 24, 80}, ResizeCase{25, 80, 25, 60, 100},
                                            ResizeCase{25, 80, 25, 25, 60}, ResizeCase{25, 80, 25, 24, 80}),
-                         [](const auto& info) { return nameOf(info.param); });
+                         [](const auto& instance) { return nameOf(instance.param); });
 
 // The running terminal's own capability strings place the model exactly; a padding delay in
 // them ("$<5>" after vt100's cursor address) is timing for slow lines, never text to show.
@@ -553,7 +553,7 @@ TEST_P(Signals, RestoreTheTerminal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WaysOut, Signals, ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+                         [](const auto& instance) { return std::string(sigabbrev_np(instance.param)); });
 
 // A crash never comes back to the wait that acts on signals: the terminal is put back at
 // once, and the crash still ends the program as it would have.

@@ -251,9 +251,9 @@ TEST_F(DosDrive, DirectoryExistsRules) {
 }
 
 TEST_F(DosDrive, SetDriveChangesNothing) {
-    for (const char* drive : {"", "C", "Q", "a"}) {
-        SETDRIVE(drive);
-        EXPECT_EQ(CURDRIVE(), "C") << "after SETDRIVE(\"" << drive << "\")";
+    for (const char* letter : {"", "C", "Q", "a"}) {
+        SETDRIVE(letter);
+        EXPECT_EQ(CURDRIVE(), "C") << "after SETDRIVE(\"" << letter << "\")";
         EXPECT_EQ(fs::current_path(), root);
     }
 }

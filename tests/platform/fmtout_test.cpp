@@ -131,7 +131,7 @@ TEST_F(FmtoutScreen, WritesAtTheCursorInTheCurrentColour) {
 TEST_F(FmtoutScreen, LineEndMovesToTheNextRow) {
     SETCURS(3, 5);
     FMTOUT(MarkTemplate, {12, 345}, true);
-    EXPECT_EQ(rowText(3, 5, MarkTemplate.size()),
+    EXPECT_EQ(rowText(3, 5, static_cast<int>(MarkTemplate.size())),
               "Current line range marked:" + Text(9, ' ') + "12 to " + Text(2, ' ') + "345");
     EXPECT_EQ(screen.cursorRow, 4);
     EXPECT_EQ(screen.cursorColumn, 1);

@@ -33,7 +33,7 @@ int rowAttr(int row) {
 
 // "row 07...." with the row number as attribute, so a moved row shows where it came from.
 std::string label(int row) {
-    char head[8];
+    char head[16];
     std::snprintf(head, sizeof head, "row %02d", row);
     std::string text(head);
     return text + std::string(ScreenColumns - text.size(), '.');
@@ -44,8 +44,8 @@ void labelRows() {
 }
 
 struct Changed {
-    int row;
-    int column;
+    int16_t row;
+    int16_t column;
     bool operator==(const Changed&) const = default;
 };
 
@@ -56,8 +56,8 @@ std::ostream& operator<<(std::ostream& out, const Changed& at) {
 // Every cell of the whole model (all 50 rows) that differs from the snapshot.
 std::vector<Changed> changedCells(const ScreenModel& before) {
     std::vector<Changed> changed;
-    for (int row = 1; row <= MaxScreenRows; ++row)
-        for (int column = 1; column <= ScreenColumns; ++column) {
+    for (int16_t row = 1; row <= MaxScreenRows; ++row)
+        for (int16_t column = 1; column <= ScreenColumns; ++column) {
             const Cell& was = before.cells[row - 1][column - 1];
             const Cell& now = screen.cells[row - 1][column - 1];
             if (was.ch != now.ch || was.attr != now.attr) changed.push_back({row, column});
@@ -344,7 +344,7 @@ TEST_F(ScreenTest, ClreolFromMidRowUsesTheAttributeUnderTheCursor) {
     SETCURS(7, 10);
     CLREOL();
     EXPECT_EQ(rowChars(7), std::string(9, 'q') + std::string(71, ' '));
-    for (int column = 10; column <= 80; ++column) EXPECT_EQ(SCRATTR(7, column), 0x2A) << column;
+    for (int16_t column = 10; column <= 80; ++column) EXPECT_EQ(SCRATTR(7, column), 0x2A) << column;
     EXPECT_EQ(SCRATTR(7, 9), 0x17);
     EXPECT_EQ(rowChars(8), std::string(80, ' '));
 }
@@ -536,7 +536,7 @@ TEST_F(ScreenDeathTest, SetcolorOutsideItsRanges) {
 }
 
 TEST_F(ScreenDeathTest, SetrowsWithAnUnknownCount) {
-    for (int16_t rows : {0, 24, 26, 42, 49, 51, -25})
+    for (int16_t rows : std::initializer_list<int16_t>{0, 24, 26, 42, 49, 51, -25})
         EXPECT_EXIT(SETROWS(rows), ::testing::ExitedWithCode(255), illegal) << "SETROWS(" << rows << ")";
 }
 

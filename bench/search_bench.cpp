@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <string>
 
-#include "dialogs/fspec.h"
 #include "platform/text.h"
 #include "viewer/search.h"
 

@@ -13,15 +13,15 @@
 #include <cstring>
 
 #include "dialogs/editline.h"
+#include "dialogs/waitkey.h"
 #include "document/lines.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
-#include "platform/console.h"
-#include "dialogs/waitkey.h"
-#include "shared/viewstate.h"
-#include "shared/texts.h"
 #include "shared/settings.h"
+#include "shared/texts.h"
+#include "shared/viewstate.h"
 
 namespace zelo {
 

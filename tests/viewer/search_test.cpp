@@ -13,7 +13,6 @@
 #include "../fixtures/document_file.h"
 #include "../fixtures/screen_rows.h"
 #include "../fixtures/temp_drive.h"
-#include "dialogs/fspec.h"
 #include "document/lines.h"
 #include "platform/dos.h"
 #include "platform/files.h"

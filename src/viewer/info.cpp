@@ -53,8 +53,10 @@ void writeSearchLines() {
         PUTLINE("No search word in the queue.");
         return;
     }
-    PUTLINE("Last search text was " + quoteText + viewState.searchText + quoteText +
-            ", found at line" + NUMTEXT(viewState.foundLine));
+    // A new search that missed has found no line yet.
+    Text where = viewState.foundLine > 0 ? ", found at line" + NUMTEXT(viewState.foundLine)
+                                         : Text(", not found");
+    PUTLINE("Last search text was " + quoteText + viewState.searchText + quoteText + where);
     PUTLINE("  Pressing F3 will search for next occurrence of it, F9 for prior.");
 }
 

@@ -1,7 +1,7 @@
 // End-to-end: the text search on real bound copies in a pseudo-terminal. A hit on a later
 // screen in the found colours, letter case through the code page, overlapping matches with F3,
-// F9 back, the sideways scroll, the not-found message, and matches across the border of a
-// 6000-byte block in both directions.
+// F9 back, the sideways scroll, the not-found message and what a miss leaves shown, and matches
+// across the border of a 6000-byte block in both directions and inside a long line.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -153,6 +153,48 @@ TEST_F(SearchE2E, F9GoesBackToEarlierMatches) {
     expectFoundAt(*t, lines[49], 12, 3);
     press(*t, key::F(9));
     expectFoundAt(*t, lines[29], 12, 3);
+}
+
+// F9 goes to the last occurrence that starts before the match, also for a one-letter text.
+TEST_F(SearchE2E, F9AfterF3OnAShortTextGoesBack) {
+    std::vector<std::string> lines = hundredLines();
+    lines[39] = "xxAAAAxx";
+    auto t = open(lines);
+    search(*t, "a");
+    expectFoundAt(*t, lines[39], 3, 1);
+    press(*t, key::F(3));
+    expectFoundAt(*t, lines[39], 4, 1);
+    press(*t, key::F(9));
+    expectFoundAt(*t, lines[39], 3, 1);
+}
+
+// After a new search that misses, the match of the search before it is no longer shown and the
+// information screen claims no find.
+TEST_F(SearchE2E, ANewSearchThatMissesShowsNoMatch) {
+    std::vector<std::string> lines = hundredLines();
+    lines[0] = "Line 001 a needle";
+    auto t = open(lines);
+    search(*t, "needle");
+    expectFoundAt(*t, lines[0], 12, 6);
+    search(*t, "absent");
+    ASSERT_TRUE(t->waitFor("String \"ABSENT\" not found")) << t->screenText();
+    ASSERT_TRUE(t->waitFor([&] { return t->row(25).find("Line     1:") != std::string::npos; }, 6000))
+        << t->screenText();
+    expectFoundAt(*t, lines[0], 0, 0);
+    press(*t, key::F(1));
+    ASSERT_TRUE(t->waitFor("Press a key to return to document")) << t->screenText();
+    EXPECT_TRUE(t->waitFor("Last search text was \"ABSENT\", not found")) << t->screenText();
+}
+
+// A line longer than a block: the needle across text positions 6000 and 6001 of the line is
+// found, and the view scrolls right to show it.
+TEST_F(SearchE2E, AMatchAcrossABlockBorderInsideALongLineIsFound) {
+    std::vector<std::string> lines = {std::string(5996, '-') + "needle" + std::string(98, '-')};
+    for (int k = 2; k <= 30; ++k) lines.push_back(filler(k));
+    auto t = open(lines);
+    search(*t, "NEEDLE");
+    expectFoundAt(*t, std::string(74, '-') + "needle", 75, 6);
+    expectStatus(*t, "Col 5923:");
 }
 
 // The view scrolls right until the match's last character stands in column 80, and the next

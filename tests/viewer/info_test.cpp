@@ -92,6 +92,10 @@ TEST_F(InfoTest, CreditMarkAndSearchLines) {
          {"Text viewer written by Dorrow, Quillon Software.",
           "Current line range marked:          1 to 16000",
           "Last search text was \"A B\", found at line 1"}},
+        {"a new search that missed claims no find", 20, "", 0, 0, "FOX", 0,
+         {"Text viewer written by Dorrow,  Quillon Software.", "No lines are marked at this point.",
+          "Last search text was \"FOX\", not found",
+          "  Pressing F3 will search for next occurrence of it, F9 for prior."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -334,7 +334,7 @@ TEST_F(SearchTest, AWordAcrossTheBorderOfUncutBlocksIsFound) {
 // also those in blocks that reach across the end of a window.
 TEST_F(SearchTest, EveryOccurrenceIsFoundAcrossReadWindows) {
     std::vector<std::string> lines;
-    for (int k = 1; k <= 9000; ++k) lines.push_back(std::string(60 + k % 40, 'a' + k % 20));
+    for (int k = 1; k <= 9000; ++k) lines.push_back(std::string(static_cast<size_t>(60 + k % 40), static_cast<char>('a' + k % 20)));
     // Lines of 60 to 99 bytes: from line 1 to 3290 and from 3320 to 6570 lie some 260 KB each,
     // which one search reads in several windows.
     std::vector<int> needleLines = {1, 3290, 3300, 3301, 3320, 6570, 6580, 8999, 9000};

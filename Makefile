@@ -56,7 +56,7 @@ deb: setup
 	cmake --build --preset deb -j $(JOBS)
 	cpack --preset deb
 
-# ZELO against the reference pager: timings, bytes and instruction counts (bench/README.md).
+# ZELO beside less and most: bytes written, idle wake-ups, times, peak RSS (bench/README.md).
 bench: build
 	cmake --build --preset default --target bench
 

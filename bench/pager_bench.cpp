@@ -37,15 +37,15 @@ namespace key = e2e::key;
 // ---------------------------------------------------------------------------------------------
 // Settings
 
-constexpr int DocumentLines = 16000;               // the most a copy can hold
-constexpr int PageDowns = 5;                       // PgDn by PgDn from the top
+constexpr int DocumentLines = 16000;  // the most a copy can hold
+constexpr int PageDowns = 5;          // PgDn by PgDn from the top
 constexpr int IdleSeconds = 10;
-constexpr int QuietMs = 250;                       // no output this long: the screen has settled
+constexpr int QuietMs = 250;  // no output this long: the screen has settled
 constexpr int TimeoutMs = 20000;
-const std::string LastWord = "Zephyrquill";        // on the last line of each document only
-const std::string HitWord = "Marrowbine";          // on two lines: a search finds one, F3 the next
+const std::string LastWord = "Zephyrquill";  // on the last line of each document only
+const std::string HitWord = "Marrowbine";    // on two lines: a search finds one, F3 the next
 constexpr int FirstHit = 6001, NextHit = 11001;
-const std::vector<int> LongLines = {3, 4005, 4805, 9000, 15990};   // on the screens measured
+const std::vector<int> LongLines = {3, 4005, 4805, 9000, 15990};  // on the screens measured
 
 struct Settings {
     std::string tunezelo = ZELO_BINARY_DIR "/tunezelo";
@@ -63,7 +63,7 @@ struct Settings {
 
 struct Ran {
     int code = -1;
-    std::string output;   // standard output and error together
+    std::string output;  // standard output and error together
 };
 
 // Runs argv without a shell, standard input on /dev/null, and collects what it prints.
@@ -119,9 +119,10 @@ struct Words {
     unsigned next() { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; }
     void fill(std::string& text, size_t width) {
         static const char* const words[] = {
-            "the", "reader", "moves", "through", "a", "long", "document", "of", "plain", "text",
-            "and", "every", "screen", "shows", "lines", "cut", "at", "eighty", "columns", "while",
-            "status", "bar", "keeps", "count", "page", "after", "page", "until", "end"};
+            "the",   "reader", "moves",   "through", "a",      "long",  "document", "of",
+            "plain", "text",   "and",     "every",   "screen", "shows", "lines",    "cut",
+            "at",    "eighty", "columns", "while",   "status", "bar",   "keeps",    "count",
+            "page",  "after",  "page",    "until",   "end"};
         while (text.size() < width) text += std::string(words[next() % std::size(words)]) + " ";
         text.resize(width);
     }
@@ -168,8 +169,8 @@ Document makeDocument(const Settings& settings, const fs::path& dir, const std::
                       std::string (*lineOf)(int, Words&)) {
     Document doc{dir / (name + ".txt"), (dir / name).string()};
     writeDocument(doc.text, lineOf);
-    Ran bound = runProgram({settings.tunezelo, "bind", doc.text.string(), "-o", doc.copy,
-                            "--title", "Benchmark document", "--date", "07/15/93 10:00"});
+    Ran bound = runProgram({settings.tunezelo, "bind", doc.text.string(), "-o", doc.copy, "--title",
+                            "Benchmark document", "--date", "07/15/93 10:00"});
     if (bound.code != 0) throw std::runtime_error("binding failed: " + bound.output);
     return doc;
 }
@@ -193,7 +194,7 @@ bool cursorKeysApplication(std::string_view out) {
     bool application = false;
     for (size_t i = out.find('\x1b'); i != std::string_view::npos; i = out.find('\x1b', i + 1)) {
         std::string_view rest = out.substr(i);
-        if (rest.starts_with("\x1b" "c") || rest.starts_with("\x1b[!p")) application = false;
+        if (rest.starts_with("\033c") || rest.starts_with("\x1b[!p")) application = false;
         if (!rest.starts_with("\x1b[?")) continue;
         size_t end = rest.find_first_not_of("0123456789;", 3);
         if (end == std::string_view::npos || (rest[end] != 'h' && rest[end] != 'l')) continue;
@@ -207,22 +208,30 @@ bool cursorKeysApplication(std::string_view out) {
 // The viewers, as the benchmark drives them
 
 struct Viewer {
-    std::string name;             // the column heading
-    std::string program;          // empty: the bound copy of the document
+    std::string name;               // the column heading
+    std::string program;            // empty: the bound copy of the document
     std::vector<std::string> args;  // before the document's name
     std::vector<std::string> env;
-    int firstTextRow = 1;         // the screen row that shows the top line
-    int textRows = 24;            // document rows on the screen
-    bool chops = true;            // long lines cut at the right edge: one row, one line
-    bool paging = true;           // runs the Down, Up, PgDn and idle steps, and counts bytes
+    int firstTextRow = 1;  // the screen row that shows the top line
+    int textRows = 24;     // document rows on the screen
+    bool chops = true;     // long lines cut at the right edge: one row, one line
+    bool paging = true;    // runs the Down, Up, PgDn and idle steps, and counts bytes
     Key toTop, toEnd, nextHit, quit;
 };
 
 // The copy is told to skip ZELO.INI so that no file around it changes what is measured.
 Viewer zeloViewer() {
-    return {.name = "ZELO", .program = "", .args = {"/-I"}, .env = {},
-            .firstTextRow = 2, .textRows = 23, .chops = true, .paging = true,
-            .toTop = HomeKey, .toEnd = EndKey, .nextHit = plainKey(key::F(3)),
+    return {.name = "ZELO",
+            .program = "",
+            .args = {"/-I"},
+            .env = {},
+            .firstTextRow = 2,
+            .textRows = 23,
+            .chops = true,
+            .paging = true,
+            .toTop = HomeKey,
+            .toEnd = EndKey,
+            .nextHit = plainKey(key::F(3)),
             .quit = plainKey(key::esc)};
 }
 
@@ -233,17 +242,33 @@ Viewer lessViewer(const std::string& less, const std::vector<std::string>& optio
     bool chops = std::find(options.begin(), options.end(), "-S") != options.end();
     std::string name = "less";
     for (const std::string& option : options) name += " " + option;
-    return {.name = name, .program = less, .args = options, .env = {"LESSHISTFILE=-"},
-            .firstTextRow = 1, .textRows = 24, .chops = chops, .paging = chops,
-            .toTop = plainKey("g"), .toEnd = plainKey("G"), .nextHit = plainKey("n"),
+    return {.name = name,
+            .program = less,
+            .args = options,
+            .env = {"LESSHISTFILE=-"},
+            .firstTextRow = 1,
+            .textRows = 24,
+            .chops = chops,
+            .paging = chops,
+            .toTop = plainKey("g"),
+            .toEnd = plainKey("G"),
+            .nextHit = plainKey("n"),
             .quit = plainKey("q")};
 }
 
 // most cuts long lines by default; its status line is row 24, its message line row 25.
 Viewer mostViewer(const std::string& most) {
-    return {.name = "most", .program = most, .args = {}, .env = {},
-            .firstTextRow = 1, .textRows = 23, .chops = true, .paging = true,
-            .toTop = plainKey("T"), .toEnd = plainKey("B"), .nextHit = plainKey("n"),
+    return {.name = "most",
+            .program = most,
+            .args = {},
+            .env = {},
+            .firstTextRow = 1,
+            .textRows = 23,
+            .chops = true,
+            .paging = true,
+            .toTop = plainKey("T"),
+            .toEnd = plainKey("B"),
+            .nextHit = plainKey("n"),
             .quit = plainKey("q")};
 }
 
@@ -252,7 +277,9 @@ Viewer mostViewer(const std::string& most) {
 // any of them.
 e2e::TermOptions optionsFor(const Viewer& v, const Document& doc, const fs::path& dir) {
     e2e::TermOptions options{.program = v.program.empty() ? doc.copy : v.program,
-                             .args = v.args, .env = v.env, .cwd = dir.string()};
+                             .args = v.args,
+                             .env = v.env,
+                             .cwd = dir.string()};
     // The name as given is what less and most show in their prompts: the same short one for both.
     if (!v.program.empty()) options.args.push_back(doc.text.filename().string());
     options.env.push_back("HOME=" + dir.string());
@@ -264,18 +291,39 @@ e2e::TermOptions optionsFor(const Viewer& v, const Document& doc, const fs::path
 
 // The figures the table shows; each holds one value a round.
 enum Metric {
-    DownBytes, UpBytes, FirstBytes, PageBytes, PageLines, EndBytes, NextHitBytes,
-    IdleWakeups, IdleCpuMs, LargeSearchMs, FirstMs, PeakRssKiB, EndMs, LargePeakRssKiB,
+    DownBytes,
+    UpBytes,
+    FirstBytes,
+    PageBytes,
+    PageLines,
+    EndBytes,
+    NextHitBytes,
+    IdleWakeups,
+    IdleCpuMs,
+    LargeSearchMs,
+    FirstMs,
+    PeakRssKiB,
+    EndMs,
+    LargePeakRssKiB,
     MetricCount
 };
 
 // The steps whose instructions callgrind counts.
-enum Counted { CountFirst, CountDown, CountUp, CountPage, CountEnd, CountNextHit,
-               CountLargeSearch, CountIdle, CountedCount };
+enum Counted {
+    CountFirst,
+    CountDown,
+    CountUp,
+    CountPage,
+    CountEnd,
+    CountNextHit,
+    CountLargeSearch,
+    CountIdle,
+    CountedCount
+};
 
 struct Figures {
     std::array<std::vector<double>, MetricCount> values;
-    std::array<std::vector<double>, CountedCount> instructions;   // millions
+    std::array<std::vector<double>, CountedCount> instructions;  // millions
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -292,8 +340,12 @@ e2e::TermOptions underCallgrind(const e2e::TermOptions& options, const Callgrind
                                 const fs::path& dir) {
     e2e::TermOptions wrapped = options;
     wrapped.program = cg.valgrind;
-    wrapped.args = {"--tool=callgrind", "-q", "--log-file=" + (dir / "valgrind.log").string(),
-                    "--callgrind-out-file=" + cg.outFile, "--dump-instr=no", options.program};
+    wrapped.args = {"--tool=callgrind",
+                    "-q",
+                    "--log-file=" + (dir / "valgrind.log").string(),
+                    "--callgrind-out-file=" + cg.outFile,
+                    "--dump-instr=no",
+                    options.program};
     wrapped.args.insert(wrapped.args.end(), options.args.begin(), options.args.end());
     return wrapped;
 }
@@ -323,16 +375,20 @@ double msBetween(Clock::time_point from, Clock::time_point to) {
 struct Session {
     const Viewer& viewer;
     Callgrind& cg;
-    std::optional<fs::path> captures;   // where each step's output goes, when kept
+    std::optional<fs::path> captures;  // where each step's output goes, when kept
     int timeoutMs;
-    Clock::time_point started;          // just before the fork and exec
+    Clock::time_point started;  // just before the fork and exec
     e2e::Term t;
-    bool record = true;                 // false in the warm-up round
+    bool record = true;  // false in the warm-up round
 
     Session(const Viewer& v, const e2e::TermOptions& options, Callgrind& callgrind,
             std::optional<fs::path> captureDir, int timeout)
-        : viewer(v), cg(callgrind), captures(std::move(captureDir)), timeoutMs(timeout),
-          started(Clock::now()), t(options) {}
+        : viewer(v),
+          cg(callgrind),
+          captures(std::move(captureDir)),
+          timeoutMs(timeout),
+          started(Clock::now()),
+          t(options) {}
 };
 
 // The line a screen row shows, from the number it starts with; 0 for any other row.
@@ -381,14 +437,16 @@ Clock::time_point settleOn(Session& s, const std::function<bool()>& shown,
                            const std::string& what) {
     Clock::time_point lastOutput = Clock::now();
     size_t seen = s.t.output().size();
-    bool done = s.t.waitFor([&] {
-        Clock::time_point now = Clock::now();
-        if (s.t.output().size() != seen) {
-            seen = s.t.output().size();
-            lastOutput = now;
-        }
-        return msBetween(lastOutput, now) >= QuietMs && shown();
-    }, s.timeoutMs);
+    bool done = s.t.waitFor(
+        [&] {
+            Clock::time_point now = Clock::now();
+            if (s.t.output().size() != seen) {
+                seen = s.t.output().size();
+                lastOutput = now;
+            }
+            return msBetween(lastOutput, now) >= QuietMs && shown();
+        },
+        s.timeoutMs);
     if (!done)
         throw std::runtime_error(s.viewer.name + ": " + what + " did not show in time:\n" +
                                  s.t.screenText());
@@ -412,9 +470,9 @@ void capture(const Session& s, const std::string& step, const std::string& bytes
 }
 
 struct StepFigures {
-    double ms = 0;                // from the keys to the last byte of the screen
-    double bytes = 0;             // written to the terminal
-    double instructions = 0;      // millions, callgrind sessions only
+    double ms = 0;            // from the keys to the last byte of the screen
+    double bytes = 0;         // written to the terminal
+    double instructions = 0;  // millions, callgrind sessions only
 };
 
 // Sends keys, waits for the screen they must give, and takes the step's figures.
@@ -444,7 +502,8 @@ void count(Session& s, Figures& f, Counted step, double millions) {
 // The steps
 
 void firstScreen(Session& s, Figures& f) {
-    Clock::time_point last = settleOn(s, [&] { return screenFrom(s, 1); }, "the first screen");
+    Clock::time_point last = settleOn(
+        s, [&] { return screenFrom(s, 1); }, "the first screen");
     capture(s, "first screen", s.t.output());
     keep(s, f, FirstMs, msBetween(s.started, last));
     if (s.viewer.paging) keep(s, f, FirstBytes, static_cast<double>(s.t.output().size()));
@@ -453,12 +512,13 @@ void firstScreen(Session& s, Figures& f) {
 
 void backToTop(Session& s) {
     s.t.send(bytesOf(s, s.viewer.toTop));
-    settleOn(s, [&] { return screenFrom(s, 1); }, "the first line on top");
+    settleOn(
+        s, [&] { return screenFrom(s, 1); }, "the first line on top");
 }
 
 void toEnd(Session& s, Figures& f) {
-    StepFigures end = measure(s, bytesOf(s, s.viewer.toEnd),
-                              [&] { return someTextRowShows(s, DocumentLines); }, "End");
+    StepFigures end = measure(
+        s, bytesOf(s, s.viewer.toEnd), [&] { return someTextRowShows(s, DocumentLines); }, "End");
     keep(s, f, EndMs, end.ms);
     if (s.viewer.paging) keep(s, f, EndBytes, end.bytes);
     count(s, f, CountEnd, end.instructions);
@@ -466,10 +526,12 @@ void toEnd(Session& s, Figures& f) {
 
 // One Down and one Up from the top, each awaited.
 void lineSteps(Session& s, Figures& f) {
-    StepFigures down = measure(s, bytesOf(s, Down), [&] { return screenFrom(s, 2); }, "Down");
+    StepFigures down = measure(
+        s, bytesOf(s, Down), [&] { return screenFrom(s, 2); }, "Down");
     keep(s, f, DownBytes, down.bytes);
     count(s, f, CountDown, down.instructions);
-    StepFigures up = measure(s, bytesOf(s, Up), [&] { return screenFrom(s, 1); }, "Up");
+    StepFigures up = measure(
+        s, bytesOf(s, Up), [&] { return screenFrom(s, 1); }, "Up");
     keep(s, f, UpBytes, up.bytes);
     count(s, f, CountUp, up.instructions);
 }
@@ -482,10 +544,13 @@ void pageSteps(Session& s, Figures& f) {
     int top = topLine(s);
     for (int k = 1; k <= PageDowns; ++k) {
         int shownTop = 0;
-        StepFigures page = measure(s, std::string(key::pgDn), [&] {
-            shownTop = topLine(s);
-            return shownTop > top && screenFrom(s, shownTop);
-        }, "PgDn " + std::to_string(k));
+        StepFigures page = measure(
+            s, std::string(key::pgDn),
+            [&] {
+                shownTop = topLine(s);
+                return shownTop > top && screenFrom(s, shownTop);
+            },
+            "PgDn " + std::to_string(k));
         bytes += page.bytes;
         instructions += page.instructions;
         keep(s, f, PageLines, shownTop - top);
@@ -500,17 +565,20 @@ void pageSteps(Session& s, Figures& f) {
 StepFigures search(Session& s, const std::string& word, int line, const std::string& step) {
     size_t mark = s.t.mark();
     s.t.send("/");
-    settleOn(s, [&] { return s.t.output().size() > mark; }, "the search prompt");
+    settleOn(
+        s, [&] { return s.t.output().size() > mark; }, "the search prompt");
     s.t.send(word);
-    settleOn(s, [&] { return someRowHolds(s, word); }, "the typed word");
-    return measure(s, std::string(key::enter), [&] { return someTextRowShows(s, line); }, step);
+    settleOn(
+        s, [&] { return someRowHolds(s, word); }, "the typed word");
+    return measure(
+        s, std::string(key::enter), [&] { return someTextRowShows(s, line); }, step);
 }
 
 // A search that finds the first of the two lines with the hit word, then the next hit.
 void nextHit(Session& s, Figures& f) {
     search(s, HitWord, FirstHit, "search");
-    StepFigures next = measure(s, bytesOf(s, s.viewer.nextHit),
-                               [&] { return someTextRowShows(s, NextHit); }, "next hit");
+    StepFigures next = measure(
+        s, bytesOf(s, s.viewer.nextHit), [&] { return someTextRowShows(s, NextHit); }, "next hit");
     if (s.viewer.paging) keep(s, f, NextHitBytes, next.bytes);
     count(s, f, CountNextHit, next.instructions);
 }
@@ -584,7 +652,8 @@ void benchSession(Session& s, Figures& f, bool withIdle) {
 
 // The 10 MB document: the search from the top to its last line.
 void largeSession(Session& s, Figures& f) {
-    settleOn(s, [&] { return screenFrom(s, 1); }, "the first screen");
+    settleOn(
+        s, [&] { return screenFrom(s, 1); }, "the first screen");
     StepFigures found = search(s, LastWord, DocumentLines, "large search");
     keep(s, f, LargeSearchMs, found.ms);
     count(s, f, CountLargeSearch, found.instructions);
@@ -600,7 +669,7 @@ struct Bench {
     fs::path dir;
     Document document, large;
     std::vector<Viewer> viewers;
-    std::vector<Figures> figures;      // one for each viewer
+    std::vector<Figures> figures;  // one for each viewer
 };
 
 std::optional<fs::path> captureDir(const Bench& b) {
@@ -646,7 +715,8 @@ void countedSessions(Bench& b) {
         const Viewer& v = b.viewers[k];
         if (!v.paging) continue;
         std::fprintf(stderr, "%s under callgrind\n", v.name.c_str());
-        Callgrind cg{.on = true, .valgrind = b.settings.valgrind,
+        Callgrind cg{.on = true,
+                     .valgrind = b.settings.valgrind,
                      .control = b.settings.callgrindControl,
                      .outFile = (b.dir / captureName(v.name, "callgrind")).string()};
         {
@@ -656,8 +726,8 @@ void countedSessions(Bench& b) {
         }
         cg.outFile = (b.dir / captureName(v.name, "callgrind-large")).string();
         cg.dumps = 0;
-        Session s(v, underCallgrind(optionsFor(v, b.large, b.dir), cg, b.dir), cg,
-                  std::nullopt, 120000);
+        Session s(v, underCallgrind(optionsFor(v, b.large, b.dir), cg, b.dir), cg, std::nullopt,
+                  120000);
         largeSession(s, b.figures[k]);
     }
 }
@@ -725,9 +795,14 @@ struct CountedRow {
 };
 
 const CountedRow CountedRows[] = {
-    {"first screen (from exec)", CountFirst}, {"one Down", CountDown}, {"one Up", CountUp},
-    {"PgDn (mean of 5)", CountPage}, {"End", CountEnd}, {"F3 to the next hit", CountNextHit},
-    {"search to the last line of the 10 MB copy", CountLargeSearch}, {"idle 10 s", CountIdle},
+    {"first screen (from exec)", CountFirst},
+    {"one Down", CountDown},
+    {"one Up", CountUp},
+    {"PgDn (mean of 5)", CountPage},
+    {"End", CountEnd},
+    {"F3 to the next hit", CountNextHit},
+    {"search to the last line of the 10 MB copy", CountLargeSearch},
+    {"idle 10 s", CountIdle},
 };
 
 bool isLess(const Viewer& v) { return v.name.rfind("less", 0) == 0; }
@@ -832,13 +907,20 @@ Settings parseArguments(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string word = argv[i];
         bool hasValue = i + 1 < argc;
-        if (word == "--runs" && hasValue) settings.runs = std::atoi(argv[++i]);
-        else if (word == "--tunezelo" && hasValue) settings.tunezelo = argv[++i];
-        else if (word == "--less" && hasValue) settings.less = argv[++i];
-        else if (word == "--most" && hasValue) settings.most = argv[++i];
-        else if (word == "--instructions") settings.instructions = true;
-        else if (word == "--keep") settings.keep = true;
-        else throw std::invalid_argument(Usage);
+        if (word == "--runs" && hasValue)
+            settings.runs = std::atoi(argv[++i]);
+        else if (word == "--tunezelo" && hasValue)
+            settings.tunezelo = argv[++i];
+        else if (word == "--less" && hasValue)
+            settings.less = argv[++i];
+        else if (word == "--most" && hasValue)
+            settings.most = argv[++i];
+        else if (word == "--instructions")
+            settings.instructions = true;
+        else if (word == "--keep")
+            settings.keep = true;
+        else
+            throw std::invalid_argument(Usage);
     }
     if (settings.runs < 1)
         throw std::invalid_argument("pager_bench: --runs needs a number above 0");
@@ -856,8 +938,10 @@ struct WorkDir {
         fs::create_directories(path);
     }
     ~WorkDir() {
-        if (keep) std::printf("\nfiles kept in %s\n", path.c_str());
-        else fs::remove_all(path);
+        if (keep)
+            std::printf("\nfiles kept in %s\n", path.c_str());
+        else
+            fs::remove_all(path);
     }
 };
 
@@ -879,13 +963,16 @@ std::vector<Viewer> viewersOf(const Settings& settings) {
 }
 
 void printHeader(const Bench& b) {
-    std::printf("documents: %d lines (%ju bytes, %zu long lines) and %d lines (%ju bytes); 80x25, "
-                "TERM=xterm-256color\n", DocumentLines,
-                static_cast<uintmax_t>(fs::file_size(b.document.text)), LongLines.size(),
-                DocumentLines, static_cast<uintmax_t>(fs::file_size(b.large.text)));
+    std::printf(
+        "documents: %d lines (%ju bytes, %zu long lines) and %d lines (%ju bytes); 80x25, "
+        "TERM=xterm-256color\n",
+        DocumentLines, static_cast<uintmax_t>(fs::file_size(b.document.text)), LongLines.size(),
+        DocumentLines, static_cast<uintmax_t>(fs::file_size(b.large.text)));
     std::printf("%s", versionOf("less", b.settings.less).c_str());
-    if (hasMost(b)) std::printf(", %s", versionOf("most", b.settings.most).c_str());
-    else std::printf("; no most at %s: its column is left out", b.settings.most.c_str());
+    if (hasMost(b))
+        std::printf(", %s", versionOf("most", b.settings.most).c_str());
+    else
+        std::printf("; no most at %s: its column is left out", b.settings.most.c_str());
     std::printf("; %d interleaved rounds after a warm-up\n\n", b.settings.runs);
     std::fflush(stdout);
 }
@@ -894,8 +981,12 @@ int benchmark(const Settings& settings) {
     for (const std::string& program : {settings.tunezelo, settings.less})
         if (!executable(program)) throw std::runtime_error("not found: " + program);
     WorkDir dir(settings.keep);
-    Bench b{settings, dir.path, makeDocument(settings, dir.path, "BENCHDOC", benchLine),
-            makeDocument(settings, dir.path, "LARGEDOC", largeLine), viewersOf(settings), {}};
+    Bench b{settings,
+            dir.path,
+            makeDocument(settings, dir.path, "BENCHDOC", benchLine),
+            makeDocument(settings, dir.path, "LARGEDOC", largeLine),
+            viewersOf(settings),
+            {}};
     b.figures.resize(b.viewers.size());
     printHeader(b);
     interleavedRounds(b);

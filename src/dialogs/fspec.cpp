@@ -147,7 +147,8 @@ bool directoryPartMissing(const Text& result, const TypedPath& typed) {
 }  // namespace
 
 void EXTFSPEC(const Text& spec, const Text& defaultExt, Text& result, int16_t& status) {
-    const Text typedSpec = spec;                 // copied first: spec and result may be one text
+    // Copied first: spec and result may be one text, and result is cleared below.
+    const Text typedSpec = spec;  // NOLINT(performance-unnecessary-copy-initialization)
     Text s = UPPERTXT(typedSpec);
     Text e = defaultExtension(defaultExt);
     result.clear();

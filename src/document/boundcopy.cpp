@@ -98,7 +98,8 @@ void readLineEnds(const LayoutFile& file, int32_t at, int32_t textBytes) {
     Text ends = bytesAt(file, at, LineEndSize * (count + 1));
     checkIndex(lineEndsDamage(ends, count, textBytes));
     for (int32_t i = 0; i <= count; ++i)
-        lineIndex.entries[i] = le32At(ends, static_cast<size_t>(LineEndSize * i)) + documentSource.basePos;
+        lineIndex.entries[i] =
+            le32At(ends, static_cast<size_t>(i) * LineEndSize) + documentSource.basePos;
 }
 
 }  // namespace
@@ -140,12 +141,12 @@ bool readLogo(const LayoutFile& file, int32_t at, int32_t size, LogoRecords& log
     if (!inside(at, length, size)) return false;
     Text body = bytesAt(file, at + LogoBlockFixed, length - LogoBlockFixed);
     for (int32_t g = 0; g < glyphs; ++g) {
-        size_t record = static_cast<size_t>(GlyphRecordSize * g);
+        size_t record = static_cast<size_t>(g) * GlyphRecordSize;
         logo.codes[g] = static_cast<uint8_t>(body[record]);
         logo.bitmaps[g] = body.substr(record + 1, GlyphRows);
     }
     logo.count = static_cast<int16_t>(glyphs);
-    logo.text = body.substr(static_cast<size_t>(GlyphRecordSize * glyphs));
+    logo.text = body.substr(static_cast<size_t>(glyphs) * GlyphRecordSize);
     return true;
 }
 

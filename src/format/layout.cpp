@@ -186,7 +186,7 @@ const char* indexHeadDamage(const Text& head, int64_t room) {
 const char* lineEndsDamage(const Text& ends, int32_t count, int32_t textBytes) {
     int32_t previous = 0;
     for (int32_t i = 0; i <= count; ++i) {
-        int32_t end = le32At(ends, static_cast<size_t>(LineEndSize * i));
+        int32_t end = le32At(ends, static_cast<size_t>(i) * LineEndSize);
         if (i == 0 && end != -1) return "the first line end is not -1";
         if (i > 0 && end <= previous) return "the line ends do not increase";
         if (end > textBytes) return "the line ends run past the text";

@@ -28,7 +28,7 @@ void writeReport(const std::string& bytes) {
 // Keys typed just before the failure (a held key's repeats) must not answer the question:
 // a short pause, then whatever came in is dropped before the one key is awaited.
 void waitForOneKey() {
-    const timespec pause = {0, 300 * 1000 * 1000};
+    const timespec pause = {0, 300L * 1000 * 1000};
     nanosleep(&pause, nullptr);
     terminalPoll(0);
     screen.pendingKeys.clear();
@@ -43,9 +43,10 @@ void waitForOneKey() {
 void keepReportInSight() {
     const int16_t lastShown = static_cast<int16_t>(std::min<int>(terminal.termRows, screen.rows) - 1);
     const int16_t scrollEnd = static_cast<int16_t>(screen.rows - 1);
-    const int16_t messageRow = std::min<int16_t>(screen.cursorRow + 1, scrollEnd);
-    const int16_t promptRow = std::min<int16_t>(messageRow + 1, scrollEnd);
-    if (promptRow > lastShown) SETCURS(std::max<int16_t>(1, lastShown - 2), 1);
+    const int16_t messageRow = std::min(static_cast<int16_t>(screen.cursorRow + 1), scrollEnd);
+    const int16_t promptRow = std::min(static_cast<int16_t>(messageRow + 1), scrollEnd);
+    if (promptRow > lastShown)
+        SETCURS(std::max<int16_t>(1, static_cast<int16_t>(lastShown - 2)), 1);
 }
 
 }  // namespace

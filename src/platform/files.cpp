@@ -25,9 +25,9 @@ namespace zelo {
 
 namespace {
 
-constexpr size_t ReadBufferSize = 64 * 1024;
+constexpr size_t ReadBufferSize = size_t{64} * 1024;
 // A read at least this large goes straight into the caller's text, past the buffer.
-constexpr size_t DirectReadSize = 16 * 1024;
+constexpr size_t DirectReadSize = size_t{16} * 1024;
 // Append mode looks for the end-of-file mark among this many bytes at the file's end.
 constexpr int64_t AppendTailSize = UpdateTailSize;
 constexpr int CtrlZ = 0x1A;

@@ -5,7 +5,7 @@ namespace zelo {
 
 int16_t modelRowOf(int16_t termRow, int16_t termRows, int16_t modelRows) {
     if (termRow < 1 || termRow > termRows) return 0;
-    if (termRows >= modelRows) return termRow <= modelRows ? termRow : 0;
+    if (termRows >= modelRows) return termRow <= modelRows ? termRow : int16_t{0};
     return termRow == termRows ? modelRows : termRow;
 }
 
@@ -13,7 +13,7 @@ int16_t terminalRowOf(int16_t modelRow, int16_t termRows, int16_t modelRows) {
     if (modelRow < 1 || modelRow > modelRows) return 0;
     if (termRows >= modelRows) return modelRow;
     if (modelRow == modelRows) return termRows;
-    return modelRow < termRows ? modelRow : 0;
+    return modelRow < termRows ? modelRow : int16_t{0};
 }
 
 }  // namespace zelo

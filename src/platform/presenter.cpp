@@ -214,7 +214,8 @@ std::string presentBytes(FrontBuffer& front, const ScreenModel& model, int16_t t
     const GlyphTable glyphs = glyphTableOf(model);
     for (int16_t row = 1; row <= termRows; ++row) {
         int16_t modelRow = modelRowOf(row, termRows, model.rows);
-        const ShownCell* shown = &front.cells[(row - 1) * termColumns];
+        const ShownCell* shown =
+            &front.cells[static_cast<size_t>(row - 1) * static_cast<size_t>(termColumns)];
         for (int16_t column = 1; column <= termColumns; ++column) {
             ShownCell want = wantedCell(model, glyphs, modelRow, column);
             if (shown[column - 1] == want) continue;

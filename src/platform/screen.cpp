@@ -105,9 +105,10 @@ void writeTab() {
 // next character lands on the cursor's cell.
 void stepCursor(CursorStep step) {
     screen.wrapPending = false;
-    screen.cursorRow = std::clamp<int16_t>(screen.cursorRow + step.rows, 1, screen.rows);
-    screen.cursorColumn =
-        std::clamp<int16_t>(screen.cursorColumn + step.columns, 1, ScreenColumns);
+    screen.cursorRow =
+        std::clamp<int16_t>(static_cast<int16_t>(screen.cursorRow + step.rows), 1, screen.rows);
+    screen.cursorColumn = std::clamp<int16_t>(
+        static_cast<int16_t>(screen.cursorColumn + step.columns), 1, ScreenColumns);
 }
 
 void putCharacter(uint8_t code) {

@@ -137,7 +137,11 @@ bool enterRawMode() {
     return tty.raw;
 }
 
-bool hasString(const char* value) { return value != nullptr && value != reinterpret_cast<char*>(-1); }
+// terminfo answers (char*)-1 for a name that is not a string capability.
+bool hasString(const char* value) {
+    const char* notString = reinterpret_cast<char*>(-1);  // NOLINT(performance-no-int-to-ptr)
+    return value != nullptr && value != notString;
+}
 
 // A capability that the presenter cannot do without keeps its ANSI form when terminfo
 // lacks it; an optional one is then simply not sent.

@@ -58,7 +58,7 @@ int16_t TEXTPOS(int32_t start, const Text& text, const Text& sought) {
     if (static_cast<size_t>(start) > text.size()) return 0;
     if (sought.empty()) return static_cast<int16_t>(start);
     size_t found = text.find(sought, indexOf(start));
-    return found == Text::npos ? 0 : static_cast<int16_t>(found + 1);
+    return found == Text::npos ? int16_t{0} : static_cast<int16_t>(found + 1);
 }
 
 int16_t TEXTPOS(const Text& text, const Text& sought) { return TEXTPOS(1, text, sought); }
@@ -152,7 +152,8 @@ double radixValue(const Text& scan, size_t from, int base) {
 }
 
 double ampersandValue(const Text& scan) {
-    char kind = scan.size() > 1 ? static_cast<char>(upperByte(static_cast<uint8_t>(scan[1]))) : 0;
+    char kind =
+        scan.size() > 1 ? static_cast<char>(upperByte(static_cast<uint8_t>(scan[1]))) : '\0';
     if (kind == 'H') return radixValue(scan, 2, 16);
     if (kind == 'O') return radixValue(scan, 2, 8);
     return radixValue(scan, 1, 8);
@@ -176,7 +177,8 @@ Text decimalPart(const Text& scan, size_t from) {
     }
     if (!hasDigits) return Text();
     Text number = scan.substr(from, end - from);
-    char marker = end < scan.size() ? static_cast<char>(upperByte(static_cast<uint8_t>(scan[end]))) : 0;
+    char marker =
+        end < scan.size() ? static_cast<char>(upperByte(static_cast<uint8_t>(scan[end]))) : '\0';
     if (marker != 'E' && marker != 'D') return number;
     size_t digitsFrom = end + 1;
     if (digitsFrom < scan.size() && (scan[digitsFrom] == '+' || scan[digitsFrom] == '-')) ++digitsFrom;

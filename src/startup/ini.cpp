@@ -114,7 +114,7 @@ void readRecord(const Text& raw) {
     if (isComment(line)) return;
     if (hasName(line, "PORT=")) {
         printerSettings.port = valueAfter(line, "PORT=");
-    } else if (hasName(line, "PTYPE=")) {
+    } else if (hasName(line, "PTYPE=")) {  // NOLINT(bugprone-branch-clone): accepted, unused
         // accepted for older files; nothing depends on the printer type
     } else if (readPrinterString(line)) {
     } else if (TAKELEFT(line, 6) == "COLOR=") {

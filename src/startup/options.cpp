@@ -109,7 +109,7 @@ bool applySwitch(const Text& word) {
         startupOptions.monochrome = "N";
     } else if (TAKELEFT(word, 2) == "/P") {
         printerSettings.port = SUBTEXT(word, 3);
-    } else if (applyStartLine(word)) {
+    } else if (applyStartLine(word)) {  // NOLINT(bugprone-branch-clone): applied by the test
     } else if (word == ".") {
         documentSource.basePos = -1;
     } else if (word == "/-I") {

@@ -40,7 +40,8 @@ void drawStatusLine(int16_t top) {
             int32_t{lineIndex.lineCount}, int32_t{viewState.leftColumn}, lineIndex.maxWidth},
            false);
     if (screen.cursorRow != promptRow()) {
-        FASTPUT(BLANKS(ScreenColumns), promptRow() - 1, 1, colorScheme.textAttr, 0, 1);
+        FASTPUT(BLANKS(ScreenColumns), static_cast<int16_t>(promptRow() - 1), 1,
+                colorScheme.textAttr, 0, 1);
     }
 }
 

@@ -268,6 +268,7 @@ bool toggleRuler() {
 
 // 25 rows, or the most rows the display can show: 50, else 43, else 25 again.
 bool switchRows() {
+    // NOLINTNEXTLINE(bugprone-branch-clone): 25 both from a tall mode and without one
     if (viewState.textRows > PlainRows) {
         viewState.textRows = PlainRows;
     } else if (HASVGA() != 0) {

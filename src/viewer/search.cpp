@@ -263,7 +263,7 @@ SearchHit findForward(const SearchPattern& pattern, int32_t start) {
     window.textLength = textLength();
     int32_t found = searchBlocksForward(window, pattern, start);
     if (found == 0) return {};
-    int16_t lo = start == 1 ? 1 : viewState.foundLine;
+    int16_t lo = start == 1 ? int16_t{1} : viewState.foundLine;
     return {documentSource.basePos + found, lo, lineIndex.lineCount};
 }
 
@@ -385,7 +385,7 @@ void FINDTEXT(const Text& text, int32_t start, bool foldCase) {
     showProgressMark(start);
     SearchPattern pattern = searchPattern(text, foldCase);
     SearchHit hit = start > 0 ? findForward(pattern, start) : findBackward(pattern, start);
-    int16_t line = hit.position > 0 ? lineOfPosition(hit.position, hit.lo, hit.hi) : 0;
+    int16_t line = hit.position > 0 ? lineOfPosition(hit.position, hit.lo, hit.hi) : int16_t{0};
     if (line == 0) {
         reportNotFound(text);
         return;

@@ -29,7 +29,7 @@ constexpr size_t PlainFlush = 65536;      // converted bytes gathered before one
 int16_t openingLine(int16_t startLine) {
     if (lineIndex.lineCount == 0) return 0;
     if (startLine > lineIndex.lineCount) return lineIndex.lineCount;
-    return startLine < 1 ? 1 : startLine;
+    return startLine < 1 ? int16_t{1} : startLine;
 }
 
 // The block of document bytes last read, and the file position of its first byte.

@@ -88,12 +88,14 @@ CodePoints decodeUtf8(const Bytes& bytes) {
 // number, which CP437 lacks, so they are counted and named like any other such character.
 CodePoints decodeSingleByte(const Bytes& bytes, const char* from) {
     iconv_t converter = ::iconv_open("UTF-32LE", from);
-    if (converter == reinterpret_cast<iconv_t>(-1)) fail(std::string("iconv cannot read ") + from);
+    // iconv_open answers (iconv_t)-1 when it cannot convert.
+    const iconv_t failed = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
+    if (converter == failed) fail(std::string("iconv cannot read ") + from);
     CodePoints codes;
     codes.reserve(bytes.size());
     char* in = const_cast<char*>(bytes.data());
     size_t inLeft = bytes.size();
-    std::string out(4 * 4096, '\0');
+    std::string out(size_t{4} * 4096, '\0');
     while (inLeft > 0) {
         char* to = out.data();
         size_t toLeft = out.size();

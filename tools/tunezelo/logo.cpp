@@ -94,7 +94,8 @@ Bytes logoFromPicture(const Bytes& picture, const std::vector<int32_t>& codes, c
         for (size_t column = 0; column < lit.size(); ++column) {
             if (!lit[column]) continue;
             size_t glyph = column / GlyphColumns;
-            bitmaps[glyph * PictureRows + row] |= static_cast<char>(0x80 >> (column % GlyphColumns));
+            char& bits = bitmaps[glyph * PictureRows + row];
+            bits = static_cast<char>(bits | (0x80 >> (column % GlyphColumns)));
         }
     }
     int32_t glyphs = static_cast<int32_t>(codes.size());

@@ -220,7 +220,7 @@ unsigned permissionsOf(const std::string& path) {
 
 int options(const std::vector<std::string>& words) {
     if (words.size() < 2) fail("options needs COPY and WORDS (try tunezelo help options)");
-    std::string copy = words[0];
+    const std::string& copy = words[0];
     std::string joined = words[1];
     for (size_t i = 2; i < words.size(); ++i) joined += " " + words[i];
     ProgramFile program = readProgram(copy);

@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Where `make install` puts bin/, share/man/ and share/doc/; DESTDIR stages it elsewhere.
 PREFIX ?= /usr/local
 
-.PHONY: all setup configure build programs test demo install deb bench clean
+.PHONY: all setup configure build programs test tidy demo install deb bench clean
 
 all: build
 
@@ -29,11 +29,21 @@ configure: setup
 build: configure
 	cmake --build --preset default -j $(JOBS)
 
-test: build
+test: build tidy
 	ctest --preset default -j $(JOBS)
 	cmake --preset sanitize >/dev/null
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
+
+# The bugprone and performance checks of .clang-tidy over src/ and tools/; any finding fails.
+# The log, without its colours and its per-file chatter, is shown only when it holds a finding.
+TIDY := run-clang-tidy-14
+tidy: configure
+	@command -v $(TIDY) >/dev/null || { echo "$(TIDY) is missing: apt-get install clang-tidy-14"; exit 1; }
+	@$(TIDY) -p build -j $(JOBS) -quiet '^$(CURDIR)/(src|tools)/' >build/tidy.log 2>&1 || \
+	  { sed 's/\x1b\[[0-9;]*m//g' build/tidy.log | grep -vE '^(clang-tidy-14 |[0-9]+ warnings generated\.$$)'; \
+	    echo "clang-tidy: findings above (all of it in build/tidy.log)"; exit 1; }
+	@echo "clang-tidy: src/ and tools/ clean"
 
 # The two programs alone, without the tests.
 programs: configure

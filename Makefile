@@ -2,7 +2,7 @@
 # Both first install the Debian packages the build needs when they are missing.
 
 PACKAGES := g++ cmake ninja-build pkg-config make libncurses-dev libgtest-dev libgmock-dev libvterm-dev \
-            libbenchmark-dev clang libclang-rt-14-dev dpkg-dev libunistring-dev less most
+            libbenchmark-dev clang libclang-rt-14-dev dpkg-dev libunistring-dev clang-tidy-14 less most
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Where `make install` puts bin/, share/man/ and share/doc/; DESTDIR stages it elsewhere.
 PREFIX ?= /usr/local

@@ -406,7 +406,7 @@ TEST_F(Viewer, InformationScreenCellForCell) {
                                     {"No search word in the queue."}));
     int row = 0, col = 0;
     t->cursor(row, col);
-    EXPECT_EQ(row, 18);
+    EXPECT_EQ(row, static_cast<int>(InfoKeyLines.size()) + 5);   // after "Press a key ..."
     EXPECT_EQ(col, 34);
 
     press(*t, "x");   // the key that ends the screen does nothing else
@@ -453,7 +453,7 @@ TEST_F(Viewer, InformationScreenThrowsAwayKeysTypedAheadAndEndsOnAClick) {
     t->send(key::F(1) + std::string(key::down) + std::string(key::down));
     ASSERT_TRUE(t->waitFor("Press a key to return to document")) << t->screenText();
     t->settle();
-    EXPECT_EQ(trimmed(t->row(18)), "Press a key to return to document");
+    EXPECT_EQ(trimmed(t->row(static_cast<int>(InfoKeyLines.size()) + 5)), "Press a key to return to document");
     ASSERT_TRUE(t->click(12, 40, 3));
     t->settle();
     expectScreen(*t, 1);

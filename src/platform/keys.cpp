@@ -326,24 +326,7 @@ size_t decodeEscape(KeyDecoder& decoder, Bytes s, bool timedOut) {
     return 2;
 }
 
-// The length of the UTF-8 sequence a lead byte starts, 0 for a byte that starts none.
-size_t utf8Length(uint8_t lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
-
 bool isContinuation(uint8_t byte) { return (byte & 0xC0) == 0x80; }
-
-char32_t utf8Decode(Bytes s, size_t length) {
-    static constexpr uint8_t leadMask[] = {0, 0, 0x1F, 0x0F, 0x07};
-    char32_t cp = static_cast<uint8_t>(s[0]) & leadMask[length];
-    for (size_t i = 1; i < length; ++i) cp = (cp << 6) | (static_cast<uint8_t>(s[i]) & 0x3F);
-    static constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    bool valid = cp >= least[length] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
-    return valid ? cp : 0;
-}
 
 // A byte with the eighth bit set: a typed character in UTF-8 (brought back to CP437; one the
 // code page has no glyph for is the NoGlyph key, which the readers refuse with the bell), or
@@ -356,7 +339,7 @@ size_t decodeHighByte(KeyDecoder& decoder, Bytes s, bool timedOut) {
     size_t have = 1;
     while (have < length && have < s.size() && isContinuation(static_cast<uint8_t>(s[have]))) ++have;
     if (length != 0 && have == length) {
-        int16_t code = cp437FromUnicode(utf8Decode(s, length));
+        int16_t code = cp437FromUnicode(utf8Decode(s.data(), length));
         if (code >= 0)
             decoder.keys.push_back(std::string(1, static_cast<char>(code)));
         else

@@ -120,7 +120,8 @@ bool lineDown() {
 bool scrollLines(int32_t lines) {
     int32_t top = viewState.topLine;
     if (lines < 0 && top > 1) top = std::max<int32_t>(top + lines, 1);
-    if (lines > 0 && top < lineIndex.lineCount) top = std::min<int32_t>(top + lines, lineIndex.lineCount);
+    if (lines > 0 && top < lineIndex.lineCount)
+        top = std::min<int32_t>(top + lines, lineIndex.lineCount);
     if (top == viewState.topLine) return false;
     viewState.topLine = static_cast<int16_t>(top);
     return true;
@@ -394,9 +395,7 @@ void dropWheelNotches() {
     if (viewState.mouseButtons > 0) MSWHEEL(notches);
 }
 
-bool leavesViewer(int16_t code) {
-    return code == Esc || code == LowerQ || code == UpperQ;
-}
+bool leavesViewer(int16_t code) { return code == Esc || code == LowerQ || code == UpperQ; }
 
 void VIEWLOOP() {
     for (;;) {

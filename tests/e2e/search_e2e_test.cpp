@@ -140,7 +140,8 @@ TEST_F(SearchE2E, TypedAccentsFindTheDocumentsOwn) {
     t->send("/");
     ASSERT_TRUE(t->waitFor("Search for what character string?")) << t->screenText();
     t->send("caf\u20ac");
-    ASSERT_TRUE(t->waitFor([&] { return t->bellCount() == bells + 1; })) << "the euro sign rings the bell";
+    ASSERT_TRUE(t->waitFor([&] { return t->bellCount() == bells + 1; }))
+        << "the euro sign rings the bell";
     t->send("\u00e9");
     ASSERT_TRUE(t->waitFor("Search for what character string? caf\u00e9")) << t->screenText();
     t->send(key::enter);

@@ -453,7 +453,8 @@ TEST_F(Viewer, InformationScreenThrowsAwayKeysTypedAheadAndEndsOnAClick) {
     t->send(key::F(1) + std::string(key::down) + std::string(key::down));
     ASSERT_TRUE(t->waitFor("Press a key to return to document")) << t->screenText();
     t->settle();
-    EXPECT_EQ(trimmed(t->row(static_cast<int>(InfoKeyLines.size()) + 5)), "Press a key to return to document");
+    EXPECT_EQ(trimmed(t->row(static_cast<int>(InfoKeyLines.size()) + 5)),
+              "Press a key to return to document");
     ASSERT_TRUE(t->click(12, 40, 3));
     t->settle();
     expectScreen(*t, 1);
@@ -593,7 +594,9 @@ TEST_F(Viewer, SpaceQAndCtrlCAsInAPager) {
 }
 
 // An SGR wheel report: 64 turns the wheel up, 65 down.
-std::string wheel(bool down, int row = 5, int col = 10) { return e2e::sgrMouse(down ? 65 : 64, row, col, true); }
+std::string wheel(bool down, int row = 5, int col = 10) {
+    return e2e::sgrMouse(down ? 65 : 64, row, col, true);
+}
 
 // A notch moves 3 lines as Up and Down do, within their limits and silently; on the help line
 // it presses no button, and with the ruler on it still turns.
@@ -621,7 +624,8 @@ TEST_F(Viewer, WheelInAPromptIsNoClick) {
     t->send("g");
     ASSERT_TRUE(t->waitFor("Goto which line? ")) << t->screenText();
     t->send(wheel(true, 25, 18) + wheel(true, 25, 19) + "40");
-    ASSERT_TRUE(t->waitFor([&] { return t->row(25).starts_with("Goto which line? 40"); })) << t->screenText();
+    ASSERT_TRUE(t->waitFor([&] { return t->row(25).starts_with("Goto which line? 40"); }))
+        << t->screenText();
     pressFor(*t, key::enter, 40);
     expectScreen(*t, 40);
     pressFor(*t, wheel(true), 43);   // a stale notch would have moved it further

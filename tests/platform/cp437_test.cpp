@@ -78,7 +78,8 @@ TEST(Cp437, NamesBetweenTheCodePageAndUtf8) {
         EXPECT_TRUE(cp437FromUtf8(c.utf8, back)) << c.utf8;
         EXPECT_EQ(back, c.cp437) << c.utf8;
     }
-    for (const std::string utf8 : {"€uro", "☺", "ã", "caf\xc3", "\xc3(", "\xed\xa0\x80", "\xc0\xaf"}) {
+    const std::string noForm[] = {"€uro", "☺", "ã", "caf\xc3", "\xc3(", "\xed\xa0\x80", "\xc0\xaf"};
+    for (const std::string& utf8 : noForm) {
         std::string back = "untouched";
         EXPECT_FALSE(cp437FromUtf8(utf8, back)) << utf8;
         EXPECT_EQ(back, "untouched") << utf8;

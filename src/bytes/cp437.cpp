@@ -95,4 +95,55 @@ int16_t cp437FromUnicode(char32_t codePoint) {
     return found->second;
 }
 
+size_t utf8Length(uint8_t lead) {
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+char32_t utf8Decode(const char* sequence, size_t length) {
+    static constexpr uint8_t leadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    static constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (length == 0 || length > 4) return 0;
+    char32_t cp = static_cast<uint8_t>(sequence[0]) & leadMask[length];
+    for (size_t i = 1; i < length; ++i) cp = (cp << 6) | (static_cast<uint8_t>(sequence[i]) & 0x3F);
+    bool valid = cp >= least[length] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+    return valid ? cp : 0;
+}
+
+std::string utf8FromUpperHalf(const std::string& bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (char byte : bytes) {
+        auto code = static_cast<uint8_t>(byte);
+        if (code < 0x80)
+            out += byte;
+        else
+            appendUtf8(out, cp437Unicode[code]);
+    }
+    return out;
+}
+
+bool cp437FromUtf8(const std::string& utf8, std::string& bytes) {
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        size_t length = utf8Length(static_cast<uint8_t>(utf8[i]));
+        if (length == 0 || i + length > utf8.size()) return false;
+        for (size_t k = 1; k < length; ++k)
+            if ((static_cast<uint8_t>(utf8[i + k]) & 0xC0) != 0x80) return false;
+        if (length == 1) {
+            out += utf8[i];
+        } else {
+            int16_t code = cp437FromUnicode(utf8Decode(utf8.data() + i, length));
+            if (code < 0) return false;
+            out += static_cast<char>(code);
+        }
+        i += length;
+    }
+    bytes = out;
+    return true;
+}
+
 }  // namespace zelo

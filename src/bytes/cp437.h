@@ -3,6 +3,7 @@
 // line output use. Every code is a glyph here, controls included; code 0 shows as a blank.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -17,6 +18,18 @@ void appendUtf8(std::string& out, char32_t codePoint);
 
 // CP437 bytes as UTF-8 text, every byte by its glyph (code 0 as a blank).
 std::string cp437ToUtf8(const std::string& bytes);
+
+// UTF-8 taken apart: the length of the sequence a lead byte starts (0 for a byte that starts
+// none), and the code point of a whole sequence of that length (0 when it is overlong, a
+// surrogate or beyond Unicode).
+size_t utf8Length(uint8_t lead);
+char32_t utf8Decode(const char* sequence, size_t length);
+
+// A host name and its DOS form: ASCII stands for itself in both, an upper-half byte for its
+// glyph. utf8FromUpperHalf takes a name the user typed to the host; cp437FromUtf8 brings a
+// host name back, true when it is valid UTF-8 and every character has a code here.
+std::string utf8FromUpperHalf(const std::string& bytes);
+bool cp437FromUtf8(const std::string& utf8, std::string& bytes);
 
 // The code 128 to 255 whose glyph is the code point, or -1 when the upper half has none.
 // Typed characters come back to the display's code page through this; the lower half is

@@ -18,9 +18,18 @@ namespace {
 
 constexpr int16_t PointerInset = 4;       // the pointer limits lie inside the cells
 
-// The characters a field takes as typed.
+// The characters a field takes as typed: the printable ASCII characters, and the upper half
+// of the code page, which only a character typed in UTF-8 gives (the 8-bit meta form of Alt
+// comes as a scan code). The control glyphs below 32 share their codes with control keys.
 constexpr int16_t FirstPrintable = 32;
 constexpr int16_t LastPrintable = 126;
+constexpr int16_t FirstUpperHalf = 128;
+constexpr int16_t LastUpperHalf = 255;
+
+bool isTypedCharacter(int16_t code) {
+    return (code >= FirstPrintable && code <= LastPrintable) ||
+           (code >= FirstUpperHalf && code <= LastUpperHalf);
+}
 
 // What DRAWCURS remembers between calls: the cell it last drew the cursor on and the colours
 // that cell had before.
@@ -138,8 +147,9 @@ bool actOnKey(Field& field, int16_t code, const Text& initialText, Text& result)
     case key::Right: moveCursor(field, 1); return false;
     case key::Ins: field.insertMode = true; return false;
     case key::Del: deleteHere(field); return false;
+    case key::NoGlyph: BEEP(); return false;   // a character the field could not show
     default:
-        if (code >= FirstPrintable && code <= LastPrintable) typeCharacter(field, code);
+        if (isTypedCharacter(code)) typeCharacter(field, code);
         return false;
     }
 }

@@ -75,6 +75,11 @@ void MSPRESS(int16_t& left, int16_t& right) {
     mouse.rightPresses = 0;
 }
 
+void MSWHEEL(int16_t& notches) {
+    notches = mouse.wheelNotches;
+    mouse.wheelNotches = 0;
+}
+
 // The driver takes the two ends of a range in either order.
 void MSLIMIT(int16_t xmin, int16_t ymin, int16_t xmax, int16_t ymax) {
     mouse.xmin = std::min(xmin, xmax);

@@ -16,6 +16,8 @@ void MSSHOW();
 void MSHIDE();
 void MSSTATE(int16_t& row, int16_t& column);
 void MSPRESS(int16_t& left, int16_t& right);
+// The wheel notches turned since the last call, toward the user (down) counting positive.
+void MSWHEEL(int16_t& notches);
 void MSLIMIT(int16_t xmin, int16_t ymin, int16_t xmax, int16_t ymax);
 void MSMOVE(int16_t row, int16_t column);
 

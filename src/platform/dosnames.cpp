@@ -3,6 +3,8 @@
 // without regard to case (an exact match first); a name that does not exist is taken in lower
 // case, so "C:\TMP\OUT.TXT" reaches /tmp/out.txt. The directories ZELO took from the system
 // (the working directory, the executable's) lead back from their DOS form to exactly themselves.
+// A DOS name is in the display's code page and a host name in UTF-8: a typed "café" reaches
+// the host's café, and the host's names come back in the code page wherever it has them.
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bytes/cp437.h"
 #include "platform/dos.h"
 
 namespace zelo {
@@ -28,16 +31,25 @@ bool isSeparator(char c) { return c == '\\' || c == '/'; }
 char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
+// Letter case, in a UTF-8 name: the ASCII letters and the Latin-1 capitals, which are the
+// capitals the code page has (Ç, Ü, É, Ä, Å, Æ, Ö, Ñ) and more. U+00C0 to U+00DE, bar the
+// multiplication sign, are C3 80 to C3 9E; their small forms lie 20h further on. 0xC3 is a
+// lead byte only, never inside another character.
 std::string lowerName(std::string name) {
-    for (char& c : name) c = lowerAscii(c);
+    constexpr auto Latin1Lead = static_cast<char>(0xC3);
+    constexpr uint8_t FirstCapital = 0x80, LastCapital = 0x9E, TimesSign = 0x97;
+    for (size_t i = 0; i < name.size(); ++i) {
+        name[i] = lowerAscii(name[i]);
+        if (name[i] != Latin1Lead || i + 1 == name.size()) continue;
+        auto next = static_cast<uint8_t>(name[i + 1]);
+        if (next >= FirstCapital && next <= LastCapital && next != TimesSign)
+            name[++i] = static_cast<char>(next + 0x20);
+    }
     return name;
 }
 
 bool sameIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-    return true;
+    return a.size() == b.size() && lowerName(a) == lowerName(b);
 }
 
 // The names of a DOS path, where "\" and "/" both separate them.
@@ -125,12 +137,18 @@ std::string parentDirectory(const std::string& path) {
     return slash == 0 ? std::string(1, '/') : path.substr(0, slash);
 }
 
+// A host name the code page cannot hold keeps its own bytes: only the system's directories
+// come back in DOS form, and those lead back by their whole DOS form, not name by name.
+Text dosNameOf(const std::string& hostName) {
+    Text name;
+    if (!cp437FromUtf8(hostName, name)) name = hostName;
+    for (char& c : name) c = upperAscii(c);
+    return name;
+}
+
 Text dosNamesOf(const std::vector<std::string>& names, size_t from) {
     Text dos;
-    for (size_t i = from; i < names.size(); ++i) {
-        dos += '\\';
-        for (char c : names[i]) dos += upperAscii(c);
-    }
+    for (size_t i = from; i < names.size(); ++i) dos += '\\' + dosNameOf(names[i]);
     return dos.empty() ? Text("\\") : dos;
 }
 
@@ -183,7 +201,8 @@ void climb(const std::string& start, std::vector<HostName>& names) {
     }
 }
 
-void descend(const std::string& start, const std::string& name, std::vector<HostName>& names) {
+void descend(const std::string& start, const std::string& dosName, std::vector<HostName>& names) {
+    const std::string name = utf8FromUpperHalf(dosName);
     bool dirFound = names.empty() || names.back().found;
     std::string dir = hostPathOf(start, names);
     if (dirFound && hostEntryExists(joined(dir, name))) {

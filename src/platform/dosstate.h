@@ -16,6 +16,7 @@ struct MouseState {
     int16_t xmin = 0, xmax = 639;     // limits set by MSLIMIT
     int16_t ymin = 0, ymax = 199;
     int16_t leftPresses = 0, rightPresses = 0;
+    int16_t wheelNotches = 0;         // wheel turned since the last MSWHEEL: + down, - up
     bool visible = false;
     bool reporting = false;           // terminal mouse reporting switched on
     int16_t reportRow = 0;            // the cell of the terminal's last report (0: none yet)

@@ -48,6 +48,9 @@ enum Code : int16_t {
     CtrlRight = -116,
     CtrlPgDn = -118,
     CtrlPgUp = -132,
+    // A character typed that the display's code page has no glyph for: no key of the
+    // keyboard has this scan code, so every routine that reads keys can refuse it.
+    NoGlyph = -255,
 };
 
 }  // namespace key

@@ -10,6 +10,7 @@
 
 #include "bytes/cp437.h"
 #include "platform/geometry.h"
+#include "platform/keycode.h"
 
 namespace zelo {
 
@@ -123,13 +124,16 @@ constexpr AltKey altKeys[] = {
 };
 
 // Plain bytes that do not stand for themselves: DEL and BS are Backspace, LF is Enter, NUL
-// (Ctrl-2) has a scan code of its own.
+// (Ctrl-2) has a scan code of its own. Ctrl-C, the terminal's interrupt key, arrives as a byte
+// in raw mode; it is Esc, so it leaves the viewer and answers every question as Esc does.
 struct PlainKey {
     char byte;
     const char* text;
     size_t length;
 };
-constexpr PlainKey plainKeys[] = {{'\x7f', "\b", 1}, {'\n', "\r", 1}, {'\0', "\0\x03", 2}};
+constexpr PlainKey plainKeys[] = {
+    {'\x7f', "\b", 1}, {'\n', "\r", 1}, {'\0', "\0\x03", 2}, {'\x03', "\x1b", 1},
+};
 
 uint8_t altScanOf(uint8_t byte) {
     if (byte >= 'A' && byte <= 'Z') byte = static_cast<uint8_t>(byte - 'A' + 'a');
@@ -322,37 +326,24 @@ size_t decodeEscape(KeyDecoder& decoder, Bytes s, bool timedOut) {
     return 2;
 }
 
-// The length of the UTF-8 sequence a lead byte starts, 0 for a byte that starts none.
-size_t utf8Length(uint8_t lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
-
 bool isContinuation(uint8_t byte) { return (byte & 0xC0) == 0x80; }
 
-char32_t utf8Decode(Bytes s, size_t length) {
-    static constexpr uint8_t leadMask[] = {0, 0, 0x1F, 0x0F, 0x07};
-    char32_t cp = static_cast<uint8_t>(s[0]) & leadMask[length];
-    for (size_t i = 1; i < length; ++i) cp = (cp << 6) | (static_cast<uint8_t>(s[i]) & 0x3F);
-    static constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    bool valid = cp >= least[length] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
-    return valid ? cp : 0;
-}
-
-// A byte with the eighth bit set: a typed character in UTF-8 (brought back to CP437, dropped
-// when the code page has no glyph for it), or else the eighth-bit meta form of Alt. A
-// character cut off after its lead byte is that Alt key; the continuation bytes it did bring
-// belong to it and are dropped with it, never read as meta keys of their own.
+// A byte with the eighth bit set: a typed character in UTF-8 (brought back to CP437; one the
+// code page has no glyph for is the NoGlyph key, which the readers refuse with the bell), or
+// else the eighth-bit meta form of Alt. A character cut off after its lead byte is that Alt
+// key; the continuation bytes it did bring belong to it and are dropped with it, never read as
+// meta keys of their own.
 size_t decodeHighByte(KeyDecoder& decoder, Bytes s, bool timedOut) {
     uint8_t lead = static_cast<uint8_t>(s[0]);
     size_t length = utf8Length(lead);
     size_t have = 1;
     while (have < length && have < s.size() && isContinuation(static_cast<uint8_t>(s[have]))) ++have;
     if (length != 0 && have == length) {
-        int16_t code = cp437FromUnicode(utf8Decode(s, length));
-        if (code >= 0) decoder.keys.push_back(std::string(1, static_cast<char>(code)));
+        int16_t code = cp437FromUnicode(utf8Decode(s.data(), length));
+        if (code >= 0)
+            decoder.keys.push_back(std::string(1, static_cast<char>(code)));
+        else
+            emitScan(decoder, static_cast<uint8_t>(-key::NoGlyph));
         return length;
     }
     if (length != 0 && have == s.size() && !timedOut) return 0;
@@ -448,6 +439,18 @@ int32_t keysWaitLeft(const KeyDecoder& decoder) {
     return std::max(KeyWaitMs - decoder.idleMs, 0);
 }
 
+namespace {
+
+// xterm's wheel buttons: 64 turns it up (away from the user), 65 down; 66 and 67 are the
+// sideways wheel, which nothing here uses. A wheel report is never a press of a button.
+void countWheelNotch(MouseState& state, int wheelButton) {
+    constexpr int WheelUp = 0, WheelDown = 1;
+    if (wheelButton == WheelUp && state.wheelNotches > INT16_MIN) --state.wheelNotches;
+    if (wheelButton == WheelDown && state.wheelNotches < INT16_MAX) ++state.wheelNotches;
+}
+
+}  // namespace
+
 void mouseApply(MouseState& state, const MouseReport& report, int16_t termRows,
                 int16_t modelRows) {
     constexpr int MotionBit = 32, WheelBit = 64, ExtraButtonBit = 128;
@@ -467,7 +470,11 @@ void mouseApply(MouseState& state, const MouseReport& report, int16_t termRows,
         state.x = static_cast<int16_t>(std::clamp<int>(x, state.xmin, std::max(state.xmin, state.xmax)));
         state.y = static_cast<int16_t>(std::clamp<int>(y, state.ymin, std::max(state.ymin, state.ymax)));
     }
-    if (!report.press || (report.button & (MotionBit | WheelBit | ExtraButtonBit))) return;
+    if (!report.press || (report.button & (MotionBit | ExtraButtonBit))) return;
+    if (report.button & WheelBit) {
+        countWheelNotch(state, report.button & 3);
+        return;
+    }
     if ((report.button & 3) == 0) ++state.leftPresses;
     if ((report.button & 3) == 2) ++state.rightPresses;
 }

@@ -86,7 +86,8 @@ std::string keyTextOf(NamedKey key, KeyModifier modifier);
 
 // A report applied to the driver's pointer and press counts: the terminal cell maps back to
 // the model's cell (geometry.h), the pointer goes inside that cell, clamped to
-// the limits; a press of button 0 counts left, of button 2 right.
+// the limits; a press of button 0 counts left, of button 2 right, and a turn of the wheel
+// counts a notch up or down, never a press.
 void mouseApply(MouseState& state, const MouseReport& report, int16_t termRows,
                 int16_t modelRows);
 

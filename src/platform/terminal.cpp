@@ -175,6 +175,7 @@ bool loadCapabilities() {
     takeCapability("rmkx", termCaps.keypadOff, false);
     takeCapability("bel", termCaps.bell, false);
     termCaps.mouseKey = hasString(tigetstr("kmous"));
+    terminal.colours = std::max(tigetnum("colors"), 0);   // -1: the capability is absent
     takeKeyStrings();
     return true;
 }
@@ -427,6 +428,13 @@ bool terminalHasMouse() {
     for (std::string_view prefix : mouseTerminals)
         if (term.starts_with(prefix)) return true;
     return term == "st";
+}
+
+bool terminalWantsMonochrome() {
+    constexpr int32_t AnsiColours = 8;
+    const char* noColour = std::getenv("NO_COLOR");
+    if (noColour != nullptr && noColour[0] != '\0') return true;
+    return terminal.colours < AnsiColours;
 }
 
 void terminalMouseReporting(bool on) {

@@ -13,6 +13,8 @@ struct TerminalState {
     bool plainOutput = false;   // standard output is no terminal: cursor output goes out as lines
     int16_t termRows = 25;      // the terminal's size, as last measured
     int16_t termColumns = 80;
+    int32_t colours = 8;        // terminfo's colors; a terminal terminfo does not know keeps the
+                                // ANSI eight
 };
 
 extern TerminalState terminal;
@@ -38,6 +40,11 @@ void terminalLineOutput(const std::string& text, bool lineEnd);
 // reporting on and off (any-motion tracking, SGR encoding). ZELO_MOUSE=off means no mouse.
 bool terminalHasMouse();
 void terminalMouseReporting(bool on);
+
+// Whether the copy should start with the monochrome set when no word of the command line
+// chooses the colours: the user asked for no colour (NO_COLOR set and not empty), or the
+// terminal shows none (terminfo gives fewer than 8 colours).
+bool terminalWantsMonochrome();
 
 // Back to the terminal's own modes, mouse reporting off. Safe to call more than once and from
 // a signal handler's flag path; the screen content stays.

@@ -80,6 +80,25 @@ bool onlyStars(const Text& word) {
     return word.find_first_not_of('*') == Text::npos;
 }
 
+// A word as the rules read it: a leading "-" stands for "/".
+Text normalWord(Text word) {
+    if (!word.empty() && word[0] == '-') word[0] = '/';
+    return word;
+}
+
+bool isColourWord(const Text& word) {
+    Text w = normalWord(word);
+    return w == "/MONO" || w == "/-COLOR" || w == "/-MONO" || w == "/COLOR";
+}
+
+// The words of the option slot, which stand in front of the command tail's in the word array.
+size_t slotWordCount(const Text& slotText) {
+    size_t count = 0;
+    for (size_t i = 0; i < slotText.size(); ++i)
+        if (slotText[i] != ' ' && (i == 0 || slotText[i - 1] == ' ')) ++count;
+    return count;
+}
+
 bool isHelpWord(const Text& word) {
     return word == "/?" || word == "/HELP" || word == "HELP";
 }
@@ -136,12 +155,20 @@ void applyFileSpec(const Text& word) {
     endAfterUsage();
 }
 
-void applyWord(Text word) {
-    if (!word.empty() && word[0] == '-') word[0] = '/';
+void applyWord(const Text& typed) {
+    Text word = normalWord(typed);
     if (word.empty() || onlyStars(word)) return;
     if (isHelpWord(word)) endAfterUsage();
     if (applySwitch(word)) return;
     applyFileSpec(word);
+}
+
+// The option slot's colour word is the copy's default. A user who wants no colour, or a
+// terminal that has none, gets the monochrome set instead, unless a word of the command line
+// chose the colours; a COLOR= record in ZELO.INI, read later, still sets its own.
+void chooseColourSet(bool colourTyped) {
+    if (!colourTyped && terminalWantsMonochrome()) startupOptions.monochrome = "Y";
+    colorScheme = startupOptions.monochrome == "N" ? colourSet : monochromeSet;
 }
 
 void computeAttributes() {
@@ -184,11 +211,16 @@ void writeUsage() {
 void LOADOPTS() {
     std::vector<Text> words(WordSlots);
     setOptionDefaults();
-    Text optionLine = CONCAT(slotOptions(patchArea().optionSlot) + " ", CMDTAIL());
-    SPLITWDS(optionLine, " ", words);
-    for (size_t slot = 1; slot < WordSlots; ++slot) applyWord(words[slot]);
+    const Text slotText = slotOptions(patchArea().optionSlot);
+    SPLITWDS(CONCAT(slotText + " ", CMDTAIL()), " ", words);
+    const size_t firstTyped = slotWordCount(slotText) + 1;
+    bool colourTyped = false;
+    for (size_t slot = 1; slot < WordSlots; ++slot) {
+        applyWord(words[slot]);
+        if (slot >= firstTyped && isColourWord(words[slot])) colourTyped = true;
+    }
 
-    colorScheme = startupOptions.monochrome == "N" ? colourSet : monochromeSet;
+    chooseColourSet(colourTyped);
     viewState.rulerOn = 0;
     viewState.rulerBuiltFor = 0;
     viewState.rulerPattern = buildRulerPattern();

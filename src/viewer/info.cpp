@@ -27,6 +27,8 @@ const char* const keyLines[] = {
     "  Ctrl-Left move to far left of document  Alt-R  show ruler line",
     "  F1        get this help screen          ",
     "  Esc       leave program                 Ctrl-F page eject on printer",
+    "  Space     move down a screen's worth    q or Q or Ctrl-C  leave program",
+    "  Wheel     move 3 lines up or down",
 };
 
 const Text markTemplate = "Current line range marked:      ##### to #####";

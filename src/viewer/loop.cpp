@@ -25,8 +25,10 @@ namespace {
 
 using namespace key;
 
-// The characters the viewer binds besides the keys of keycode.h.
+// The characters the viewer binds besides the keys of keycode.h. Space, q and Q are the keys
+// users of other pagers reach for: Space pages on, q and Q leave.
 enum Command : int16_t {
+    Space = ' ',
     Hash = '#',
     Plus = '+',
     Minus = '-',
@@ -36,6 +38,8 @@ enum Command : int16_t {
     Backslash = '\\',
     LowerF = 'f',
     LowerG = 'g',
+    UpperQ = 'Q',
+    LowerQ = 'q',
 };
 
 // The buttons of the mouse form of the help line, by their columns on row 1.
@@ -67,6 +71,7 @@ constexpr int16_t VgaTextRows = 45;
 constexpr int16_t LineFieldColumn = 18;
 constexpr int16_t LineFieldWidth = 5;
 constexpr int32_t MaxColumn = 32767;      // leftColumn is a 16-bit number
+constexpr int32_t WheelLines = 3;         // lines one notch of the mouse wheel moves
 constexpr char FormFeed = 12;
 
 
@@ -107,6 +112,18 @@ bool lineUp() {
 bool lineDown() {
     if (viewState.topLine >= lineIndex.lineCount) return false;
     ++viewState.topLine;
+    return true;
+}
+
+// A turn of the wheel: Up or Down as many times as it moves lines, within their limits;
+// true when the view moved.
+bool scrollLines(int32_t lines) {
+    int32_t top = viewState.topLine;
+    if (lines < 0 && top > 1) top = std::max<int32_t>(top + lines, 1);
+    if (lines > 0 && top < lineIndex.lineCount)
+        top = std::min<int32_t>(top + lines, lineIndex.lineCount);
+    if (top == viewState.topLine) return false;
+    viewState.topLine = static_cast<int16_t>(top);
     return true;
 }
 
@@ -312,7 +329,8 @@ bool runCommand(int16_t code) {
     case Up: return lineUp();
     case Down: return lineDown();
     case PgUp: return pageUp();
-    case PgDn: return pageDown();
+    case PgDn:
+    case Space: return pageDown();
     case Home: return goHome();
     case End: return goEnd();
     case Right: return columnRight();
@@ -362,12 +380,35 @@ int16_t nextKeyCode() {
     return clickCode();
 }
 
+// The wheel has no button on the help line for the ruler to hide, so it turns whenever the
+// driver has buttons; each notch moves WheelLines lines.
+bool wheelTurned() {
+    if (viewState.mouseButtons <= 0) return false;
+    int16_t notches = 0;
+    MSWHEEL(notches);
+    return scrollLines(int32_t{notches} * WheelLines);
+}
+
+// Notches turned while a command's prompt or screen was up were meant for that, not for the
+// document shown again afterwards.
+void dropWheelNotches() {
+    int16_t notches = 0;
+    if (viewState.mouseButtons > 0) MSWHEEL(notches);
+}
+
+bool leavesViewer(int16_t code) { return code == Esc || code == LowerQ || code == UpperQ; }
+
 void VIEWLOOP() {
     for (;;) {
         int16_t code = nextKeyCode();
-        if (code == NoKey) continue;
-        if (code == Esc) return;
-        if (runCommand(code)) DRAWSCR(viewState.topLine);
+        if (code == NoKey) {
+            if (wheelTurned()) DRAWSCR(viewState.topLine);
+            continue;
+        }
+        if (leavesViewer(code)) return;
+        bool redraw = runCommand(code);
+        dropWheelNotches();
+        if (redraw) DRAWSCR(viewState.topLine);
     }
 }
 

@@ -7,7 +7,8 @@
 
 namespace zelo {
 
-// The command loop; returns when the user leaves (Esc, the [Esc] button, a right click).
+// The command loop; returns when the user leaves (Esc or Ctrl-C, q or Q, the [Esc] button, a
+// right click). The mouse wheel moves the view between commands.
 void VIEWLOOP();
 
 // The KeyCode of one pass of the loop: the waiting key, else a press read from the mouse

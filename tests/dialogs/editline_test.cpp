@@ -97,6 +97,9 @@ TEST_F(EditLineTest, EditingKeys) {
         {"trailing blanks go, leading blanks stay", {" ", " ", "A", " ", " ", Enter}, "  A",
          "  A  "},
         {"keys that mean nothing are ignored", {"A", F1, "\x01", "\x7f", "B", Enter}, "AB", "AB   "},
+        {"characters of the upper half are typed like the others",
+         {"c", "a", "f", "\x82", "\xe1", Enter}, "caf\x82\xe1", "caf\x82\xe1"},
+        {"the highest code too", {"\xff", "\x80", Enter}, "\xff\x80", "\xff\x80   "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -104,6 +107,15 @@ TEST_F(EditLineTest, EditingKeys) {
         EXPECT_EQ(fieldText(5), c.field);
         EXPECT_EQ(fieldColours(5), "bfffffb") << "no cursor cell is left behind";
     }
+}
+
+// A character typed that the display cannot show is refused with the bell, and the field and
+// its cursor stay as they were.
+TEST_F(EditLineTest, ACharacterWithoutAGlyphRingsTheBell) {
+    int32_t beepsBefore = screen.beepCount;
+    EXPECT_EQ(edit({"A", NoGlyph, "B", Enter}), "AB");
+    EXPECT_EQ(screen.beepCount - beepsBefore, 1);
+    EXPECT_EQ(fieldText(5), "AB   ");
 }
 
 TEST_F(EditLineTest, EscGivesBackTheInitialText) {

@@ -215,6 +215,30 @@ TEST_F(CopyE2E, ARefusedNameWritesNothing) {
         << "nothing but the document and the copy";
 }
 
+// A name typed with accents (sent as UTF-8) names the file in UTF-8, an existing name in UTF-8
+// is reached by its name typed in another case, and Ctrl-C answers each question as Esc.
+TEST_F(CopyE2E, AccentedNamesReachUtf8NamesAndCtrlCAnswersAsEsc) {
+    std::ofstream(dir / "Stra\u00dfe.txt", std::ios::binary) << "kept\r";
+    auto t = open();
+    copy(*t, "s", "caf\u00e9.txt");
+    EXPECT_EQ(readFile(dir / "caf\u00e9.txt"), copiedLines(lines, 1, 23));
+
+    startCopy(*t, "s", "STRA\u00dfE.TXT");
+    ASSERT_TRUE(t->waitFor("File already exists (A=append, O=overwrite, Esc=stop)?")) << t->screenText();
+    t->send("\x03");
+    waitForStatus(*t);
+    EXPECT_EQ(readFile(dir / "Stra\u00dfe.txt"), "kept\r");
+
+    t->send(key::alt('c'));
+    ASSERT_TRUE(t->waitFor("COPY <F>ile")) << t->screenText();
+    t->send("\x03");
+    waitForStatus(*t);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 4)
+        << "the document, the copy and the two files";
+    t->send(key::esc);
+    EXPECT_EQ(t->waitExit().describe(), "exit 0");
+}
+
 // The stand-in spooler waits for the file "go", so the message is on the screen while it waits.
 class PrintE2E : public CopyE2E {
 protected:

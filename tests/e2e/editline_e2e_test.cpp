@@ -102,6 +102,7 @@ TEST_F(EditLineE2e, EditingKeysAsTheTerminalSendsThem) {
          152},
         {"Del", std::string("199") + std::string(key::left) + std::string(key::del) + "\r", 19},
         {"Esc gives back the empty text", "42" + std::string(key::esc), 19},
+        {"Ctrl-C answers as Esc", "42\x03", 19},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

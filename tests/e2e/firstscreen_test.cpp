@@ -187,6 +187,39 @@ TEST_F(FirstScreen, MonoChoosesTheMonochromeSet) {
     EXPECT_EQ(t->waitExit().describe(), "exit 0");
 }
 
+// A user who asked for no colour (NO_COLOR set, not empty) and a terminal without colours
+// (terminfo gives none, as for a VT100) start with the monochrome set; a colour word on the
+// command line, or NO_COLOR left empty, keeps the colours.
+TEST_F(FirstScreen, NoColourAndColourlessTerminalsStartMonochrome) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        Colours bar;
+    };
+    const std::string copy = bind("MANUAL");
+    const Case cases[] = {
+        {"NO_COLOR", {}, {"TERM=xterm", "NO_COLOR=1"}, MonoBarColours},
+        {"NO_COLOR and /COLOR", {"/color"}, {"TERM=xterm", "NO_COLOR=1"}, BarColours},
+        {"NO_COLOR and -mono -- twice", {"--mono"}, {"TERM=xterm", "NO_COLOR=yes"}, BarColours},
+        {"NO_COLOR empty", {}, {"TERM=xterm", "NO_COLOR="}, BarColours},
+        {"a VT100", {}, {"TERM=vt100"}, MonoBarColours},
+        {"a VT100 and /-MONO", {"/-mono"}, {"TERM=vt100"}, BarColours},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> env = c.env;
+        env.push_back("ZELO_MOUSE=off");
+        auto t = start(copy, c.args, env);
+        ASSERT_TRUE(t->waitFor("Line     1:")) << t->screenText();
+        t->settle();
+        expectRows(*t, firstScreen(PlainHelp, 1));
+        expectViewerColours(*t, c.bar);
+        t->send(e2e::key::esc);
+        EXPECT_EQ(t->waitExit().describe(), "exit 0");
+    }
+}
+
 TEST_F(FirstScreen, UsageTextEndsWithCodeZero) {
     auto t = start(bind("MANUAL"), {"/?"});
     EXPECT_EQ(t->waitExit().describe(), "exit 0");

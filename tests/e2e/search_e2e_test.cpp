@@ -128,6 +128,32 @@ TEST_F(SearchE2E, CaseBlindThroughTheCodePage) {
     EXPECT_EQ(t->cell(2, 20).text, "\xc3\xbf");
 }
 
+// Accented letters typed in UTF-8 are searched for like the others, folded by the same table:
+// a typed é finds the document's É, a typed ß the document's ß. A character the code page
+// lacks rings the bell and stays out of the field.
+TEST_F(SearchE2E, TypedAccentsFindTheDocumentsOwn) {
+    std::vector<std::string> lines = hundredLines();
+    lines[29] = "Line 030 the CAF\u00c9 on the corner";
+    lines[59] = "Line 060 in der Stra\u00dfe";
+    auto t = open(lines);
+    int bells = t->bellCount();
+    t->send("/");
+    ASSERT_TRUE(t->waitFor("Search for what character string?")) << t->screenText();
+    t->send("caf\u20ac");
+    ASSERT_TRUE(t->waitFor([&] { return t->bellCount() == bells + 1; }))
+        << "the euro sign rings the bell";
+    t->send("\u00e9");
+    ASSERT_TRUE(t->waitFor("Search for what character string? caf\u00e9")) << t->screenText();
+    t->send(key::enter);
+    expectFoundAt(*t, lines[29], 14, 4);
+    expectStatus(*t, "Line    30:  100");
+
+    search(*t, "stra\u00dfe");
+    expectFoundAt(*t, lines[59], 17, 6);
+    t->send(key::esc);
+    EXPECT_EQ(t->waitExit().describe(), "exit 0");
+}
+
 TEST_F(SearchE2E, OverlappingMatchesOneAfterTheOtherWithF3) {
     std::vector<std::string> lines = hundredLines();
     lines[39] = "xxAAAAxx";

@@ -406,7 +406,7 @@ TEST_F(Viewer, InformationScreenCellForCell) {
                                     {"No search word in the queue."}));
     int row = 0, col = 0;
     t->cursor(row, col);
-    EXPECT_EQ(row, 18);
+    EXPECT_EQ(row, static_cast<int>(InfoKeyLines.size()) + 5);   // after "Press a key ..."
     EXPECT_EQ(col, 34);
 
     press(*t, "x");   // the key that ends the screen does nothing else
@@ -453,7 +453,8 @@ TEST_F(Viewer, InformationScreenThrowsAwayKeysTypedAheadAndEndsOnAClick) {
     t->send(key::F(1) + std::string(key::down) + std::string(key::down));
     ASSERT_TRUE(t->waitFor("Press a key to return to document")) << t->screenText();
     t->settle();
-    EXPECT_EQ(trimmed(t->row(18)), "Press a key to return to document");
+    EXPECT_EQ(trimmed(t->row(static_cast<int>(InfoKeyLines.size()) + 5)),
+              "Press a key to return to document");
     ASSERT_TRUE(t->click(12, 40, 3));
     t->settle();
     expectScreen(*t, 1);
@@ -571,6 +572,63 @@ TEST_F(Viewer, DosShellRefusedUnderNoDos) {
     EXPECT_EQ(t->bellCount(), 2);
     expectScreen(*t, 1);
     EXPECT_EQ(t->screenText().find("Type EXIT"), std::string::npos);
+    t->send(key::esc);
+    EXPECT_EQ(t->waitExit().describe(), "exit 0");
+}
+
+// The keys users of other pagers reach for: Space pages on as PgDn does, and q, Q and Ctrl-C
+// leave as Esc does, the status row an empty bar.
+TEST_F(Viewer, SpaceQAndCtrlCAsInAPager) {
+    for (const std::string leave : {"q", "Q", "\x03"}) {
+        SCOPED_TRACE(e2e::visible(leave));
+        auto t = start(numberedLines(100));
+        pressFor(*t, " ", 21);
+        expectScreen(*t, 21);
+        pressFor(*t, std::string(key::end) + std::string(key::down), 81);
+        pressFor(*t, " ", 81);   // Space stops where PgDn does
+        t->send(leave);
+        EXPECT_EQ(t->waitExit().describe(), "exit 0");
+        EXPECT_EQ(trimmed(t->row(25)), "");
+        EXPECT_EQ(t->bellCount(), 0);
+    }
+}
+
+// An SGR wheel report: 64 turns the wheel up, 65 down.
+std::string wheel(bool down, int row = 5, int col = 10) {
+    return e2e::sgrMouse(down ? 65 : 64, row, col, true);
+}
+
+// A notch moves 3 lines as Up and Down do, within their limits and silently; on the help line
+// it presses no button, and with the ruler on it still turns.
+TEST_F(Viewer, WheelMovesThreeLinesANotch) {
+    auto t = start(numberedLines(100), {}, WithMouse);
+    pressFor(*t, "\x1b[<65;10;5M", 4);
+    expectScreen(*t, 4);
+    pressFor(*t, wheel(true, 1, 51), 7);                 // on [PgDn]: no click
+    pressFor(*t, wheel(false) + wheel(false) + wheel(false), 1);
+    pressFor(*t, wheel(false), 1);
+    pressFor(*t, std::string(key::end) + std::string(key::pgDn), 100);
+    pressFor(*t, wheel(true), 100);
+    pressFor(*t, wheel(false), 97);
+    press(*t, key::alt('r'));
+    pressFor(*t, wheel(false), 94);
+    EXPECT_EQ(t->bellCount(), 0);
+    t->send(key::esc);
+    EXPECT_EQ(t->waitExit().describe(), "exit 0");
+}
+
+// In a prompt the wheel accepts nothing, and the notches turned there do not move the document
+// once the prompt is gone.
+TEST_F(Viewer, WheelInAPromptIsNoClick) {
+    auto t = start(numberedLines(100), {}, WithMouse);
+    t->send("g");
+    ASSERT_TRUE(t->waitFor("Goto which line? ")) << t->screenText();
+    t->send(wheel(true, 25, 18) + wheel(true, 25, 19) + "40");
+    ASSERT_TRUE(t->waitFor([&] { return t->row(25).starts_with("Goto which line? 40"); }))
+        << t->screenText();
+    pressFor(*t, key::enter, 40);
+    expectScreen(*t, 40);
+    pressFor(*t, wheel(true), 43);   // a stale notch would have moved it further
     t->send(key::esc);
     EXPECT_EQ(t->waitExit().describe(), "exit 0");
 }

@@ -64,5 +64,27 @@ TEST(Cp437, TypedCharactersComeBackToTheUpperHalf) {
     for (const Case& c : cases) EXPECT_EQ(cp437FromUnicode(c.cp), c.code) << uint32_t(c.cp);
 }
 
+// Names between the code page and UTF-8: ASCII as itself, the upper half by its glyph. A name
+// with a character the upper half lacks, or with broken UTF-8, has no code-page form.
+TEST(Cp437, NamesBetweenTheCodePageAndUtf8) {
+    struct Case { std::string cp437; std::string utf8; };
+    const Case both[] = {
+        {"caf\x82.txt", "café.txt"}, {"Stra\xe1" "e", "Straße"}, {"\xb3\xc4", "│─"},
+        {"A\\b/c", "A\\b/c"}, {"", ""},
+    };
+    for (const Case& c : both) {
+        EXPECT_EQ(utf8FromUpperHalf(c.cp437), c.utf8) << c.utf8;
+        std::string back = "untouched";
+        EXPECT_TRUE(cp437FromUtf8(c.utf8, back)) << c.utf8;
+        EXPECT_EQ(back, c.cp437) << c.utf8;
+    }
+    const std::string noForm[] = {"€uro", "☺", "ã", "caf\xc3", "\xc3(", "\xed\xa0\x80", "\xc0\xaf"};
+    for (const std::string& utf8 : noForm) {
+        std::string back = "untouched";
+        EXPECT_FALSE(cp437FromUtf8(utf8, back)) << utf8;
+        EXPECT_EQ(back, "untouched") << utf8;
+    }
+}
+
 }  // namespace
 }  // namespace zelo

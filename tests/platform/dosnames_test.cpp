@@ -31,6 +31,8 @@ protected:
         std::ofstream(root + "/Tmp/VeryLongName.text") << "long";
         std::ofstream(root + "/Tmp/notes.txt.gpg") << "secret";
         std::ofstream(root + "/Tmp/zelo.ini~") << "old";
+        std::ofstream(root + "/Tmp/caf\u00e9.txt") << "accent";
+        fs::create_directories(root + "/Tmp/Stra\u00dfe");
     }
     void TearDown() override { FCLOSE(); }
 
@@ -66,6 +68,12 @@ TEST_F(DosNamesTest, DosPathsReachHostPaths) {
         // "." and ".." go by the text, and nothing climbs above the root.
         {"\\TMP\\NOSUCH\\..\\.\\OUT.TXT", "/Tmp/OUT.txt"},
         {"\\..\\TMP", "/Tmp"},
+        // A typed name is in the display's code page, a host name in UTF-8; an accented
+        // capital differs from its small letter in case alone, a plain letter is another name.
+        {"\\TMP\\CAF\x82.TXT", "/Tmp/caf\u00e9.txt"},
+        {"\\TMP\\CAF\x90.TXT", "/Tmp/caf\u00e9.txt"},
+        {"\\TMP\\CAFE.TXT", "/Tmp/cafe.txt"},
+        {"\\TMP\\STRA\xe1" "E\\N\x9a.TXT", "/Tmp/Stra\u00dfe/n\u00fc.txt"},
     };
     for (const Case& c : cases) {
         std::string expected = c.host == "/" ? root : root + c.host;
@@ -99,6 +107,8 @@ TEST_F(DosNamesTest, HostPathsInDosForm) {
         {root, "\\"},
         {root + "/", "\\"},
         {root + "/Tmp/./Sub/../OUT.txt", "\\TMP\\OUT.TXT"},
+        {root + "/Tmp/caf\u00e9.txt", "\\TMP\\CAF\x82.TXT"},
+        {root + "/Tmp/\u65e5\u672c", "\\TMP\\\u65e5\u672c"},   // no code for them: as they are
         {root + "-other/x", ""},               // outside the root: no DOS form
         {"/", ""},
     };
@@ -113,7 +123,7 @@ TEST_F(DosNamesTest, HostPathsInDosForm) {
 
 TEST_F(DosNamesTest, TheDosFormOfAnExistingPathLeadsBackToIt) {
     // Data and DATA share one DOS form; it leads to the exact match.
-    for (const char* below : {"/Tmp/OUT.txt", "/Tmp/Sub", "/DATA"})
+    for (const char* below : {"/Tmp/OUT.txt", "/Tmp/Sub", "/DATA", "/Tmp/caf\u00e9.txt"})
         EXPECT_EQ(hostPath(dosPathOf(root + below)), root + below) << below;
 }
 
@@ -121,9 +131,10 @@ TEST_F(DosNamesTest, TheDosFormOfAnExistingPathLeadsBackToIt) {
 // splits a name that holds "\\"; it still leads back to exactly that directory, never to a
 // sibling whose name differs in case or reads the same in DOS form.
 TEST_F(DosNamesTest, DirectoriesFromTheSystemLeadBackToThemselves) {
-    for (const char* dir : {"x/cc/Foo", "x/cc/foo", "back/slash", "back\\slash", "q?dir"})
+    for (const char* dir : {"x/cc/Foo", "x/cc/foo", "back/slash", "back\\slash", "q?dir",
+                            "x/jos\u00e9", "x/\u65e5\u672c"})
         fs::create_directories(root + "/" + dir);
-    for (const char* dir : {"x/cc/foo", "back\\slash", "q?dir"}) {
+    for (const char* dir : {"x/cc/foo", "back\\slash", "q?dir", "x/jos\u00e9", "x/\u65e5\u672c"}) {
         SCOPED_TRACE(dir);
         const std::string host = root + "/" + dir;
         fs::current_path(host);

@@ -118,7 +118,11 @@ const KeyCase keyCases[] = {
     {"meta A, eighth bit", "\xc1", scan(30)},
     {"typed e-acute", "\xc3\xa9", "\x82"},
     {"typed box line", "\xe2\x94\x82", "\xb3"},
-    {"typed character the code page lacks", "\xe2\x82\xac", ""},
+    {"typed sharp s", "\xc3\x9f", "\xe1"},
+    {"typed u-umlaut", "\xc3\xbc", "\x81"},
+    {"typed character the code page lacks", "\xe2\x82\xac", scan(255)},
+    {"typed glyph of a control code is not that control", "\xe2\x99\xaa", scan(255)},
+    {"Ctrl-C is Esc", "\x03", "\x1b"},
     {"broken UTF-8 is Alt and its continuation nothing", "\xe2\xb1x", scan(48) + "x"},
     {"bracketed paste mark", "\x1b[200~", ""},
     {"device attributes answer", "\x1b[?1;2c", ""},
@@ -272,6 +276,35 @@ TEST(KeyDecoder, MouseReportsMoveThePointerAndCountPresses) {
         EXPECT_EQ(state.y, c.y) << c.name;
         EXPECT_EQ(state.leftPresses, c.left) << c.name;
         EXPECT_EQ(state.rightPresses, c.right) << c.name;
+    }
+}
+
+// Notches up and down add up; a turn with a modifier held is a notch too, the sideways wheel
+// and a release are none, and no wheel report is ever a press.
+TEST(KeyDecoder, WheelReportsCountNotchesAndNoPresses) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int16_t notches;
+    };
+    const Case cases[] = {
+        {"one notch down", "\x1b[<65;10;5M", 1},
+        {"one notch up", "\x1b[<64;10;5M", -1},
+        {"up and down cancel", "\x1b[<64;1;1M\x1b[<65;1;1M", 0},
+        {"three down", "\x1b[<65;1;1M\x1b[<65;2;1M\x1b[<65;3;1M", 3},
+        {"Ctrl held", "\x1b[<81;1;1M", 1},
+        {"sideways wheel", "\x1b[<66;1;1M\x1b[<67;1;1M", 0},
+        {"a release is no notch", "\x1b[<65;1;1m", 0},
+        {"X10 notch down", "\x1b[Ma!%", 1},
+    };
+    for (const Case& c : cases) {
+        KeyDecoder decoder;
+        keysFeed(decoder, c.bytes);
+        MouseState state;
+        for (const MouseReport& report : decoder.reports) mouseApply(state, report, 25, 25);
+        EXPECT_EQ(state.wheelNotches, c.notches) << c.name;
+        EXPECT_EQ(state.leftPresses + state.rightPresses, 0) << c.name;
+        EXPECT_TRUE(decoder.keys.empty()) << c.name;
     }
 }
 

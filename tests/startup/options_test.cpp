@@ -16,6 +16,7 @@
 #include "document/lines.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
+#include "platform/terminal.h"
 #include "shared/viewstate.h"
 #include "shared/texts.h"
 #include "shared/settings.h"
@@ -67,6 +68,12 @@ protected:
         SETROWS(25);
         SETCOLOR(7, 0);
         CLRSCRN();
+        ::unsetenv("NO_COLOR");
+        terminal.colours = 8;
+    }
+    void TearDown() override {
+        ::unsetenv("NO_COLOR");
+        terminal.colours = 8;
     }
     void load(const std::string& tail) {
         dosMapping.args = tail;
@@ -180,6 +187,54 @@ TEST_F(OptionsTest, ColourSetsAndTheirAttributes) {
     EXPECT_EQ(colorScheme.barFg, 0);
     EXPECT_EQ(colorScheme.barBg, 7);
     EXPECT_EQ(colorScheme.foundFg, 15);
+}
+
+// NO_COLOR, or a terminal without colours, starts with the monochrome set unless a word of the
+// command line chose the colours; the option slot's own "/-MONO" is only the default.
+TEST_F(OptionsTest, NoColourWishAndColourlessTerminalsStartMonochrome) {
+    struct Case {
+        const char* noColour;   // nullptr: not set
+        int32_t colours;
+        const char* tail;
+        const char* monochrome;
+    };
+    const Case cases[] = {
+        {"1", 8, "", "Y"},
+        {"", 8, "", "N"},                   // set but empty: no wish
+        {nullptr, 8, "", "N"},
+        {"1", 8, "/color", "N"},
+        {"1", 8, "--mono", "N"},            // reads /-MONO
+        {"1", 8, "/MONO /COLOR", "N"},
+        {"1", 8, "/COLOR /MONO", "Y"},
+        {"1", 8, "/-I /DOS /COLOR", "Y"},   // the eighth word is never read
+        {nullptr, 0, "", "Y"},              // terminfo gives no colours
+        {nullptr, 2, "-mono", "Y"},
+        {nullptr, 2, "/-MONO", "N"},
+        {nullptr, 256, "", "N"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("NO_COLOR ") + (c.noColour ? c.noColour : "unset") + ", " +
+                     std::to_string(c.colours) + " colours, tail \"" + c.tail + "\"");
+        if (c.noColour != nullptr)
+            ::setenv("NO_COLOR", c.noColour, 1);
+        else
+            ::unsetenv("NO_COLOR");
+        terminal.colours = c.colours;
+        load(c.tail);
+        EXPECT_EQ(startupOptions.monochrome, c.monochrome);
+        EXPECT_EQ(colorScheme.barAttr, std::string(c.monochrome) == "Y" ? 0x70 : 0x1F);
+    }
+}
+
+// A COLOR= record in ZELO.INI sets its colours over the monochrome set NO_COLOR chose.
+TEST_F(OptionsTest, ColourRecordOverridesTheNoColourWish) {
+    fixture::writeFile((dir / "zelo.ini").string(), "COLOR=150 151 157 143\r\n");
+    ::setenv("NO_COLOR", "1", 1);
+    load("");
+    EXPECT_EQ(colorScheme.barAttr, 0x1F);
+    EXPECT_EQ(colorScheme.foundAttr, 0x3E);
+    load("/-I");
+    EXPECT_EQ(colorScheme.barAttr, 0x70);
 }
 
 TEST_F(OptionsTest, RulerStateIsReset) {

@@ -60,7 +60,8 @@ TEST_F(InfoTest, ScreenLineForLine) {
         for (int16_t column = 1; column <= ScreenColumns; ++column)
             ASSERT_EQ(SCRATTR(row, column), 0x0F) << "row " << row << " column " << column;
     }
-    for (int16_t row = 19; row <= 25; ++row) EXPECT_EQ(rowText(row), "") << "row " << row;
+    for (auto row = static_cast<int16_t>(expected.size() + 1); row <= 25; ++row)
+        EXPECT_EQ(rowText(row), "") << "row " << row;
     EXPECT_EQ(viewState.topLine, before.topLine);
     EXPECT_EQ(viewState.markStart, before.markStart);
 }
@@ -73,7 +74,7 @@ TEST_F(InfoTest, CreditMarkAndSearchLines) {
         int16_t markStart, markEnd;
         std::string searchText;
         int16_t foundLine;
-        std::vector<std::string> lines;   // row 1, then rows 16 on
+        std::vector<std::string> lines;   // row 1, then the rows after the key lines' blank row
     };
     const Case cases[] = {
         {"no logo: two blanks after the comma", 20, "", 0, 0, "", 0,
@@ -110,7 +111,7 @@ TEST_F(InfoTest, CreditMarkAndSearchLines) {
         showInfo();
         EXPECT_EQ(rowText(1), c.lines[0]);
         for (size_t i = 1; i < c.lines.size(); ++i) {
-            auto row = static_cast<int16_t>(15 + i);
+            auto row = static_cast<int16_t>(keyLines.size() + 2 + i);
             EXPECT_EQ(rowText(row), c.lines[i]) << "row " << row;
         }
     }

@@ -117,6 +117,8 @@ TEST_F(LoopTest, MovesAndTheirLimits) {
         {"PgDn", 100, 0, 1, 1, {PgDn}, 21, 1, true},
         {"PgDn with 20 lines after the top", 100, 0, 80, 1, {PgDn}, 100, 1, true},
         {"PgDn with fewer than 20 lines after the top", 100, 0, 81, 1, {PgDn}, 81, 1, false},
+        {"Space pages as PgDn", 100, 0, 80, 1, {" "}, 100, 1, true},
+        {"Space stops where PgDn does", 100, 0, 81, 1, {" "}, 81, 1, false},
         {"Home", 100, 0, 50, 7, {Home}, 1, 7, true},
         {"End on a long document", 100, 0, 5, 1, {End}, 80, 1, true},
         {"End on a document shorter than a screen", 10, 0, 5, 1, {End}, 1, 1, true},
@@ -163,10 +165,24 @@ TEST_F(LoopTest, RedrawShowsTheNewTopLine) {
 TEST_F(LoopTest, KeysWithoutACommandBeep) {
     openDocument(30);
     viewState.topLine = 5;
-    run({"x", F2, Enter});
-    EXPECT_EQ(beeps(), 3);
+    run({"x", F2, Enter, NoGlyph});
+    EXPECT_EQ(beeps(), 4);
     EXPECT_FALSE(redrawn());
     EXPECT_EQ(viewState.topLine, 5);
+}
+
+// q and Q leave as Esc does, at once: the key after them stays unread.
+TEST_F(LoopTest, QLeavesAsEscDoes) {
+    openDocument(30);
+    for (const std::string& leave : {std::string("q"), std::string("Q"), Esc}) {
+        SCOPED_TRACE(leave);
+        screen.pendingKeys = {Down, leave, Down};
+        VIEWLOOP();
+        ASSERT_EQ(screen.pendingKeys.size(), 1u);
+        EXPECT_EQ(viewState.topLine, 2);
+        viewState.topLine = 1;
+    }
+    screen.pendingKeys.clear();
 }
 
 TEST_F(LoopTest, Marking) {

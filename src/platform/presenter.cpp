@@ -267,12 +267,58 @@ size_t startCost(TermPen& pen, const FrontBuffer& front, const RowToDraw& r) {
     return penCost(trial.out);
 }
 
+int16_t cursorRowOn(const TermPen& pen, const ScreenModel& model) {
+    return terminalRowOf(model.cursorRow, pen.rows, model.rows);
+}
+
+int16_t cursorColumnOf(const ScreenModel& model) {
+    return std::clamp<int16_t>(model.cursorColumn, 1, ScreenColumns);
+}
+
+// The model's cursor is on a cell the terminal shows.
+bool cursorShownOn(const TermPen& pen, const ScreenModel& model) {
+    return cursorRowOn(pen, model) != 0 && cursorColumnOf(model) <= pen.columns;
+}
+
+// The terminal's cursor where the model's is, by writing the cells before it where that is
+// shorter than a move. A write into the last column leaves it waiting there, which is where
+// it shows.
+void placeCursor(TermPen& pen, const FrontBuffer& front, const ScreenModel& model) {
+    if (!cursorShownOn(pen, model)) return;
+    int16_t row = cursorRowOn(pen, model);
+    int16_t column = cursorColumnOf(model);
+    bool waitingThere = pen.wrapPending && pen.rowKnown && pen.row == row && column == pen.columns;
+    if (waitingThere) return;
+    if (pen.attrKnown) reach(pen, row, column, wantedRow(front, row), pen.attr);
+    else penMove(pen, row, column);
+}
+
+// The last two rows in the order that leaves the cursor where the model's is for less.
+void drawLastTwo(TermPen& pen, const FrontBuffer& front, const std::vector<RowToDraw>& rows,
+                 const ScreenModel& model) {
+    TermPen orders[2] = {penFork(pen), penFork(pen)};
+    for (int order = 0; order < 2; ++order) {
+        for (int i = 0; i < 2; ++i) {
+            const RowToDraw& r = rows[(order + i) % 2];
+            drawRow(orders[order], r.row, r.before, wantedRow(front, r.row));
+        }
+        placeCursor(orders[order], front, model);
+    }
+    bool second = penCost(orders[1].out) < penCost(orders[0].out);
+    penJoin(pen, std::move(orders[second ? 1 : 0]));
+}
+
 // Each next row the cheapest to start of: the next one down, the first one that starts in the
-// pen's colour, or the first one. False, and stopped, once the bytes pass `budget`.
+// pen's colour, or the first one; with `model`, the last two in the better order for its
+// cursor. False, and stopped, once the bytes pass `budget`.
 bool drawInColourOrder(TermPen& pen, const FrontBuffer& front, std::vector<RowToDraw> rows,
-                       size_t budget = SIZE_MAX) {
+                       const ScreenModel* model = nullptr, size_t budget = SIZE_MAX) {
     while (!rows.empty()) {
         if (pen.out.size() > budget) return false;   // the cost is at least the size
+        if (model != nullptr && rows.size() == 2) {
+            drawLastTwo(pen, front, rows, *model);
+            return true;
+        }
         auto below = std::find_if(rows.begin(), rows.end(), [&](const RowToDraw& r) {
             return !pen.rowKnown || r.row >= pen.row;
         });
@@ -306,32 +352,6 @@ void drawOutsideFirst(TermPen& pen, const FrontBuffer& front, const Plan& plan,
     drawInColourOrder(pen, front, std::move(rows));
 }
 
-int16_t cursorRowOn(const TermPen& pen, const ScreenModel& model) {
-    return terminalRowOf(model.cursorRow, pen.rows, model.rows);
-}
-
-int16_t cursorColumnOf(const ScreenModel& model) {
-    return std::clamp<int16_t>(model.cursorColumn, 1, ScreenColumns);
-}
-
-// The model's cursor is on a cell the terminal shows.
-bool cursorShownOn(const TermPen& pen, const ScreenModel& model) {
-    return cursorRowOn(pen, model) != 0 && cursorColumnOf(model) <= pen.columns;
-}
-
-// The terminal's cursor where the model's is, by writing the cells before it where that is
-// shorter than a move. A write into the last column leaves it waiting there, which is where
-// it shows.
-void placeCursor(TermPen& pen, const FrontBuffer& front, const ScreenModel& model) {
-    if (!cursorShownOn(pen, model)) return;
-    int16_t row = cursorRowOn(pen, model);
-    int16_t column = cursorColumnOf(model);
-    bool waitingThere = pen.wrapPending && pen.rowKnown && pen.row == row && column == pen.columns;
-    if (waitingThere) return;
-    if (pen.attrKnown) reach(pen, row, column, wantedRow(front, row), pen.attr);
-    else penMove(pen, row, column);
-}
-
 // The plan's bytes, from a pen in the state of `start`; none when the terminal cannot scroll
 // as the plan needs, or once they cost more than `budget`. A terminal of unknown content may
 // also have been left with a scrolling region.
@@ -355,7 +375,7 @@ std::optional<TermPen> runPlan(const FrontBuffer& front, const Plan& plan, TermP
         const ShownCell* before = rowBefore(front, plan, row, blank);
         if (!drawn[row] && !sameRow(before, wantedRow(front, row), front.columns)) rows.push_back({row, before});
     }
-    if (!drawInColourOrder(pen, front, std::move(rows), budget)) return std::nullopt;
+    if (!drawInColourOrder(pen, front, std::move(rows), &model, budget)) return std::nullopt;
     placeCursor(pen, front, model);
     return pen;
 }
@@ -371,12 +391,34 @@ uint64_t rowHash(const ShownCell* cells, int16_t columns) {
     return hash;
 }
 
+// About what drawing `want` over `before` costs: a byte for every changed cell and for every
+// unchanged one between changes close together, a move to the first change and past every
+// longer gap, and a changed blank tail erased.
+int estimatedCost(const ShownCell* before, const ShownCell* want, int16_t columns) {
+    constexpr int MoveCost = 4;
+    constexpr int GapWrittenThrough = 4;
+    int16_t tail = blankTailStart(want, columns);
+    int cost = 0, gap = 0;
+    bool started = false;
+    for (int16_t c = 0; c < columns; ++c) {
+        if (before[c] == want[c]) {
+            gap += started;
+            continue;
+        }
+        if (c + 1 >= tail && erasable(want[columns - 1].attr)) return cost + (gap > 0 || !started ? MoveCost : 0) + 3;
+        cost += 1 + (!started ? (c == 0 ? 0 : MoveCost) : std::min(gap, gap > GapWrittenThrough ? MoveCost : gap));
+        started = true;
+        gap = 0;
+    }
+    return cost;
+}
+
 // What the search for moved rows knows of rows 1..rows, indexed by row.
 struct RowFacts {
     int16_t rows = 0;
     std::vector<uint64_t> shownHash, wantedHash;
-    std::vector<int> saved;       // what drawing the row from what it shows would cost
-    std::vector<int> fromBlank;   // what drawing the row from a blank row would cost
+    std::vector<int> saved;       // what drawing the row over what it shows would cost
+    std::vector<int> fromBlank;   // what drawing the row over a blank row would cost
 };
 
 RowFacts rowFactsOf(const FrontBuffer& front, int16_t rows) {
@@ -386,15 +428,16 @@ RowFacts rowFactsOf(const FrontBuffer& front, int16_t rows) {
     facts.wantedHash.resize(rows + 1);
     facts.saved.resize(rows + 1);
     facts.fromBlank.resize(rows + 1);
+    std::vector<ShownCell> blank(static_cast<size_t>(front.columns));
     for (int16_t row = 1; row <= rows; ++row) {
         const ShownCell* shown = shownRow(front, row);
         const ShownCell* want = wantedRow(front, row);
         facts.shownHash[row] = rowHash(shown, front.columns);
         facts.wantedHash[row] = rowHash(want, front.columns);
-        int changed = 0;
-        for (int16_t c = 0; c < front.columns; ++c) changed += shown[c] != want[c];
-        facts.fromBlank[row] = blankTailStart(want, front.columns) - 1 + RowOverhead;
-        facts.saved[row] = std::min(changed, facts.fromBlank[row]);
+        std::fill(blank.begin(), blank.end(), ShownCell {U' ', want[front.columns - 1].attr});
+        bool same = sameRow(shown, want, front.columns);
+        facts.fromBlank[row] = estimatedCost(blank.data(), want, front.columns) + RowOverhead;
+        facts.saved[row] = same ? 0 : std::min(estimatedCost(shown, want, front.columns) + RowOverhead, facts.fromBlank[row]);
     }
     return facts;
 }

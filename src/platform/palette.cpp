@@ -27,7 +27,7 @@ bool blinks(uint16_t attr) { return (attr & 0x80) != 0; }
 // The SGR parameters of one colour; `base` is 30 for a foreground, 40 for a background.
 std::string colourParameters(Palette palette, int colour, int base) {
     const CgaColour& cga = cgaColours[colour];
-    char text[24];
+    char text[48];
     switch (palette) {
         case Palette::Ansi:
             std::snprintf(text, sizeof text, "%d", (colour >= 8 ? base + 60 : base) + cga.ansi);

@@ -1,32 +1,24 @@
-// The presenter: the model compared cell by cell with a front buffer of what the terminal
-// shows, and only the difference written, as one string of bytes. Also the geometry that
-// places the model on a terminal of any size, the CGA-to-ANSI colour map and the glyph map.
+// The presenter: the model compared with a front buffer of what the terminal shows, and only
+// the difference written, as one string of bytes. Several ways of getting there are priced in
+// full (cell by cell; the rows that moved scrolled first; the terminal cleared first) and the
+// cheapest is sent. Also the glyph map.
 #include "platform/presenter.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "bytes/cp437.h"
 #include "platform/geometry.h"
 
-// term.h names every capability as a macro; only tiparm is wanted here.
-#include <term.h>
-#undef bell
-#undef columns
-#undef lines
-
 namespace zelo {
 
-TerminalCaps termCaps;
 FrontBuffer frontBuffer;
 
 namespace {
-
-// CGA colour number to ANSI colour number: blue and red, cyan and brown swap places.
-constexpr int ansiOfCga[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // The quadrant block characters by lit quarters: top-left 8, top-right 4, bottom-left 2,
 // bottom-right 1.
@@ -35,12 +27,13 @@ constexpr char32_t quadrantBlocks[16] = {
     0x2598, 0x259A, 0x258C, 0x2599, 0x2580, 0x259C, 0x259B, 0x2588,
 };
 
-int foregroundSgr(uint16_t attr) {
-    int fg = attr & 0x0F;
-    return (fg < 8 ? 30 : 90) + ansiOfCga[fg & 7];
-}
-int backgroundSgr(uint16_t attr) { return 40 + ansiOfCga[(attr >> 4) & 7]; }
-bool blinks(uint16_t attr) { return (attr & 0x80) != 0; }
+// Writing through more unchanged cells than this is never cheaper than moving past them.
+constexpr int16_t MaxCellsWrittenThrough = 8;
+
+// What a scroll costs besides the rows it saves, and what drawing a row costs besides its
+// cells: estimates for choosing which rows to scroll; the bytes decide in the end.
+constexpr int ScrollOverhead = 12;
+constexpr int RowOverhead = 4;
 
 // The glyph of every code for one presentation, loaded glyphs included.
 using GlyphTable = std::array<char32_t, 256>;
@@ -58,55 +51,15 @@ ShownCell wantedCell(const ScreenModel& model, const GlyphTable& glyphs, int16_t
     return ShownCell {glyphs[cell.ch], cell.attr};
 }
 
-void moveCursor(FrontBuffer& front, std::string& out, int16_t row, int16_t column) {
-    if (front.cursorKnown && front.cursorRow == row && front.cursorColumn == column) return;
-    out += cursorBytes(row, column);
-    front.cursorRow = row;
-    front.cursorColumn = column;
-    front.cursorKnown = true;
-}
-
-// After a write into the last column the terminal waits to wrap; the cursor column is then
-// past every cell, so the next cell always gets an explicit move.
-void writeCell(FrontBuffer& front, std::string& out, int16_t row, int16_t column,
-               const ShownCell& want) {
-    moveCursor(front, out, row, column);
-    if (!front.attrKnown || front.attr != want.attr) {
-        out += attributeBytes(front.attr, front.attrKnown, want.attr);
-        front.attr = want.attr;
-        front.attrKnown = true;
+void fillWanted(FrontBuffer& front, const ScreenModel& model) {
+    const GlyphTable glyphs = glyphTableOf(model);
+    front.wanted.resize(front.cells.size());
+    for (int16_t row = 1; row <= front.rows; ++row) {
+        int16_t modelRow = modelRowOf(row, front.rows, model.rows);
+        ShownCell* want = &front.wanted[(row - 1) * front.columns];
+        for (int16_t column = 1; column <= front.columns; ++column)
+            want[column - 1] = wantedCell(model, glyphs, modelRow, column);
     }
-    appendUtf8(out, want.glyph);
-    front.cells[(row - 1) * front.columns + column - 1] = want;
-    front.cursorColumn = static_cast<int16_t>(column + 1);
-}
-
-// The terminal's cursor goes where the model's is, hidden when that cell is not shown.
-void placeCursor(FrontBuffer& front, std::string& out, const ScreenModel& model) {
-    int16_t row = terminalRowOf(model.cursorRow, front.rows, model.rows);
-    int16_t column = std::clamp<int16_t>(model.cursorColumn, 1, ScreenColumns);
-    bool shown = row != 0 && column <= front.columns;
-    if (shown) moveCursor(front, out, row, column);
-    if (front.cursorShownKnown && front.cursorShown == shown) return;
-    out += shown ? termCaps.showCursor : termCaps.hideCursor;
-    front.cursorShown = shown;
-    front.cursorShownKnown = true;
-}
-
-// The length of the padding delay at the start of text, 0 when it starts with none: "$<", a
-// number of milliseconds (digits, at most one point), the "*" and "/" flags, ">".
-size_t paddingLength(std::string_view text) {
-    if (!text.starts_with("$<")) return 0;
-    size_t end = text.find('>');
-    if (end == std::string_view::npos) return 0;
-    std::string_view delay = text.substr(2, end - 2);
-    size_t flags = std::min(delay.find_first_of("*/"), delay.size());
-    std::string_view number = delay.substr(0, flags);
-    bool isNumber = number.find_first_not_of("0123456789.") == std::string_view::npos &&
-                    std::count(number.begin(), number.end(), '.') <= 1 &&
-                    number.find_first_of("0123456789") != std::string_view::npos;
-    bool onlyFlags = delay.substr(flags).find_first_not_of("*/") == std::string_view::npos;
-    return isNumber && onlyFlags ? end + 1 : 0;
 }
 
 bool sameAsLast(const ModelSnapshot& last, const ScreenModel& model) {
@@ -127,17 +80,464 @@ void remember(ModelSnapshot& last, const ScreenModel& model) {
     std::memcpy(last.glyphs, model.glyphs, sizeof last.glyphs);
 }
 
-}  // namespace
+// ---- Rows -------------------------------------------------------------------------------
 
-std::string withoutPadding(std::string_view capability) {
-    std::string out;
-    for (size_t at = 0; at < capability.size();) {
-        size_t padding = paddingLength(capability.substr(at));
-        if (padding == 0) out += capability[at];
-        at += std::max<size_t>(padding, 1);
-    }
-    return out;
+const ShownCell* shownRow(const FrontBuffer& front, int16_t row) {
+    return &front.cells[(row - 1) * front.columns];
 }
+
+const ShownCell* wantedRow(const FrontBuffer& front, int16_t row) {
+    return &front.wanted[(row - 1) * front.columns];
+}
+
+bool sameRow(const ShownCell* a, const ShownCell* b, int16_t columns) {
+    return std::equal(a, a + columns, b);
+}
+
+bool isBlank(const ShownCell& cell) { return cell.glyph == U' '; }
+
+// An erase leaves this colour only where the terminal erases in the current colour.
+bool erasable(uint16_t attr) {
+    return !termCaps.eraseLine.empty() && (termCaps.backColourErase || attr == DefaultAttr);
+}
+
+// The first column of the row's blank tail in one colour, whether or not an erase can leave it.
+int16_t blankTailStart(const ShownCell* want, int16_t columns) {
+    const ShownCell& last = want[columns - 1];
+    if (!isBlank(last)) return static_cast<int16_t>(columns + 1);
+    int16_t start = columns;
+    while (start > 1 && want[start - 2] == last) --start;
+    return start;
+}
+
+// What the shortest move to the right along a row can cost.
+size_t cheapestRightMove() {
+    constexpr size_t ShortestParameterised = 4;   // CSI, one digit, final
+    if (termCaps.cursorRight.empty()) return ShortestParameterised;
+    return std::min(penCost(termCaps.cursorRight), ShortestParameterised);
+}
+
+// The bytes of writing want[from..to) again in the pen's colour; 0 when a colour changes.
+size_t plainRewriteCost(const TermPen& pen, const ShownCell* want, int16_t from, int16_t to, uint16_t nextAttr) {
+    if (!pen.attrKnown || nextAttr != pen.attr) return 0;
+    size_t bytes = 0;
+    for (int16_t c = from; c < to; ++c) {
+        if (want[c - 1].attr != pen.attr) return 0;
+        char32_t glyph = want[c - 1].glyph;
+        bytes += glyph < 0x80 ? 1 : glyph < 0x800 ? 2 : glyph < 0x10000 ? 3 : 4;
+    }
+    return bytes;
+}
+
+void rewrite(TermPen& pen, const ShownCell* want, int16_t from, int16_t to) {
+    for (int16_t c = from; c < to; ++c) {
+        penAttr(pen, want[c - 1].attr);
+        penPut(pen, want[c - 1].glyph);
+    }
+}
+
+// To a cell of the row: by writing the unchanged cells up to it where that is shorter than a
+// move, counting the colour the cell after them needs.
+void reach(TermPen& pen, int16_t row, int16_t column, const ShownCell* want, uint16_t nextAttr) {
+    bool onRow = pen.rowKnown && pen.columnKnown && !pen.wrapPending && pen.row == row;
+    if (onRow && pen.column == column) return;
+    bool rightwards = onRow && pen.column < column && column - pen.column <= MaxCellsWrittenThrough;
+    size_t plain = rightwards ? plainRewriteCost(pen, want, pen.column, column, nextAttr) : 0;
+    if (plain != 0 && !termCaps.moveInColour) plain = 0;   // a move there also resets colours
+    if (plain != 0) {
+        if (plain <= cheapestRightMove() || plain < penMoveCost(pen, row, column))
+            return rewrite(pen, want, pen.column, column);
+        return penMove(pen, row, column);
+    }
+    TermPen moved = penFork(pen);
+    penMove(moved, row, column);
+    penAttr(moved, nextAttr);
+    if (rightwards) {
+        TermPen written = penFork(pen);
+        rewrite(written, want, pen.column, column);
+        penAttr(written, nextAttr);
+        if (penCost(written.out) < penCost(moved.out)) return penJoin(pen, std::move(written));
+    }
+    penJoin(pen, std::move(moved));
+}
+
+void drawCells(TermPen& pen, int16_t row, const ShownCell* before, const ShownCell* want,
+               int16_t from, int16_t to) {
+    for (int16_t column = from; column <= to; ++column) {
+        const ShownCell& cell = want[column - 1];
+        if (before[column - 1] == cell) continue;
+        reach(pen, row, column, want, cell.attr);
+        penAttr(pen, cell.attr);
+        penPut(pen, cell.glyph);
+    }
+}
+
+// The first column from which erasing to the end of the row does the row's remaining work, or
+// 0 when an erase cannot: the tail's blanks in one colour that an erase leaves, from its
+// first cell that is not shown yet.
+int16_t eraseStart(const ShownCell* before, const ShownCell* want, int16_t columns) {
+    int16_t start = blankTailStart(want, columns);
+    if (start > columns || !erasable(want[columns - 1].attr)) return 0;
+    while (start <= columns && before[start - 1] == want[start - 1]) ++start;
+    return start <= columns ? start : 0;
+}
+
+// The row drawn cell by cell, or up to its blank tail and the tail erased, whichever is
+// shorter.
+void drawRow(TermPen& pen, int16_t row, const ShownCell* before, const ShownCell* want) {
+    const int16_t columns = pen.columns;
+    int16_t erase = eraseStart(before, want, columns);
+    if (erase == 0) return drawCells(pen, row, before, want, 1, columns);
+    drawCells(pen, row, before, want, 1, static_cast<int16_t>(erase - 1));
+    TermPen cells = penFork(pen);
+    drawCells(cells, row, before, want, erase, columns);
+    TermPen erased = penFork(pen);
+    reach(erased, row, erase, want, want[columns - 1].attr);
+    penAttr(erased, want[columns - 1].attr);
+    penEraseLine(erased);
+    bool eraseCheaper = penCost(erased.out) < penCost(cells.out);
+    penJoin(pen, std::move(eraseCheaper ? erased : cells));
+}
+
+// The colour a row's drawing starts in, so that the rows can be taken in an order that
+// changes colour seldom.
+uint16_t firstAttr(const ShownCell* before, const ShownCell* want, int16_t columns) {
+    for (int16_t c = 0; c < columns; ++c)
+        if (before[c] != want[c]) return want[c].attr;
+    return DefaultAttr;
+}
+
+// The colour most blank cells of rows first..last must show.
+uint16_t commonBlankAttr(const FrontBuffer& front, int16_t first, int16_t last) {
+    std::array<int, DefaultAttr + 1> counts {};
+    for (int16_t row = first; row <= last; ++row) {
+        const ShownCell* want = wantedRow(front, row);
+        for (int16_t c = 0; c < front.columns; ++c)
+            if (isBlank(want[c])) ++counts[want[c].attr];
+    }
+    return static_cast<uint16_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+}
+
+// ---- Ways of presenting -----------------------------------------------------------------
+
+enum class Way : uint8_t { Cells, Scroll, Clear };
+
+struct Plan {
+    Way way = Way::Cells;
+    uint16_t eraseAttr = DefaultAttr;   // the colour a clear or a scroll is sent in
+    int16_t top = 0;                    // the rows a scroll moves, and by how many lines
+    int16_t bottom = 0;
+    int16_t count = 0;
+    bool up = false;
+};
+
+bool insideScroll(const Plan& plan, int16_t row) {
+    return plan.way == Way::Scroll && row >= plan.top && row <= plan.bottom;
+}
+
+// What a row shows once the plan's clear or scroll is done; `blank` is an erased row.
+const ShownCell* rowBefore(const FrontBuffer& front, const Plan& plan, int16_t row,
+                           const std::vector<ShownCell>& blank) {
+    if (plan.way == Way::Clear) return blank.data();
+    if (!insideScroll(plan, row)) return shownRow(front, row);
+    int16_t from = static_cast<int16_t>(plan.up ? row + plan.count : row - plan.count);
+    if (from < plan.top || from > plan.bottom) return blank.data();
+    return shownRow(front, from);
+}
+
+struct RowToDraw {
+    int16_t row;
+    const ShownCell* before;
+};
+
+// The first changed column of a row.
+int16_t firstChange(const ShownCell* before, const ShownCell* want, int16_t columns) {
+    int16_t c = 0;
+    while (c < columns && before[c] == want[c]) ++c;
+    return static_cast<int16_t>(c + 1);
+}
+
+// What reaching a row's first change in its colour costs from where the pen is.
+size_t startCost(TermPen& pen, const FrontBuffer& front, const RowToDraw& r) {
+    const ShownCell* want = wantedRow(front, r.row);
+    int16_t column = firstChange(r.before, want, front.columns);
+    TermPen trial = penFork(pen);
+    penMove(trial, r.row, column);
+    penAttr(trial, want[column - 1].attr);
+    return penCost(trial.out);
+}
+
+int16_t cursorRowOn(const TermPen& pen, const ScreenModel& model) {
+    return terminalRowOf(model.cursorRow, pen.rows, model.rows);
+}
+
+int16_t cursorColumnOf(const ScreenModel& model) {
+    return std::clamp<int16_t>(model.cursorColumn, 1, ScreenColumns);
+}
+
+// The model's cursor is on a cell the terminal shows.
+bool cursorShownOn(const TermPen& pen, const ScreenModel& model) {
+    return cursorRowOn(pen, model) != 0 && cursorColumnOf(model) <= pen.columns;
+}
+
+// The terminal's cursor where the model's is, by writing the cells before it where that is
+// shorter than a move. A write into the last column leaves it waiting there, which is where
+// it shows.
+void placeCursor(TermPen& pen, const FrontBuffer& front, const ScreenModel& model) {
+    if (!cursorShownOn(pen, model)) return;
+    int16_t row = cursorRowOn(pen, model);
+    int16_t column = cursorColumnOf(model);
+    bool waitingThere = pen.wrapPending && pen.rowKnown && pen.row == row && column == pen.columns;
+    if (waitingThere) return;
+    if (pen.attrKnown) reach(pen, row, column, wantedRow(front, row), pen.attr);
+    else penMove(pen, row, column);
+}
+
+// The last two rows in the order that leaves the cursor where the model's is for less.
+void drawLastTwo(TermPen& pen, const FrontBuffer& front, const std::vector<RowToDraw>& rows,
+                 const ScreenModel& model) {
+    TermPen orders[2] = {penFork(pen), penFork(pen)};
+    for (int order = 0; order < 2; ++order) {
+        for (int i = 0; i < 2; ++i) {
+            const RowToDraw& r = rows[(order + i) % 2];
+            drawRow(orders[order], r.row, r.before, wantedRow(front, r.row));
+        }
+        placeCursor(orders[order], front, model);
+    }
+    bool second = penCost(orders[1].out) < penCost(orders[0].out);
+    penJoin(pen, std::move(orders[second ? 1 : 0]));
+}
+
+// Each next row the cheapest to start of: the next one down, the first one that starts in the
+// pen's colour, or the first one; with `model`, the last two in the better order for its
+// cursor. False, and stopped, once the bytes pass `budget`.
+bool drawInColourOrder(TermPen& pen, const FrontBuffer& front, std::vector<RowToDraw> rows,
+                       const ScreenModel* model = nullptr, size_t budget = SIZE_MAX) {
+    while (!rows.empty()) {
+        if (pen.out.size() > budget) return false;   // the cost is at least the size
+        if (model != nullptr && rows.size() == 2) {
+            drawLastTwo(pen, front, rows, *model);
+            return true;
+        }
+        auto below = std::find_if(rows.begin(), rows.end(), [&](const RowToDraw& r) {
+            return !pen.rowKnown || r.row >= pen.row;
+        });
+        auto inColour = std::find_if(rows.begin(), rows.end(), [&](const RowToDraw& r) {
+            return pen.attrKnown && firstAttr(r.before, wantedRow(front, r.row), front.columns) == pen.attr;
+        });
+        auto pick = below != rows.end() ? below : rows.begin();
+        for (auto other : {inColour, rows.begin()})
+            if (other != rows.end() && other != pick && startCost(pen, front, *other) < startCost(pen, front, *pick))
+                pick = other;
+        drawRow(pen, pick->row, pick->before, wantedRow(front, pick->row));
+        rows.erase(pick);
+    }
+    return true;
+}
+
+// Before a scroll sent in another colour, the changed rows it leaves alone that start in the
+// pen's colour are drawn, so that the colour changes once instead of twice.
+void drawOutsideFirst(TermPen& pen, const FrontBuffer& front, const Plan& plan,
+                      std::vector<bool>& drawn) {
+    if (!pen.attrKnown || pen.attr == plan.eraseAttr) return;
+    std::vector<RowToDraw> rows;
+    for (int16_t row = 1; row <= front.rows; ++row) {
+        const ShownCell* before = shownRow(front, row);
+        const ShownCell* want = wantedRow(front, row);
+        if (insideScroll(plan, row) || sameRow(before, want, front.columns)) continue;
+        if (firstAttr(before, want, front.columns) != pen.attr) continue;
+        rows.push_back({row, before});
+        drawn[row] = true;
+    }
+    drawInColourOrder(pen, front, std::move(rows));
+}
+
+// The plan's bytes, from a pen in the state of `start`; none when the terminal cannot scroll
+// as the plan needs, or once they cost more than `budget`. A terminal of unknown content may
+// also have been left with a scrolling region.
+std::optional<TermPen> runPlan(const FrontBuffer& front, const Plan& plan, TermPen& start,
+                               bool unknown, const ScreenModel& model, size_t budget) {
+    TermPen pen = penFork(start);
+    std::vector<bool> drawn(static_cast<size_t>(front.rows) + 1, false);
+    if (unknown) penWholeRegion(pen);
+    if (plan.way == Way::Scroll) {
+        drawOutsideFirst(pen, front, plan, drawn);
+        if (termCaps.backColourErase) penAttr(pen, plan.eraseAttr);
+        if (!penScroll(pen, plan.top, plan.bottom, plan.count, plan.up)) return std::nullopt;
+    }
+    if (plan.way == Way::Clear) {
+        penAttr(pen, plan.eraseAttr);
+        penClear(pen);
+    }
+    const std::vector<ShownCell> blank(static_cast<size_t>(front.columns), ShownCell {U' ', penEraseAttr(pen)});
+    std::vector<RowToDraw> rows;
+    for (int16_t row = 1; row <= front.rows; ++row) {
+        const ShownCell* before = rowBefore(front, plan, row, blank);
+        if (!drawn[row] && !sameRow(before, wantedRow(front, row), front.columns)) rows.push_back({row, before});
+    }
+    if (!drawInColourOrder(pen, front, std::move(rows), &model, budget)) return std::nullopt;
+    placeCursor(pen, front, model);
+    return pen;
+}
+
+// ---- Finding rows that moved ------------------------------------------------------------
+
+uint64_t rowHash(const ShownCell* cells, int16_t columns) {
+    uint64_t hash = 1469598103934665603ull;   // FNV-1a
+    for (int16_t c = 0; c < columns; ++c) {
+        hash = (hash ^ cells[c].glyph) * 1099511628211ull;
+        hash = (hash ^ cells[c].attr) * 1099511628211ull;
+    }
+    return hash;
+}
+
+// About what drawing `want` over `before` costs: a byte for every changed cell and for every
+// unchanged one between changes close together, a move to the first change and past every
+// longer gap, and a changed blank tail erased.
+int estimatedCost(const ShownCell* before, const ShownCell* want, int16_t columns) {
+    constexpr int MoveCost = 4;
+    constexpr int GapWrittenThrough = 4;
+    int16_t tail = blankTailStart(want, columns);
+    int cost = 0, gap = 0;
+    bool started = false;
+    for (int16_t c = 0; c < columns; ++c) {
+        if (before[c] == want[c]) {
+            gap += started;
+            continue;
+        }
+        if (c + 1 >= tail && erasable(want[columns - 1].attr)) return cost + (gap > 0 || !started ? MoveCost : 0) + 3;
+        cost += 1 + (!started ? (c == 0 ? 0 : MoveCost) : std::min(gap, gap > GapWrittenThrough ? MoveCost : gap));
+        started = true;
+        gap = 0;
+    }
+    return cost;
+}
+
+// What the search for moved rows knows of rows 1..rows, indexed by row.
+struct RowFacts {
+    int16_t rows = 0;
+    std::vector<uint64_t> shownHash, wantedHash;
+    std::vector<int> saved;       // what drawing the row over what it shows would cost
+    std::vector<int> fromBlank;   // what drawing the row over a blank row would cost
+};
+
+RowFacts rowFactsOf(const FrontBuffer& front, int16_t rows) {
+    RowFacts facts;
+    facts.rows = rows;
+    facts.shownHash.resize(rows + 1);
+    facts.wantedHash.resize(rows + 1);
+    facts.saved.resize(rows + 1);
+    facts.fromBlank.resize(rows + 1);
+    std::vector<ShownCell> blank(static_cast<size_t>(front.columns));
+    for (int16_t row = 1; row <= rows; ++row) {
+        const ShownCell* shown = shownRow(front, row);
+        const ShownCell* want = wantedRow(front, row);
+        facts.shownHash[row] = rowHash(shown, front.columns);
+        facts.wantedHash[row] = rowHash(want, front.columns);
+        std::fill(blank.begin(), blank.end(), ShownCell {U' ', want[front.columns - 1].attr});
+        bool same = sameRow(shown, want, front.columns);
+        facts.fromBlank[row] = estimatedCost(blank.data(), want, front.columns) + RowOverhead;
+        facts.saved[row] = same ? 0 : std::min(estimatedCost(shown, want, front.columns) + RowOverhead, facts.fromBlank[row]);
+    }
+    return facts;
+}
+
+struct Candidate {
+    int score = 0;
+    Plan plan;
+};
+
+// Want rows a..b each equal the shown row `count` further down (up) or up. The end of the run
+// away from the rows that come in blank loses its rows that need no move; the scroll saves
+// drawing the moved rows and costs drawing the rows that come in blank where they were right.
+void scoreRun(const RowFacts& facts, int16_t a, int16_t b, int16_t count, bool up, Candidate& best) {
+    while (up && a <= b && facts.saved[a] == 0) ++a;
+    while (!up && b >= a && facts.saved[b] == 0) --b;
+    if (a > b) return;
+    int16_t top = static_cast<int16_t>(up ? a : a - count);
+    int16_t bottom = static_cast<int16_t>(up ? b + count : b);
+    int16_t firstNew = static_cast<int16_t>(up ? b + 1 : top);
+    int score = -ScrollOverhead;
+    for (int16_t row = a; row <= b; ++row) score += facts.saved[row];
+    for (int16_t row = firstNew; row < firstNew + count; ++row)
+        score -= facts.fromBlank[row] - std::min(facts.saved[row], facts.fromBlank[row]);
+    if (score > best.score) best = Candidate {score, Plan {Way::Scroll, DefaultAttr, top, bottom, count, up}};
+}
+
+bool rowMovedFrom(const FrontBuffer& front, const RowFacts& facts, int16_t row, int16_t from) {
+    return from >= 1 && from <= facts.rows && facts.wantedHash[row] == facts.shownHash[from] &&
+           sameRow(wantedRow(front, row), shownRow(front, from), front.columns);
+}
+
+// The best scroll of the rows that show the model, if one pays.
+std::optional<Plan> findScroll(const FrontBuffer& front, int16_t rows) {
+    RowFacts facts = rowFactsOf(front, rows);
+    Candidate best;
+    for (int16_t count = 1; count < rows; ++count) {
+        for (bool up : {true, false}) {
+            int16_t runStart = 0;
+            for (int16_t row = 1; row <= rows + 1; ++row) {
+                int16_t from = static_cast<int16_t>(up ? row + count : row - count);
+                bool moved = row <= rows && rowMovedFrom(front, facts, row, from);
+                if (moved && runStart == 0) runStart = row;
+                if (moved || runStart == 0) continue;
+                scoreRun(facts, runStart, static_cast<int16_t>(row - 1), count, up, best);
+                runStart = 0;
+            }
+        }
+    }
+    if (best.score <= 0) return std::nullopt;
+    Plan plan = best.plan;
+    int16_t firstNew = static_cast<int16_t>(plan.up ? plan.bottom - plan.count + 1 : plan.top);
+    plan.eraseAttr = commonBlankAttr(front, firstNew, static_cast<int16_t>(firstNew + plan.count - 1));
+    return plan;
+}
+
+// Fewer bytes than a plan can possibly take: one for every cell it must write.
+size_t leastBytes(const FrontBuffer& front, const Plan& plan) {
+    size_t cells = 0;
+    for (int16_t row = 1; row <= front.rows; ++row) {
+        const ShownCell* shown = shownRow(front, row);
+        const ShownCell* want = wantedRow(front, row);
+        for (int16_t c = 0; c < front.columns; ++c) {
+            if (plan.way == Way::Clear) cells += !isBlank(want[c]);
+            else if (!insideScroll(plan, row)) cells += shown[c] != want[c];
+        }
+    }
+    return cells;
+}
+
+// The likely cheapest first, so that the others can stop as soon as they cost more.
+std::vector<Plan> plansFor(const FrontBuffer& front, const ScreenModel& model, bool known) {
+    std::vector<Plan> plans;
+    if (known) {
+        int16_t modelRowsShown = std::min(front.rows, model.rows);
+        if (std::optional<Plan> scroll = findScroll(front, modelRowsShown)) plans.push_back(*scroll);
+        plans.push_back(Plan {});
+    }
+    uint16_t blankAttr = commonBlankAttr(front, 1, front.rows);
+    if (termCaps.backColourErase && blankAttr != DefaultAttr) plans.push_back(Plan {Way::Clear, blankAttr});
+    plans.push_back(Plan {Way::Clear, DefaultAttr});
+    return plans;
+}
+
+void startUnknown(FrontBuffer& front, int16_t termRows, int16_t termColumns) {
+    front.rows = termRows;
+    front.columns = termColumns;
+    front.cells.assign(static_cast<size_t>(termRows) * termColumns, ShownCell {});
+    front.pen = TermPen {};
+    front.pen.rows = termRows;
+    front.pen.columns = termColumns;
+}
+
+void showCursor(FrontBuffer& front, std::string& out, bool shown) {
+    if (front.cursorShownKnown && front.cursorShown == shown) return;
+    out += shown ? termCaps.showCursor : termCaps.hideCursor;
+    front.cursorShown = shown;
+    front.cursorShownKnown = true;
+}
+
+}  // namespace
 
 char32_t quadrantGlyph(const uint8_t bitmap[16]) {
     int lit[4] = {0, 0, 0, 0};   // top-left, top-right, bottom-left, bottom-right
@@ -157,72 +557,33 @@ char32_t shownGlyph(const ScreenModel& model, uint8_t ch) {
     return model.glyphLoaded[ch] ? quadrantGlyph(model.glyphs[ch]) : cp437Unicode[ch];
 }
 
-// Colour 0 is always written as ANSI black, never as the terminal's default colour. Blink
-// going off needs a full reset; everything else sends only the parts that changed.
-std::string attributeBytes(uint16_t from, bool fromKnown, uint16_t to) {
-    if (fromKnown && from == to) return {};
-    if (to == DefaultAttr) return termCaps.resetAttributes;
-    char buffer[32];
-    bool full = !fromKnown || from == DefaultAttr || (blinks(from) && !blinks(to));
-    if (full) {
-        std::snprintf(buffer, sizeof buffer, "\x1b[0;%d;%d%sm", foregroundSgr(to),
-                      backgroundSgr(to), blinks(to) ? ";5" : "");
-        return buffer;
-    }
-    std::string parts;
-    auto add = [&parts](int code) {
-        parts += parts.empty() ? "" : ";";
-        parts += std::to_string(code);
-    };
-    if (foregroundSgr(from) != foregroundSgr(to)) add(foregroundSgr(to));
-    if (backgroundSgr(from) != backgroundSgr(to)) add(backgroundSgr(to));
-    if (!blinks(from) && blinks(to)) add(5);
-    return "\x1b[" + parts + "m";
-}
-
-std::string cursorBytes(int16_t row, int16_t column) {
-    if (termCaps.cursorAddress == TerminalCaps::AnsiCursorAddress) {
-        char buffer[24];
-        std::snprintf(buffer, sizeof buffer, "\x1b[%d;%dH", row, column);
-        return buffer;
-    }
-    const char* bytes = tiparm(termCaps.cursorAddress.c_str(), row - 1, column - 1);
-    return bytes != nullptr ? bytes : "";
-}
-
-void frontForget(FrontBuffer& front) { front = FrontBuffer {}; }
-
-std::string frontClear(FrontBuffer& front, int16_t termRows, int16_t termColumns) {
-    front.rows = termRows;
-    front.columns = termColumns;
-    front.cells.assign(static_cast<size_t>(termRows) * termColumns, ShownCell {});
-    front.attr = DefaultAttr;
-    front.attrKnown = true;
-    front.cursorRow = 1;
-    front.cursorColumn = 1;
-    front.cursorKnown = true;
+void frontForget(FrontBuffer& front) {
+    front.rows = 0;
+    front.columns = 0;
+    front.cells.clear();
+    front.pen = TermPen {};
+    front.cursorShownKnown = false;
     front.last.valid = false;
-    return termCaps.resetAttributes + termCaps.clearScreen;
 }
 
 std::string presentBytes(FrontBuffer& front, const ScreenModel& model, int16_t termRows,
                          int16_t termColumns) {
-    std::string out;
-    bool sameSize = front.rows == termRows && front.columns == termColumns;
-    if (sameSize && sameAsLast(front.last, model)) return out;
-    if (!sameSize) out += frontClear(front, termRows, termColumns);
-    const GlyphTable glyphs = glyphTableOf(model);
-    for (int16_t row = 1; row <= termRows; ++row) {
-        int16_t modelRow = modelRowOf(row, termRows, model.rows);
-        const ShownCell* shown =
-            &front.cells[static_cast<size_t>(row - 1) * static_cast<size_t>(termColumns)];
-        for (int16_t column = 1; column <= termColumns; ++column) {
-            ShownCell want = wantedCell(model, glyphs, modelRow, column);
-            if (shown[column - 1] == want) continue;
-            writeCell(front, out, row, column, want);
-        }
+    bool known = front.rows == termRows && front.columns == termColumns;
+    if (known && sameAsLast(front.last, model)) return {};
+    if (!known) startUnknown(front, termRows, termColumns);
+    fillWanted(front, model);
+    std::optional<TermPen> best;
+    for (const Plan& plan : plansFor(front, model, known)) {
+        size_t budget = best ? penCost(best->out) : SIZE_MAX;
+        if (best && leastBytes(front, plan) >= budget) continue;
+        std::optional<TermPen> pen = runPlan(front, plan, front.pen, !known, model, budget);
+        if (pen && (!best || penCost(pen->out) < penCost(best->out))) best = std::move(pen);
     }
-    placeCursor(front, out, model);
+    std::string out = std::move(best->out);
+    best->out.clear();
+    front.pen = std::move(*best);
+    front.cells.swap(front.wanted);
+    showCursor(front, out, cursorShownOn(front.pen, model));
     remember(front.last, model);
     return out;
 }

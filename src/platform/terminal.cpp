@@ -25,6 +25,7 @@
 #include "platform/clock.h"
 #include "platform/dosstate.h"
 #include "platform/keys.h"
+#include "platform/palette.h"
 #include "platform/presenter.h"
 #include "platform/screen.h"
 
@@ -153,6 +154,15 @@ void takeCapability(const char* name, std::string& into, bool essential) {
         into.clear();
 }
 
+// tigetflag answers -1 for a name that is no flag, 0 for one the terminal lacks.
+bool hasFlag(const char* name) { return tigetflag(name) > 0; }
+
+// Direct colour is announced as an extended capability of some type: a flag, a number of
+// bits, or a string.
+bool hasDirectColour() {
+    return hasFlag("RGB") || hasFlag("Tc") || tigetnum("RGB") > 0 || hasString(tigetstr("RGB"));
+}
+
 void takeKeyStrings() {
     for (size_t i = 0; i < terminfoKeyCount; ++i) {
         const TerminfoKey& entry = terminfoKeys[i];
@@ -162,22 +172,57 @@ void takeKeyStrings() {
     }
 }
 
-// Unknown $TERM: the ANSI defaults stand.
+struct NamedString {
+    const char* name;
+    std::string TerminalCaps::*field;
+    bool essential;
+};
+
+constexpr NamedString terminfoStrings[] = {
+    {"cup", &TerminalCaps::cursorAddress, true},     {"clear", &TerminalCaps::clearScreen, true},
+    {"sgr0", &TerminalCaps::resetAttributes, true},  {"civis", &TerminalCaps::hideCursor, false},
+    {"cnorm", &TerminalCaps::showCursor, false},     {"smkx", &TerminalCaps::keypadOn, false},
+    {"rmkx", &TerminalCaps::keypadOff, false},       {"bel", &TerminalCaps::bell, false},
+    {"home", &TerminalCaps::cursorHome, false},      {"cr", &TerminalCaps::carriageReturn, false},
+    {"hpa", &TerminalCaps::columnAddress, false},    {"vpa", &TerminalCaps::rowAddress, false},
+    {"cuf1", &TerminalCaps::cursorRight, false},     {"cub1", &TerminalCaps::cursorLeft, false},
+    {"cuu1", &TerminalCaps::cursorUp, false},        {"cud1", &TerminalCaps::cursorDown, false},
+    {"cuf", &TerminalCaps::cursorRightBy, false},    {"cub", &TerminalCaps::cursorLeftBy, false},
+    {"cuu", &TerminalCaps::cursorUpBy, false},       {"cud", &TerminalCaps::cursorDownBy, false},
+    {"el", &TerminalCaps::eraseLine, false},         {"csr", &TerminalCaps::scrollRegion, false},
+    {"ind", &TerminalCaps::scrollForward, false},    {"ri", &TerminalCaps::scrollReverse, false},
+    {"indn", &TerminalCaps::scrollForwardBy, false}, {"rin", &TerminalCaps::scrollReverseBy, false},
+    {"il1", &TerminalCaps::insertLine, false},       {"il", &TerminalCaps::insertLines, false},
+    {"dl1", &TerminalCaps::deleteLine, false},       {"dl", &TerminalCaps::deleteLines, false},
+};
+
+// The terminal line's output processing, which CR and LF pass through on their way.
+void takeLineProcessing() {
+    tcflag_t out = tty.saved.c_oflag;
+    bool processed = (out & OPOST) != 0;
+    termCaps.newlineReturns = processed && (out & ONLCR) != 0;
+    termCaps.plainLineControls = !processed || (out & (OCRNL | ONOCR | ONLRET)) == 0;
+}
+
+// Unknown $TERM: the ANSI defaults stand, with the colours the environment names.
 bool loadCapabilities() {
+    takeLineProcessing();
     int error = 0;
-    if (setupterm(nullptr, tty.fd, &error) != 0) return false;   // 0: OK
-    takeCapability("cup", termCaps.cursorAddress, true);
-    takeCapability("clear", termCaps.clearScreen, true);
-    takeCapability("sgr0", termCaps.resetAttributes, true);
-    takeCapability("civis", termCaps.hideCursor, false);
-    takeCapability("cnorm", termCaps.showCursor, false);
-    takeCapability("smkx", termCaps.keypadOn, false);
-    takeCapability("rmkx", termCaps.keypadOff, false);
-    takeCapability("bel", termCaps.bell, false);
-    termCaps.mouseKey = hasString(tigetstr("kmous"));
-    terminal.colours = std::max(tigetnum("colors"), 0);   // -1: the capability is absent
-    takeKeyStrings();
-    return true;
+    bool known = setupterm(nullptr, tty.fd, &error) == 0;   // 0: OK
+    if (known) {
+        for (const NamedString& entry : terminfoStrings)
+            takeCapability(entry.name, termCaps.*entry.field, entry.essential);
+        termCaps.backColourErase = hasFlag("bce");
+        termCaps.autoMargins = hasFlag("am");
+        termCaps.wrapWaits = hasFlag("xenl");
+        termCaps.moveInColour = hasFlag("msgr");
+        termCaps.mouseKey = hasString(tigetstr("kmous"));
+        terminal.colours = std::max(tigetnum("colors"), 0);   // -1: the capability is absent
+        takeKeyStrings();
+    }
+    termCaps.palette = paletteFor(known ? tigetnum("colors") : 0, known && hasDirectColour(),
+                                  std::getenv("COLORTERM"), std::getenv("ZELO_PALETTE"));
+    return known;
 }
 
 int16_t sideOf(int measured, const char* capability, int16_t fallback) {
@@ -378,8 +423,7 @@ void platformStart(int argc, char** argv) {
     terminal.active = true;
     tty.bellsRung = screen.beepCount;
     tty.lastPollMs = monotonicMs();
-    writeTerminal(termCaps.keypadOn + frontClear(frontBuffer, terminal.termRows,
-                                                 terminal.termColumns));
+    writeTerminal(termCaps.keypadOn);   // the first presentation clears the terminal
 }
 
 void terminalPresent() {

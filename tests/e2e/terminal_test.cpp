@@ -257,26 +257,60 @@ TEST_F(Keys, WorkWithoutTheTerminalsDescription) {
 // CGA colour numbers in ANSI order: blue and red, cyan and brown swap places.
 constexpr int AnsiOfCga[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-TEST_F(Terminal, EveryAttributeLandsOnItsAnsiColours) {
-    ASSERT_NO_FATAL_FAILURE(start({.args = {"colours"}, .ready = "F"}));
+// The CGA palette, and the entries of xterm's fixed 256-colour palette nearest it (#0000AF for
+// #0000AA, #A8A8A8 for #AAAAAA, ...). The emulator's own table for those entries is not xterm's,
+// so they are checked by number; direct colour by the RGB the emulator shows.
+constexpr unsigned CgaRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                 0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+constexpr int NearestEntry[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+
+enum class Shown { Ansi, Nearest, Exact };
+
+// What the colours driver shows of every attribute: its digit, its colours as `shown`, its blink.
+std::string attributesShownWrongly(const Term& t, Shown shown) {
     static const char digits[] = "0123456789ABCDEF";
     std::string wrong;
     for (int attr = 0; attr < 256; ++attr) {
         int row = ((attr >> 4) & 7) + 1, col = (attr & 15) + 1 + ((attr & 0x80) ? 16 : 0);
-        e2e::CellInfo c = term->cell(row, col);
-        int fg = AnsiOfCga[attr & 7] + (attr & 8), bg = AnsiOfCga[(attr >> 4) & 7];
+        e2e::CellInfo c = t.cell(row, col);
+        int fg = attr & 15, bg = (attr >> 4) & 7;
         bool blink = attr & 0x80;
-        if (c.text != std::string(1, digits[attr & 15]) || c.fg != fg || c.bg != bg || c.blink != blink) {
-            char line[160];
-            std::snprintf(line, sizeof line, "attr %02X: expected %c fg %d bg %d blink %d, got %s fg %d bg %d blink %d bold %d reverse %d\n",
-                          attr, digits[attr & 15], fg, bg, blink, c.text.c_str(), c.fg, c.bg, c.blink,
-                          c.bold, c.reverse);
-            wrong += line;
-        }
+        bool right = c.text == std::string(1, digits[fg]) && c.blink == blink;
+        if (shown == Shown::Ansi) right = right && c.fg == AnsiOfCga[fg & 7] + (fg & 8) && c.bg == AnsiOfCga[bg];
+        if (shown == Shown::Nearest)
+            right = right && c.fg == NearestEntry[fg] && c.bg == NearestEntry[bg];
+        if (shown == Shown::Exact) right = right && c.fg == -2 && c.fgRgb == CgaRgb[fg] && c.bgRgb == CgaRgb[bg];
+        if (right) continue;
+        char line[200];
+        std::snprintf(line, sizeof line, "attr %02X: got %s fg %d (%06X) bg %d (%06X) blink %d bold %d reverse %d\n",
+                      attr, c.text.c_str(), c.fg, c.fgRgb, c.bg, c.bgRgb, c.blink, c.bold, c.reverse);
+        wrong += line;
     }
-    EXPECT_EQ(wrong, "");
-    term->send("q");
-    expectRestoredAfter(term->waitExit(), "exit 0");
+    return wrong;
+}
+
+// Sixteen colours keep the terminal's own palette; 256 colours and direct colour show the CGA
+// palette, the nearest fixed entries or exactly; ZELO_PALETTE=terminal keeps the terminal's.
+TEST_F(Terminal, EveryAttributeLandsOnItsColours) {
+    struct Case { std::vector<std::string> env; Shown shown; };
+    const Case cases[] = {
+        {{"TERM=xterm"}, Shown::Ansi},
+        {{"TERM=xterm-256color"}, Shown::Nearest},
+        {{"TERM=xterm-256color", "COLORTERM=truecolor"}, Shown::Exact},
+        {{"TERM=xterm", "COLORTERM=24bit"}, Shown::Exact},
+        {{"TERM=xterm-256color", "ZELO_PALETTE=terminal"}, Shown::Ansi},
+        {{"TERM=xterm-256color", "COLORTERM=truecolor", "ZELO_PALETTE=terminal"}, Shown::Ansi},
+    };
+    for (const Case& c : cases) {
+        std::string name;
+        for (const std::string& setting : c.env) name += setting + " ";
+        SCOPED_TRACE(name);
+        ASSERT_NO_FATAL_FAILURE(start({.args = {"colours"}, .ready = "F", .env = c.env}));
+        EXPECT_EQ(attributesShownWrongly(*term, c.shown), "");
+        term->send("q");
+        expectRestoredAfter(term->waitExit(), "exit 0");
+    }
 }
 
 // The CP437 glyphs, 16 to a line; code 0 is shown as a blank.
@@ -429,6 +463,51 @@ TEST_F(Terminal, EachTerminalTypesOwnStringsShowTheModel) {
             start({.args = {"geometry"}, .ready = "|01", .env = {std::string("TERM=") + type}}));
         EXPECT_EQ(screenDifference(*term, 25), "");
         term->send(key::esc);
+        expectRestoredAfter(term->waitExit(), "exit 0");
+    }
+}
+
+// The scroll driver's screen for a top line, as its rows must read.
+std::string scrollLine(int line) {
+    return "L" + std::to_string(line) + " " + std::string(10 + line * 13 % 60, static_cast<char>('a' + line % 26));
+}
+
+std::string scrollScreenDifference(const Term& t, int top) {
+    std::string wrong;
+    for (int row = 1; row <= 25; ++row) {
+        std::string expected = row == 1 ? "== scroll == j k n p g ==" : row == 25 ? "TOP " + std::to_string(top)
+                                                                               : scrollLine(top + row - 2);
+        expected.resize(80, ' ');
+        if (t.row(row) != expected) wrong += "row " + std::to_string(row) + ": [" + t.row(row) + "]\n";
+    }
+    return wrong;
+}
+
+// Lines moving up and down by one and by a page, and a jump, on each terminal type's own
+// strings: the screen is right after every key, and a line's move costs the line that comes in
+// and some scrolling, however the terminal scrolls, where redrawing the screen would cost some
+// 1500 bytes (a terminal without back-colour erase also writes the blank tail of the line).
+TEST_F(Terminal, EachTerminalTypeScrollsTheRowsThatMoved) {
+    struct Step { const char* key; int top; size_t most; };
+    const Step steps[] = {{"j", 2, 200}, {"j", 3, 200}, {"k", 2, 200}, {"n", 22, 1800},
+                          {"p", 2, 1800}, {"g", 500, 2100}, {"k", 499, 200}};
+    for (const char* type : {"xterm-256color", "xterm", "vt100", "vt220", "linux", "screen", "rxvt-unicode"}) {
+        SCOPED_TRACE(type);
+        ASSERT_NO_FATAL_FAILURE(start({.args = {"scroll"}, .ready = "TOP 1", .env = {std::string("TERM=") + type}}));
+        for (const Step& step : steps) {
+            size_t mark = term->mark();
+            term->send(step.key);
+            // The cursor goes back to the status line's end last of all.
+            auto done = [&] {
+                int row = 0, col = 0;
+                term->cursor(row, col);
+                return row == 25 && col == 80 && scrollScreenDifference(*term, step.top).empty();
+            };
+            EXPECT_TRUE(term->waitFor(done)) << "after " << step.key << ":\n" << scrollScreenDifference(*term, step.top);
+            EXPECT_LE(term->outputSince(mark).size(), step.most)
+                << step.key << " wrote " << e2e::visible(term->outputSince(mark));
+        }
+        term->send("q");
         expectRestoredAfter(term->waitExit(), "exit 0");
     }
 }

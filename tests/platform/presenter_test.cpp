@@ -1,13 +1,14 @@
-// The presenter's bytes: nothing for an unchanged model, few for a small change, and what a
-// terminal shows after them (read back by a small strict ANSI terminal) is the model: its
-// glyphs, its colours, its cursor, placed by the geometry on terminals of other sizes.
+// The presenter's bytes: nothing for an unchanged model, few for a small change, rows that
+// moved scrolled instead of redrawn, blank tails erased, the cheapest cursor moves; and what a
+// terminal shows after them (read back by a small strict terminal) is the model: its glyphs,
+// its colours, its cursor, placed by the geometry on terminals of other sizes, with each kind
+// of terminal's own capabilities.
 #include "platform/presenter.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <random>
-#include <sstream>
 
 #include "bytes/cp437.h"
 #include "platform/geometry.h"
@@ -15,12 +16,15 @@
 namespace zelo {
 namespace {
 
-// A terminal that understands exactly what the presenter may send with the ANSI
-// capabilities: CUP, SGR, ED 2, DECTCEM and UTF-8 text. Anything else, a raw control byte
-// or a write that would scroll, is recorded as an error.
+// A terminal that understands exactly the sequences of the capability sets below, and no more.
+// Whatever a real terminal leaves undefined it makes wrong on purpose: the cursor after a
+// scrolling region is set, the column after a line insert or delete. Anything else, an unknown
+// sequence, a stray control, a wrap or a scroll the presenter did not ask for, is an error.
 struct MiniTerm {
+    // A colour: -1 the terminal's default, 0-255 a palette entry, Rgb + 0xRRGGBB direct.
+    static constexpr int Rgb = 0x1000000;
     struct Sgr {
-        int fg = -1, bg = -1;   // -1: the terminal's default colour
+        int fg = -1, bg = -1;
         bool blink = false;
         bool operator==(const Sgr&) const = default;
     };
@@ -31,17 +35,26 @@ struct MiniTerm {
     };
 
     int rows, columns;
+    bool bce = false;              // erases in the current colours
+    bool onlcr = false;            // the line turns LF into CR LF
+    bool moveInColour = true;      // false: a move with colours set is an error
     std::vector<Place> cells;
     int row = 1, column = 1;
     bool wrapPending = false;
+    int top = 1, bottom;           // the scrolling region
     bool cursorVisible = true;
     Sgr sgr;
     std::string errors;
 
-    MiniTerm(int r, int c) : rows(r), columns(c), cells(static_cast<size_t>(r) * c) {}
+    MiniTerm(int r, int c) : rows(r), columns(c), cells(static_cast<size_t>(r) * c), bottom(r) {}
 
     Place& at(int r, int c) { return cells[(r - 1) * columns + c - 1]; }
     char32_t glyph(int r, int c) { return at(r, c).glyph; }
+    std::string text(int r, int from, int to) {
+        std::string out;
+        for (int c = from; c <= to; ++c) appendUtf8(out, glyph(r, c));
+        return out;
+    }
 
     void feed(const std::string& bytes) {
         for (size_t i = 0; i < bytes.size();) i = step(bytes, i);
@@ -51,7 +64,7 @@ struct MiniTerm {
         unsigned char byte = static_cast<unsigned char>(b[i]);
         if (byte == 0x1B) return escape(b, i);
         if (byte < 0x20 || byte == 0x7F) {
-            errors += "raw control " + std::to_string(byte) + "; ";
+            control(byte);
             return i + 1;
         }
         size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
@@ -61,10 +74,57 @@ struct MiniTerm {
         return i + length;
     }
 
+    Place blank() const { return bce ? Place {U' ', sgr} : Place {}; }
+
+    void moved() {
+        wrapPending = false;
+        if (!moveInColour && sgr != Sgr {}) errors += "moved in colour; ";
+    }
+
+    void control(unsigned char byte) {
+        if (byte == '\r') {
+            column = 1;
+            moved();
+        } else if (byte == '\n') {
+            if (onlcr) column = 1;
+            index();
+        } else if (byte == '\b') {
+            column = std::max(1, column - 1);
+            moved();
+        } else {
+            errors += "raw control " + std::to_string(byte) + "; ";
+        }
+    }
+
+    void index() {
+        moved();
+        if (row == bottom) scrollUp(top, bottom, 1);
+        else if (row == rows) errors += "line feed on the last row; ";
+        else ++row;
+    }
+
+    void reverseIndex() {
+        moved();
+        if (row == top) scrollDown(top, bottom, 1);
+        else if (row == 1) errors += "reverse index on the first row; ";
+        else --row;
+    }
+
+    void scrollUp(int from, int to, int n) {
+        for (int r = from; r <= to; ++r)
+            for (int c = 1; c <= columns; ++c) at(r, c) = r + n <= to ? at(r + n, c) : blank();
+    }
+
+    void scrollDown(int from, int to, int n) {
+        for (int r = to; r >= from; --r)
+            for (int c = 1; c <= columns; ++c) at(r, c) = r - n >= from ? at(r - n, c) : blank();
+    }
+
     void put(char32_t cp) {
         if (wrapPending) {
-            if (row == rows) errors += "scrolled; ";
-            row = std::min(row + 1, rows);
+            errors += "wrapped; ";
+            if (row == bottom) scrollUp(top, bottom, 1);
+            else row = std::min(row + 1, rows);
             column = 1;
             wrapPending = false;
         }
@@ -76,14 +136,18 @@ struct MiniTerm {
     }
 
     size_t escape(const std::string& b, size_t i) {
-        if (i + 1 >= b.size() || b[i + 1] != '[') {
+        char next = i + 1 < b.size() ? b[i + 1] : '\0';
+        if (next == 'M') return reverseIndex(), i + 2;
+        if (next == 'D') return index(), i + 2;
+        if (next == '(' && i + 2 < b.size() && b[i + 2] == 'B') return i + 3;   // ASCII set
+        if (next != '[') {
             errors += "bare ESC; ";
             return i + 1;
         }
         size_t end = i + 2;
         while (end < b.size() && (b[end] < 0x40 || b[end] > 0x7E)) ++end;
         std::string params = b.substr(i + 2, end - i - 2);
-        control(params, end < b.size() ? b[end] : '?');
+        csi(params, end < b.size() ? b[end] : '?');
         return end + 1;
     }
 
@@ -100,16 +164,60 @@ struct MiniTerm {
         return list;
     }
 
-    void control(const std::string& params, char final) {
-        if (final == 'H') {
-            std::vector<int> n = numbers(params);
-            row = n.size() > 0 && n[0] > 0 ? n[0] : 1;
-            column = n.size() > 1 && n[1] > 0 ? n[1] : 1;
-            wrapPending = false;
-        } else if (final == 'J' && params == "2") {
-            for (Place& place : cells) place = Place {U' ', Sgr {-1, sgr.bg, false}};
+    static int first(const std::vector<int>& n, int fallback = 1) {
+        return n.empty() || n[0] == 0 ? fallback : n[0];
+    }
+
+    // Cursor moves (CUP, CHA, VPA, CUF, CUB, CUU, CUD); false when the final is none of them.
+    bool cursorMove(const std::vector<int>& n, char final) {
+        switch (final) {
+            case 'H': row = first(n); column = n.size() > 1 && n[1] > 0 ? n[1] : 1; break;
+            case 'G': column = first(n); break;
+            case 'd': row = first(n); break;
+            case 'C': column += first(n); break;
+            case 'D': column -= first(n); break;
+            case 'A': row -= first(n); break;
+            case 'B': row += first(n); break;
+            default: return false;
+        }
+        if (row < 1 || row > rows || column < 1 || column > columns) errors += "moved off the terminal; ";
+        row = std::clamp(row, 1, rows);
+        column = std::clamp(column, 1, columns);
+        moved();
+        return true;
+    }
+
+    // IL and DL work from the cursor's row to the region's bottom; the column is left
+    // somewhere no terminal leaves it.
+    void lines(int n, bool insert) {
+        if (row < top || row > bottom) errors += "line insert or delete outside the region; ";
+        if (insert) scrollDown(row, bottom, n);
+        else scrollUp(row, bottom, n);
+        column = columns / 2 + 1;
+        wrapPending = false;
+    }
+
+    void csi(const std::string& params, char final) {
+        std::vector<int> n = numbers(params.starts_with('?') ? params.substr(1) : params);
+        if (!params.starts_with('?') && cursorMove(n, final)) return;
+        if (final == 'J' && params == "2") {
+            for (Place& place : cells) place = blank();
+        } else if (final == 'K' && params.empty()) {
+            for (int c = column; c <= columns; ++c) at(row, c) = blank();
         } else if (final == 'm') {
-            select(numbers(params));
+            select(n);
+        } else if (final == 'L' || final == 'M') {
+            lines(first(n), final == 'L');
+        } else if (final == 'S' || final == 'T') {
+            if (final == 'S') scrollUp(top, bottom, first(n));
+            else scrollDown(top, bottom, first(n));
+        } else if (final == 'r') {
+            top = first(n);
+            bottom = n.size() > 1 && n[1] > 0 ? n[1] : rows;
+            if (top >= bottom || bottom > rows) errors += "bad scrolling region; ";
+            row = rows / 2;            // undefined: anywhere but home
+            column = columns / 3;
+            moved();
         } else if (params == "?25" && (final == 'l' || final == 'h')) {
             cursorVisible = final == 'h';
         } else {
@@ -119,22 +227,153 @@ struct MiniTerm {
 
     void select(std::vector<int> n) {
         if (n.empty()) n.push_back(0);
-        for (int code : n) {
+        for (size_t i = 0; i < n.size(); ++i) {
+            int code = n[i];
             if (code == 0) sgr = Sgr {};
             else if (code == 5) sgr.blink = true;
             else if (code >= 30 && code <= 37) sgr.fg = code - 30;
             else if (code >= 90 && code <= 97) sgr.fg = code - 90 + 8;
             else if (code >= 40 && code <= 47) sgr.bg = code - 40;
-            else errors += "unknown SGR " + std::to_string(code) + "; ";
+            else if ((code == 38 || code == 48) && i + 2 < n.size() && n[i + 1] == 5) {
+                (code == 38 ? sgr.fg : sgr.bg) = n[i + 2];
+                i += 2;
+            } else if ((code == 38 || code == 48) && i + 4 < n.size() && n[i + 1] == 2) {
+                (code == 38 ? sgr.fg : sgr.bg) = Rgb + (n[i + 2] << 16 | n[i + 3] << 8 | n[i + 4]);
+                i += 4;
+            } else {
+                errors += "unknown SGR " + std::to_string(code) + "; ";
+            }
         }
     }
 };
 
-// The ANSI colour a CGA colour must come out as, written out by hand.
-MiniTerm::Sgr ansiOf(uint8_t attr) {
+// ---- Kinds of terminal --------------------------------------------------------------------
+
+// The capabilities of a kind of terminal, and what the strict terminal must do to match them.
+struct Kind {
+    const char* name;
+    TerminalCaps caps;
+    bool onlcr;
+};
+
+// An xterm-256color as its terminfo describes it, on a line that adds CR to LF.
+TerminalCaps xtermCaps(Palette palette) {
+    TerminalCaps caps;
+    caps.cursorAddress = "\x1b[%i%p1%d;%p2%dH";
+    caps.resetAttributes = "\x1b(B\x1b[m";
+    caps.columnAddress = "\x1b[%i%p1%dG";
+    caps.rowAddress = "\x1b[%i%p1%dd";
+    caps.cursorDown = "\n";
+    caps.scrollForwardBy = "\x1b[%p1%dS";
+    caps.scrollReverseBy = "\x1b[%p1%dT";
+    caps.insertLine = "\x1b[L";
+    caps.insertLines = "\x1b[%p1%dL";
+    caps.deleteLine = "\x1b[M";
+    caps.deleteLines = "\x1b[%p1%dM";
+    caps.backColourErase = true;
+    caps.newlineReturns = true;
+    caps.palette = palette;
+    return caps;
+}
+
+// A VT100: a scrolling region but no line insert or delete, no row or column address, no
+// back-colour erase, padding already taken out.
+TerminalCaps vt100Caps() {
+    TerminalCaps caps;
+    caps.scrollForward = "\x1b" "D";
+    return caps;
+}
+
+// Line insert and delete without a scrolling region, and a terminal that may not move in colour.
+TerminalCaps linesOnlyCaps() {
+    TerminalCaps caps = xtermCaps(Palette::Ansi);
+    caps.scrollRegion.clear();
+    caps.scrollForwardBy.clear();
+    caps.scrollReverseBy.clear();
+    caps.moveInColour = false;
+    caps.newlineReturns = false;
+    return caps;
+}
+
+// Nothing but the cursor address, the clear and the colour reset.
+TerminalCaps bareCaps() {
+    TerminalCaps caps;
+    for (std::string* optional : {&caps.cursorHome, &caps.carriageReturn, &caps.cursorRight,
+                                  &caps.cursorLeft, &caps.cursorUp, &caps.cursorRightBy,
+                                  &caps.cursorLeftBy, &caps.cursorUpBy, &caps.cursorDownBy,
+                                  &caps.eraseLine, &caps.scrollRegion, &caps.scrollForward,
+                                  &caps.scrollReverse})
+        optional->clear();
+    caps.plainLineControls = false;
+    return caps;
+}
+
+std::vector<Kind> kinds() {
+    return {
+        {"ANSI defaults", TerminalCaps {}, false},
+        {"xterm-256color", xtermCaps(Palette::Xterm256), true},
+        {"xterm, direct colour", xtermCaps(Palette::Direct), true},
+        {"vt100", vt100Caps(), false},
+        {"lines only, no moves in colour", linesOnlyCaps(), false},
+        {"bare", bareCaps(), false},
+    };
+}
+
+// termCaps for the length of a test.
+struct UsingCaps {
+    TerminalCaps saved = termCaps;
+    explicit UsingCaps(const TerminalCaps& caps) { termCaps = caps; }
+    ~UsingCaps() { termCaps = saved; }
+};
+
+// ---- What the terminal must show ----------------------------------------------------------
+
+uint32_t xterm256Rgb(int index) {
+    if (index >= 232) {
+        uint32_t grey = 8 + 10 * static_cast<uint32_t>(index - 232);
+        return grey << 16 | grey << 8 | grey;
+    }
+    static const uint32_t levels[6] = {0x00, 0x5F, 0x87, 0xAF, 0xD7, 0xFF};
+    int cube = index - 16;
+    return levels[cube / 36] << 16 | levels[cube / 6 % 6] << 8 | levels[cube % 6];
+}
+
+// A CGA colour as each palette must send it: the ANSI numbers written out by hand, the RGB of
+// the CGA palette, and the 256-colour entry found nearest to it here.
+int colourWanted(int cga, Palette palette) {
     static const int ansi[8] = {0 /*black*/, 4 /*blue*/, 2 /*green*/, 6 /*cyan*/,
                                 1 /*red*/, 5 /*magenta*/, 3 /*brown*/, 7 /*white*/};
-    return MiniTerm::Sgr {ansi[attr & 7] + (attr & 8), ansi[(attr >> 4) & 7], (attr & 0x80) != 0};
+    static const uint32_t rgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                     0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                     0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+    if (palette == Palette::Ansi) return ansi[cga & 7] + (cga & 8);
+    if (palette == Palette::Direct) return MiniTerm::Rgb + static_cast<int>(rgb[cga]);
+    int nearest = 16;
+    auto distance = [](uint32_t a, uint32_t b) {
+        int total = 0;
+        for (int shift : {16, 8, 0}) {
+            int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+            total += d * d;
+        }
+        return total;
+    };
+    for (int index = 17; index < 256; ++index)
+        if (distance(xterm256Rgb(index), rgb[cga]) < distance(xterm256Rgb(nearest), rgb[cga])) nearest = index;
+    return nearest;
+}
+
+int colourOf(int cga, Palette palette) {
+    static const auto table = [] {
+        std::array<std::array<int, 16>, 3> colours {};
+        for (int p = 0; p < 3; ++p)
+            for (int c = 0; c < 16; ++c) colours[p][c] = colourWanted(c, static_cast<Palette>(p));
+        return colours;
+    }();
+    return table[static_cast<int>(palette)][cga];
+}
+
+MiniTerm::Sgr sgrOf(uint8_t attr, Palette palette = Palette::Ansi) {
+    return MiniTerm::Sgr {colourOf(attr & 15, palette), colourOf((attr >> 4) & 7, palette), (attr & 0x80) != 0};
 }
 
 void putText(ScreenModel& model, int row, int column, const std::string& text, uint8_t attr) {
@@ -148,10 +387,30 @@ void fillRows(ScreenModel& model) {
         putText(model, row, 1, "row " + std::to_string(row), static_cast<uint8_t>(row % 128));
 }
 
+// A viewer-like screen: a bar on the first and the last row, numbered lines between them in
+// the text colours, each as long as its number makes it.
+void fillPage(ScreenModel& model, int firstLine) {
+    for (int row = 1; row <= model.rows; ++row) putText(model, row, 1, std::string(80, ' '), 0x0F);
+    putText(model, 1, 1, "== Press F1 for Help, Esc to Quit " + std::string(46, '='), 0x1F);
+    for (int row = 2; row < model.rows; ++row) {
+        int line = firstLine + row - 2;
+        std::string text = std::string(20 + line * 7 % 50, static_cast<char>('a' + line % 26)) + " " + std::to_string(line);
+        putText(model, row, 1, text, 0x0F);
+    }
+    std::string status = "== Line " + std::to_string(firstLine) + " ==";
+    putText(model, model.rows, 1, status + std::string(80 - status.size(), '='), 0x1F);
+    model.cursorRow = model.rows;
+    model.cursorColumn = 80;
+}
+
 struct Presented {
     FrontBuffer front;
     MiniTerm term;
-    Presented(int rows, int columns) : term(rows, columns) {}
+    Presented(int rows, int columns, bool onlcr = false) : term(rows, columns) {
+        term.bce = termCaps.backColourErase;
+        term.onlcr = onlcr;
+        term.moveInColour = termCaps.moveInColour;
+    }
     std::string present(const ScreenModel& model) {
         std::string bytes = presentBytes(front, model, static_cast<int16_t>(term.rows),
                                          static_cast<int16_t>(term.columns));
@@ -162,9 +421,43 @@ struct Presented {
 
 std::string printable(const std::string& bytes) {
     std::string out;
-    for (char c : bytes) out += c == '\x1b' ? std::string("\\e") : std::string(1, c);
+    for (char c : bytes) {
+        if (c == '\x1b') out += "\\e";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\b') out += "\\b";
+        else out += c;
+    }
     return out;
 }
+
+// The terminal shows the model: every cell, the cursor, and a scrolling region as it was.
+std::string differenceFromModel(MiniTerm& term, const ScreenModel& model, Palette palette) {
+    std::string wrong = term.errors;
+    for (int row = 1; row <= term.rows; ++row) {
+        int modelRow = modelRowOf(static_cast<int16_t>(row), static_cast<int16_t>(term.rows), model.rows);
+        for (int column = 1; column <= term.columns; ++column) {
+            MiniTerm::Place want;
+            if (modelRow != 0 && column <= 80) {
+                const Cell& cell = model.cells[modelRow - 1][column - 1];
+                want = MiniTerm::Place {shownGlyph(model, cell.ch), sgrOf(cell.attr, palette)};
+            }
+            if (term.at(row, column) == want) continue;
+            wrong += "cell " + std::to_string(row) + "," + std::to_string(column) + " differs; ";
+            column = term.columns;   // one report per row
+        }
+    }
+    int cursorRow = terminalRowOf(model.cursorRow, static_cast<int16_t>(term.rows), model.rows);
+    int cursorColumn = std::clamp<int>(model.cursorColumn, 1, 80);
+    bool visible = cursorRow != 0 && cursorColumn <= term.columns;
+    if (term.cursorVisible != visible) wrong += "cursor visibility; ";
+    if (visible && (term.row != cursorRow || term.column != cursorColumn))
+        wrong += "cursor at " + std::to_string(term.row) + "," + std::to_string(term.column) + "; ";
+    if (term.top != 1 || term.bottom != term.rows) wrong += "scrolling region left set; ";
+    return wrong;
+}
+
+// ---- Bytes --------------------------------------------------------------------------------
 
 TEST(Presenter, UnchangedModelSendsNothing) {
     ScreenModel model;
@@ -174,63 +467,149 @@ TEST(Presenter, UnchangedModelSendsNothing) {
     EXPECT_EQ(printable(p.present(model)), "");
 }
 
-TEST(Presenter, OneChangedCellIsFewBytes) {
-    ScreenModel model;
-    fillRows(model);
-    Presented p(25, 80);
-    p.present(model);
-    model.cells[9][39].ch = 'X';
-    std::string bytes = p.present(model);
-    EXPECT_EQ(printable(bytes), "\\e[10;40HX\\e[1;1H");
-    model.cells[24][79].ch = 0xDB;   // a three-byte glyph in the far corner
-    bytes = p.present(model);
-    EXPECT_LE(bytes.size(), 20u) << printable(bytes);
-    EXPECT_EQ(p.term.glyph(25, 80), U'█');
-    EXPECT_EQ(p.term.errors, "");
-}
-
-TEST(Presenter, CursorMoveAloneIsOneCursorAddress) {
-    ScreenModel model;
-    Presented p(25, 80);
-    p.present(model);
-    model.cursorRow = 24;
-    model.cursorColumn = 1;
-    EXPECT_EQ(printable(p.present(model)), "\\e[24;1H");
-    EXPECT_EQ(p.present(model), "");
-}
-
-// A run of changed cells: one move and one attribute sequence for the whole run.
-TEST(Presenter, AdjacentCellsShareOneMoveAndOneAttribute) {
-    ScreenModel model;
-    Presented p(25, 80);
-    p.present(model);
-    putText(model, 5, 1, "HelloWorld", 0x1F);
-    EXPECT_EQ(printable(p.present(model)), "\\e[5;1H\\e[97;44mHelloWorld\\e[1;1H");
-}
-
-TEST(Presenter, AttributeSequences) {
-    struct Case { uint16_t from; bool known; uint16_t to; const char* bytes; };
+// Each change with the cheapest bytes for it: a cursor address only where nothing shorter
+// gets there, relative moves, CR and LF, the unchanged cells written where that is shorter
+// than a move, a colour sent only where it changes.
+TEST(Presenter, SmallChangesTakeTheShortestBytes) {
+    UsingCaps xterm(xtermCaps(Palette::Ansi));
+    struct Text { int row, column; std::string text; uint8_t attr; };
+    struct Case { const char* what; std::vector<Text> shown, changes; const char* bytes; };
     const Case cases[] = {
-        {0, false, 0x07, "\\e[0;37;40m"},   // light grey on black
-        {0, false, 0x00, "\\e[0;30;40m"},   // colour 0 is ANSI black, never the default
-        {0, false, 0x1F, "\\e[0;97;44m"},   // bright white on blue
-        {0, false, 0x4E, "\\e[0;93;41m"},   // yellow on red
-        {0, false, 0x3E, "\\e[0;93;46m"},   // yellow on cyan
-        {0, false, 0x61, "\\e[0;34;43m"},   // blue on brown
-        {0, false, 0x70, "\\e[0;30;47m"},   // black on white
-        {0, false, 0x08, "\\e[0;90;40m"},   // dark grey
-        {0, false, 0x9F, "\\e[0;97;44;5m"}, // blinking
-        {0x1F, true, 0x1E, "\\e[93m"},       // only the foreground changes
-        {0x1F, true, 0x2F, "\\e[42m"},       // only the background changes
-        {0x1F, true, 0x9F, "\\e[5m"},        // blink on
-        {0x9F, true, 0x1F, "\\e[0;97;44m"},  // blink off takes a reset
-        {DefaultAttr, true, 0x07, "\\e[0;37;40m"},
-        {0x07, true, DefaultAttr, "\\e[0m"}, // outside the model: the terminal's own colours
-        {0x07, true, 0x07, ""},
+        {"far away", {}, {{10, 40, "X", 0x07}}, "\\e[10;40HX\\e[H"},
+        {"the corner, three bytes of glyph", {}, {{25, 80, "\xDB", 0x07}}, "\\e[25;80H█\\e[H"},
+        {"right, over unchanged blanks", {}, {{1, 4, "X", 0x07}}, "   X\\r"},
+        {"right, past a word", {{1, 1, "word", 0x07}}, {{1, 5, "X", 0x07}}, "\\e[5GX\\r"},
+        {"the next row", {}, {{2, 1, "Y", 0x07}}, "\\nY\\e[H"},
+        {"two rows", {}, {{2, 1, "B", 0x07}, {3, 1, "A", 0x07}}, "\\nB\\nA\\e[H"},
+        {"one unchanged cell between", {{4, 2, "b", 0x07}}, {{4, 1, "a", 0x07}, {4, 3, "c", 0x07}},
+         "\\e[4dabc\\e[H"},
+        {"a run in one colour", {}, {{5, 1, "HelloWorld", 0x1F}}, "\\e[5d\\e[97;44mHelloWorld\\e[H"},
+        {"two runs in one colour", {}, {{6, 1, "Ab", 0x1F}, {7, 1, "Ab", 0x1F}},
+         "\\e[6d\\e[97;44mAb\\nAb\\e[H"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(printable(attributeBytes(c.from, c.known, c.to)), c.bytes)
-            << std::hex << c.from << " -> " << c.to;
+    for (const Case& c : cases) {
+        ScreenModel model;
+        for (const Text& t : c.shown) putText(model, t.row, t.column, t.text, t.attr);
+        Presented p(25, 80, true);
+        p.present(model);
+        for (const Text& t : c.changes) putText(model, t.row, t.column, t.text, t.attr);
+        EXPECT_EQ(printable(p.present(model)), c.bytes) << c.what;
+        EXPECT_EQ(differenceFromModel(p.term, model, Palette::Ansi), "") << c.what;
+    }
+}
+
+TEST(Presenter, CursorMoveAloneTakesTheShortestForm) {
+    UsingCaps xterm(xtermCaps(Palette::Ansi));
+    struct Case { int row, column; const char* bytes; };
+    const Case cases[] = {
+        {24, 1, "\\e[24d"}, {1, 12, "\\e[12G"}, {1, 3, "  "}, {2, 1, "\\n"}, {3, 1, "\\e[3d"},
+        {20, 70, "\\e[20;70H"},
+    };
+    for (const Case& c : cases) {
+        ScreenModel model;
+        Presented p(25, 80, true);
+        p.present(model);
+        model.cursorRow = static_cast<int16_t>(c.row);
+        model.cursorColumn = static_cast<int16_t>(c.column);
+        EXPECT_EQ(printable(p.present(model)), c.bytes) << c.row << "," << c.column;
+        EXPECT_EQ(printable(p.present(model)), "");
+        EXPECT_EQ(differenceFromModel(p.term, model, Palette::Ansi), "");
+    }
+}
+
+// A row whose tail becomes blank in one colour is erased to its end where the terminal erases
+// in that colour; otherwise blanks are written.
+TEST(Presenter, BlankTailsAreErasedWhereTheTerminalCan) {
+    for (bool bce : {true, false}) {
+        TerminalCaps caps = xtermCaps(Palette::Ansi);
+        caps.backColourErase = bce;
+        UsingCaps using_(caps);
+        ScreenModel model;
+        putText(model, 3, 1, std::string(80, 'x'), 0x1F);
+        Presented p(25, 80, true);
+        p.present(model);
+        putText(model, 3, 11, std::string(70, ' '), 0x1F);
+        std::string bytes = printable(p.present(model));
+        EXPECT_EQ(bytes.find("\\e[K") != std::string::npos, bce) << bytes;
+        EXPECT_EQ(differenceFromModel(p.term, model, Palette::Ansi), "") << bytes;
+    }
+}
+
+// The viewer's moves: a line down, a line up, a page, a jump. Only the rows that are new are
+// drawn; what stays on the screen is scrolled by line insert and delete.
+TEST(Presenter, RowsThatMovedAreScrolledNotRedrawn) {
+    UsingCaps xterm(xtermCaps(Palette::Ansi));
+    struct Case { const char* what; int from, to; size_t most; const char* scroll; };
+    const Case cases[] = {
+        {"a line down", 1, 2, 150, "\\e[2d\\e[M\\e[24d\\e[L"},
+        {"a line up", 2, 1, 150, "\\e[M\\e[2d\\e[L"},
+        {"a page down", 1, 21, 1400, "\\e[20M"},
+        {"a page up", 21, 1, 1400, "\\e[20L"},
+    };
+    for (const Case& c : cases) {
+        ScreenModel model;
+        fillPage(model, c.from);
+        Presented p(25, 80, true);
+        p.present(model);
+        fillPage(model, c.to);
+        std::string bytes = p.present(model);
+        EXPECT_NE(printable(bytes).find(c.scroll), std::string::npos) << c.what << ": " << printable(bytes);
+        EXPECT_LE(bytes.size(), c.most) << c.what << ": " << printable(bytes);
+        EXPECT_EQ(differenceFromModel(p.term, model, Palette::Ansi), "") << c.what << ": " << printable(bytes);
+    }
+}
+
+// A terminal without line insert and delete scrolls inside a scrolling region, and sets the
+// region back to the whole terminal at once.
+TEST(Presenter, ScrollingRegionWhereNoLineInsert) {
+    UsingCaps vt100(vt100Caps());
+    ScreenModel model;
+    fillPage(model, 10);
+    Presented p(25, 80);
+    p.present(model);
+    fillPage(model, 11);
+    std::string bytes = printable(p.present(model));
+    EXPECT_NE(bytes.find("\\e[2;24r\\e[24;1H\\eD\\e[1;25r"), std::string::npos) << bytes;
+    EXPECT_EQ(differenceFromModel(p.term, model, Palette::Ansi), "") << bytes;
+    fillPage(model, 10);
+    bytes = printable(p.present(model));
+    EXPECT_NE(bytes.find("\\e[2;24r\\e[2;1H\\eM\\e[1;25r"), std::string::npos) << bytes;
+    EXPECT_EQ(differenceFromModel(p.term, model, Palette::Ansi), "") << bytes;
+}
+
+// A screen that changes everywhere is cleared first, in the colour of most of its blanks;
+// a small change never clears.
+TEST(Presenter, ClearsWhereThatIsCheapest) {
+    UsingCaps xterm(xtermCaps(Palette::Ansi));
+    ScreenModel model;
+    fillPage(model, 1);
+    Presented p(25, 80, true);
+    std::string first = printable(p.present(model));
+    EXPECT_TRUE(first.starts_with("\\e[1;25r\\e[0;97;40m\\e[H\\e[2J")) << first;
+    for (int row = 1; row <= 25; ++row) putText(model, row, 1, std::string(80, ' '), 0x4E);
+    putText(model, 12, 30, "nothing else", 0x4E);
+    std::string blank = printable(p.present(model));
+    EXPECT_TRUE(blank.starts_with("\\e[93;41m\\e[H\\e[2J")) << blank;
+    EXPECT_EQ(differenceFromModel(p.term, model, Palette::Ansi), "") << blank;
+    putText(model, 12, 30, "N", 0x4E);
+    EXPECT_EQ(printable(p.present(model)).find("\\e[2J"), std::string::npos);
+}
+
+// ---- What the terminal shows --------------------------------------------------------------
+
+TEST(Presenter, TerminalShowsTheModelsColoursInEachPalette) {
+    for (Palette palette : {Palette::Ansi, Palette::Xterm256, Palette::Direct}) {
+        UsingCaps using_(xtermCaps(palette));
+        ScreenModel model;
+        Presented p(25, 80, true);
+        for (int attr = 0; attr < 256; ++attr)
+            model.cells[attr / 80][attr % 80] = Cell {'A', static_cast<uint8_t>(attr)};
+        p.present(model);
+        EXPECT_EQ(differenceFromModel(p.term, model, palette), "") << static_cast<int>(palette);
+        for (int attr = 0; attr < 256; ++attr)
+            ASSERT_EQ(p.term.at(attr / 80 + 1, attr % 80 + 1).sgr, sgrOf(static_cast<uint8_t>(attr), palette))
+                << "palette " << static_cast<int>(palette) << ", attribute " << attr;
+    }
 }
 
 // Padding delays go; everything that merely looks like one stays.
@@ -248,18 +627,6 @@ TEST(Presenter, CapabilityStringsLoseTheirPadding) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(printable(withoutPadding(c.capability)), c.bytes) << printable(c.capability);
-}
-
-TEST(Presenter, TerminalShowsTheModelsColours) {
-    ScreenModel model;
-    Presented p(25, 80);
-    for (int attr = 0; attr < 256; ++attr)
-        model.cells[attr / 80][attr % 80] = Cell {'A', static_cast<uint8_t>(attr)};
-    p.present(model);
-    for (int attr = 0; attr < 256; ++attr)
-        EXPECT_EQ(p.term.at(attr / 80 + 1, attr % 80 + 1).sgr, ansiOf(static_cast<uint8_t>(attr)))
-            << "attribute " << attr;
-    EXPECT_EQ(p.term.errors, "");
 }
 
 // Every code of a document is shown as its glyph; none gets to the terminal raw.
@@ -314,7 +681,7 @@ TEST(Presenter, LoadingAndRestoringTheFontRedrawsTheCells) {
     model.glyphLoaded[0xC8] = true;
     std::array<uint8_t, 16> top = bitmap(0xFF, 0);
     std::copy(top.begin(), top.end(), model.glyphs[0xC8]);
-    EXPECT_EQ(printable(p.present(model)), "\\e[3;10H▀\\e[1;1H");
+    EXPECT_EQ(printable(p.present(model)), "\\n\\n\\e[9C▀\\e[H");
     std::array<uint8_t, 16> left = bitmap(0xF0, 0xF0);   // the same code loaded again
     std::copy(left.begin(), left.end(), model.glyphs[0xC8]);
     p.present(model);
@@ -324,22 +691,16 @@ TEST(Presenter, LoadingAndRestoringTheFontRedrawsTheCells) {
     EXPECT_EQ(p.term.glyph(3, 10), U'╚');
 }
 
-// Terminal rows shown for each model row, for the geometry cases below.
 TEST(Presenter, ShortTerminalShowsTheLastRowAtTheBottom) {
     ScreenModel model;
     fillRows(model);
     Presented p(20, 80);
     p.present(model);
     EXPECT_EQ(p.term.errors, "");
-    auto rowText = [&p](int row) {
-        std::string text;
-        for (int column = 1; column <= 7; ++column) text += static_cast<char>(p.term.glyph(row, column));
-        return text;
-    };
-    EXPECT_EQ(rowText(1), "row 1  ");
-    EXPECT_EQ(rowText(19), "row 19 ");
-    EXPECT_EQ(rowText(20), "row 25 ");
-    EXPECT_EQ(p.term.at(20, 1).sgr, ansiOf(25));
+    EXPECT_EQ(p.term.text(1, 1, 7), "row 1  ");
+    EXPECT_EQ(p.term.text(19, 1, 7), "row 19 ");
+    EXPECT_EQ(p.term.text(20, 1, 7), "row 25 ");
+    EXPECT_EQ(p.term.at(20, 1).sgr, sgrOf(25));
 }
 
 TEST(Presenter, CursorOnALeftOutRowIsHidden) {
@@ -369,20 +730,20 @@ TEST(Presenter, NarrowTerminalCutsColumns) {
 }
 
 TEST(Presenter, CellsOutsideTheModelStayBlank) {
-    ScreenModel model;
-    for (int row = 1; row <= 25; ++row) putText(model, row, 1, std::string(80, '#'), 0x1F);
-    Presented p(30, 100);
-    p.present(model);
-    EXPECT_EQ(p.term.errors, "");
-    EXPECT_EQ(p.term.glyph(25, 80), U'#');
-    for (int column = 81; column <= 100; ++column)
-        EXPECT_EQ(p.term.at(1, column), MiniTerm::Place {}) << column;
-    for (int row = 26; row <= 30; ++row) EXPECT_EQ(p.term.at(row, 1), MiniTerm::Place {}) << row;
-    // Fewer model rows later: the rows it gave up are blanked in the terminal's colours.
-    model.rows = 20;
-    p.present(model);
-    EXPECT_EQ(p.term.at(21, 5), MiniTerm::Place {});
-    EXPECT_EQ(p.term.glyph(20, 5), U'#');
+    for (const Kind& kind : kinds()) {
+        UsingCaps using_(kind.caps);
+        ScreenModel model;
+        for (int row = 1; row <= 25; ++row) putText(model, row, 1, std::string(80, '#'), 0x1F);
+        Presented p(30, 100, kind.onlcr);
+        p.present(model);
+        EXPECT_EQ(differenceFromModel(p.term, model, kind.caps.palette), "") << kind.name;
+        for (int column = 81; column <= 100; ++column)
+            EXPECT_EQ(p.term.at(1, column), MiniTerm::Place {}) << kind.name << ", column " << column;
+        // Fewer model rows later: the rows it gave up are blanked in the terminal's colours.
+        model.rows = 20;
+        p.present(model);
+        EXPECT_EQ(differenceFromModel(p.term, model, kind.caps.palette), "") << kind.name;
+    }
 }
 
 TEST(Presenter, TallerModelThanTerminal) {
@@ -391,11 +752,12 @@ TEST(Presenter, TallerModelThanTerminal) {
     fillRows(model);
     Presented p(25, 80);
     p.present(model);
-    EXPECT_EQ(p.term.glyph(25, 5), U'5');   // "row 50"
-    EXPECT_EQ(p.term.glyph(25, 6), U'0');
-    EXPECT_EQ(p.term.glyph(24, 5), U'2');   // "row 24"
+    EXPECT_EQ(p.term.text(25, 1, 6), "row 50");
+    EXPECT_EQ(p.term.text(24, 1, 6), "row 24");
 }
 
+// A new size, or a terminal whose content is unknown, is cleared and shown whole, its
+// scrolling region set back to the whole terminal first.
 TEST(Presenter, NewSizeClearsAndShowsTheWholeModel) {
     ScreenModel model;
     fillRows(model);
@@ -403,45 +765,58 @@ TEST(Presenter, NewSizeClearsAndShowsTheWholeModel) {
     p.present(model);
     MiniTerm bigger(30, 90);
     std::string bytes = presentBytes(p.front, model, 30, 90);
-    EXPECT_EQ(printable(bytes.substr(0, 11)), "\\e[0m\\e[H\\e[2J");
+    EXPECT_TRUE(printable(bytes).starts_with("\\e[1;30r\\e[0m\\e[H\\e[2J")) << printable(bytes);
     bigger.feed(bytes);
-    EXPECT_EQ(bigger.errors, "");
-    EXPECT_EQ(bigger.glyph(25, 5), U'2');
+    EXPECT_EQ(differenceFromModel(bigger, model, Palette::Ansi), "");
     frontForget(p.front);
-    EXPECT_NE(presentBytes(p.front, model, 30, 90).find("\x1b[2J"), std::string::npos);
+    bytes = presentBytes(p.front, model, 30, 90);
+    EXPECT_NE(bytes.find("\x1b[2J"), std::string::npos);
+    EXPECT_NE(bytes.find("\x1b[?25h"), std::string::npos) << "the cursor's state is not known either";
 }
 
-// Whatever changes, presenting only the difference leaves the terminal as a fresh, whole
-// presentation of the same model would.
+// Whatever changes, on every kind of terminal, presenting only the difference leaves the
+// terminal showing the model. The changes are those of a viewer: single cells, rows moved by
+// whole lines (some changed as they move), blank tails, new colours, a cursor anywhere.
 TEST(Presenter, DifferencesAddUpToTheWholeModel) {
-    std::mt19937 random(7);
-    ScreenModel model;
-    Presented p(25, 80);
     const int sizes[][2] = {{25, 80}, {20, 60}, {50, 80}, {30, 100}};
-    for (int round = 0; round < 100; ++round) {
-        if (round % 25 == 0) {
-            model.rows = static_cast<int16_t>(round % 50 == 0 ? 25 : 50);
-            const int* size = sizes[round / 25];
-            p = Presented(size[0], size[1]);
-        }
-        for (int change = 0; change < 30; ++change) {
-            Cell& cell = model.cells[random() % model.rows][random() % 80];
-            cell = Cell {static_cast<uint8_t>(random()), static_cast<uint8_t>(random())};
-        }
-        model.cursorRow = static_cast<int16_t>(random() % model.rows + 1);
-        model.cursorColumn = static_cast<int16_t>(random() % 80 + 1);
-        uint8_t code = static_cast<uint8_t>(random());
-        model.glyphLoaded[code] = random() % 2;
-        for (uint8_t& bits : model.glyphs[code]) bits = static_cast<uint8_t>(random());
-        p.present(model);
-        Presented fresh(p.term.rows, p.term.columns);
-        fresh.present(model);
-        ASSERT_EQ(p.term.errors, "") << "round " << round;
-        ASSERT_TRUE(p.term.cells == fresh.term.cells) << "round " << round;
-        ASSERT_EQ(p.term.cursorVisible, fresh.term.cursorVisible) << "round " << round;
-        if (fresh.term.cursorVisible) {
-            ASSERT_EQ(p.term.row, fresh.term.row) << "round " << round;
-            ASSERT_EQ(p.term.column, fresh.term.column) << "round " << round;
+    for (const Kind& kind : kinds()) {
+        UsingCaps using_(kind.caps);
+        std::mt19937 random(7);
+        ScreenModel model;
+        fillPage(model, 1);
+        Presented p(25, 80, kind.onlcr);
+        for (int round = 0; round < 200; ++round) {
+            if (round % 50 == 0) {
+                model.rows = static_cast<int16_t>(round % 100 == 0 ? 25 : 50);
+                const int* size = sizes[round / 50];
+                p = Presented(size[0], size[1], kind.onlcr);
+            }
+            int top = static_cast<int>(random() % model.rows), bottom = static_cast<int>(random() % model.rows);
+            if (top > bottom) std::swap(top, bottom);
+            int count = static_cast<int>(random() % (bottom - top + 1));
+            bool up = random() % 2;
+            for (int row = up ? top : bottom; up ? row <= bottom : row >= top; row += up ? 1 : -1) {
+                int from = up ? row + count : row - count;
+                if (from >= top && from <= bottom) std::copy_n(model.cells[from], 80, model.cells[row]);
+                else putText(model, row + 1, 1, std::string(80, ' '), static_cast<uint8_t>(random() % 2 ? 0x0F : 0x1F));
+            }
+            for (int change = 0; change < 12; ++change) {
+                Cell& cell = model.cells[random() % model.rows][random() % 80];
+                cell = Cell {static_cast<uint8_t>(random() % 3 ? 'a' + random() % 26 : random()),
+                             static_cast<uint8_t>(random() % 4 ? 0x0F : random())};
+            }
+            if (random() % 4 == 0) {
+                int row = static_cast<int>(random() % model.rows) + 1, from = static_cast<int>(random() % 80) + 1;
+                putText(model, row, from, std::string(81 - from, ' '), static_cast<uint8_t>(random()));
+            }
+            model.cursorRow = static_cast<int16_t>(random() % model.rows + 1);
+            model.cursorColumn = static_cast<int16_t>(random() % 80 + 1);
+            uint8_t code = static_cast<uint8_t>(random());
+            model.glyphLoaded[code] = random() % 2;
+            for (uint8_t& bits : model.glyphs[code]) bits = static_cast<uint8_t>(random());
+            std::string bytes = p.present(model);
+            ASSERT_EQ(differenceFromModel(p.term, model, kind.caps.palette), "")
+                << kind.name << ", round " << round << ": " << printable(bytes);
         }
     }
 }

@@ -19,8 +19,12 @@
 //   fatal [ROW]     row 1 "FATAL", the cursor on ROW (default 1), then FATALERR("Device fault")
 //   crash segv|throw  MSRESET, row 1 "CRASH"; the first key then crashes the driver by
 //                   SIGSEGV or by an exception nothing catches (no core file is written)
+//   scroll          a pager's screen: row 1 a bar, rows 2 to 24 the lines top to top + 22 of
+//                   scrollLine() in white on black, row 25 "TOP <top>" in a bar, the cursor
+//                   at its end; j and k move by a line, n and p by 20, g to line 500
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -212,9 +216,36 @@ void runCrash(const std::string& how) {
     std::raise(SIGSEGV);
 }
 
+// Line n of the scroll mode: its number, then a run of one letter as long as the number
+// makes it, so that every line differs from its neighbours.
+std::string scrollLine(int line) {
+    return "L" + std::to_string(line) + " " + std::string(10 + line * 13 % 60, static_cast<char>('a' + line % 26));
+}
+
+void showScreen(int top) {
+    showRow(1, "== scroll == j k n p g ==", 0x1F);
+    for (int16_t row = 2; row <= 24; ++row) showRow(row, scrollLine(top + row - 2), 0x0F);
+    showRow(25, "TOP " + std::to_string(top), 0x1F);
+    zelo::SETCURS(25, 80);
+}
+
+void runScroll() {
+    int top = 1;
+    for (;;) {
+        showScreen(top);
+        int16_t code = nextKey();
+        if (isQuit(code)) return;
+        if (code == 'j') ++top;
+        if (code == 'k') top = std::max(1, top - 1);
+        if (code == 'n') top += 20;
+        if (code == 'p') top = std::max(1, top - 20);
+        if (code == 'g') top = 500;
+    }
+}
+
 bool knownMode(const std::string& mode) {
     static const char* const modes[] = {"keys", "colours", "glyphs", "geometry", "adapter", "mouse",
-                                        "cell", "idle", "loadglyph", "fatal", "crash"};
+                                        "cell", "idle", "loadglyph", "fatal", "crash", "scroll"};
     for (const char* known : modes)
         if (mode == known) return true;
     return false;
@@ -232,6 +263,7 @@ void runMode(const std::string& mode, const std::string& option) {
     if (mode == "loadglyph") runLoadGlyph();
     if (mode == "fatal") runFatal(option);
     if (mode == "crash") runCrash(option);
+    if (mode == "scroll") runScroll();
 }
 
 }  // namespace
@@ -240,7 +272,7 @@ int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "";
     if (!knownMode(mode)) {
         std::fprintf(stderr, "usage: term_driver keys|colours|glyphs|geometry [50]|adapter|mouse|"
-                             "cell|idle|loadglyph|fatal [row]|crash segv|throw\n");
+                             "cell|idle|loadglyph|fatal [row]|crash segv|throw|scroll\n");
         return 2;
     }
     zelo::platformStart(argc, argv);

@@ -104,6 +104,11 @@ int colourIndex(const VTermColor& colour, bool foreground) {
     return -2;
 }
 
+unsigned rgbOf(VTermScreen* screen, VTermColor colour) {
+    vterm_screen_convert_color_to_rgb(screen, &colour);
+    return unsigned{colour.rgb.red} << 16 | unsigned{colour.rgb.green} << 8 | colour.rgb.blue;
+}
+
 }  // namespace
 
 // libvterm calls back into the Term that owns it: answers to the program's queries and mouse
@@ -324,6 +329,8 @@ CellInfo Term::cell(int row, int col) const {
     }
     info.fg = colourIndex(c.fg, true);
     info.bg = colourIndex(c.bg, false);
+    info.fgRgb = rgbOf(screen_, c.fg);
+    info.bgRgb = rgbOf(screen_, c.bg);
     info.blink = c.attrs.blink;
     info.bold = c.attrs.bold;
     info.reverse = c.attrs.reverse;

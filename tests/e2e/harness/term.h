@@ -13,7 +13,7 @@
 // The child gets a clean environment (TERM=xterm-256color, LANG=C.UTF-8, PATH, HOME=/tmp,
 // SHELL=/bin/sh) plus TermOptions::env, and the pty as its controlling terminal, so it can
 // open /dev/tty. Colours come back as the palette index the program chose (0-255), -1 for the
-// terminal's default colour and -2 for a direct RGB colour. Every wait has a timeout, and the
+// terminal's default colour and -2 for a direct RGB colour, and as the RGB they show. Every wait has a timeout, and the
 // destructor kills a child that is still running.
 #pragma once
 
@@ -49,6 +49,8 @@ struct CellInfo {
     std::string text;                 // UTF-8; " " for an erased cell, "" right of a wide one
     int fg = -1;                      // palette index 0-255, -1 default colour, -2 direct RGB
     int bg = -1;
+    unsigned fgRgb = 0;               // 0xRRGGBB the emulator shows for fg and bg, whichever
+    unsigned bgRgb = 0;               // way they were chosen (its xterm palette for an index)
     bool blink = false;
     bool bold = false;
     bool reverse = false;

@@ -51,12 +51,17 @@ ShownCell wantedCell(const ScreenModel& model, const GlyphTable& glyphs, int16_t
     return ShownCell {glyphs[cell.ch], cell.attr};
 }
 
+// Where a terminal row's cells start in the front buffer's rows-by-columns arrays.
+size_t rowStart(const FrontBuffer& front, int16_t row) {
+    return static_cast<size_t>(row - 1) * static_cast<size_t>(front.columns);
+}
+
 void fillWanted(FrontBuffer& front, const ScreenModel& model) {
     const GlyphTable glyphs = glyphTableOf(model);
     front.wanted.resize(front.cells.size());
     for (int16_t row = 1; row <= front.rows; ++row) {
         int16_t modelRow = modelRowOf(row, front.rows, model.rows);
-        ShownCell* want = &front.wanted[(row - 1) * front.columns];
+        ShownCell* want = &front.wanted[rowStart(front, row)];
         for (int16_t column = 1; column <= front.columns; ++column)
             want[column - 1] = wantedCell(model, glyphs, modelRow, column);
     }
@@ -83,11 +88,11 @@ void remember(ModelSnapshot& last, const ScreenModel& model) {
 // ---- Rows -------------------------------------------------------------------------------
 
 const ShownCell* shownRow(const FrontBuffer& front, int16_t row) {
-    return &front.cells[(row - 1) * front.columns];
+    return &front.cells[rowStart(front, row)];
 }
 
 const ShownCell* wantedRow(const FrontBuffer& front, int16_t row) {
-    return &front.wanted[(row - 1) * front.columns];
+    return &front.wanted[rowStart(front, row)];
 }
 
 bool sameRow(const ShownCell* a, const ShownCell* b, int16_t columns) {
@@ -179,7 +184,7 @@ int16_t eraseStart(const ShownCell* before, const ShownCell* want, int16_t colum
     int16_t start = blankTailStart(want, columns);
     if (start > columns || !erasable(want[columns - 1].attr)) return 0;
     while (start <= columns && before[start - 1] == want[start - 1]) ++start;
-    return start <= columns ? start : 0;
+    return start <= columns ? start : int16_t{0};
 }
 
 // The row drawn cell by cell, or up to its blank tail and the tail erased, whichever is

@@ -273,6 +273,7 @@ constexpr int ShellSignals[] = {SIGINT, SIGQUIT};
 [[noreturn]] void shellChild(const std::string& program, int reportFd) {
     for (int sig : ShellSignals) ::signal(sig, SIG_DFL);
     ::signal(SIGPIPE, SIG_DFL);
+    ::signal(SIGXFSZ, SIG_DFL);   // ignored by ZELO alone: an ignored signal outlives exec
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -1,9 +1,12 @@
 // The terminal side of the platform: /dev/tty in raw mode, its capabilities and size, the
 // wait for input, the signals and the one restore routine. Policy: signal handlers only write
-// the signal's number into a self-pipe and the next terminalPoll acts on it; every way out
-// (normal end, exit(), FATALERR, the ending signals, a hung-up terminal) passes through
-// terminalRestore, which is safe to call any number of times. A crash never comes back to a
-// poll: its handler writes the same prepared leaving bytes itself, then lets the signal act.
+// the signal's number into a self-pipe and the next poll acts on it; every way out (normal
+// end, exit(), FATALERR, every signal whose default action ends the program, a hung-up
+// terminal) passes through terminalRestore, which is safe to call any number of times, and a
+// signal then ends the program by its own default action, so the parent sees that signal. A
+// crash never comes back to a poll: its handler writes the same prepared leaving bytes itself,
+// then lets the signal act. A signal the invoker ignored stays ignored; SIGXFSZ is ignored, so
+// a file-size limit is a write error.
 #include "platform/terminal.h"
 
 #include <fcntl.h>
@@ -20,6 +23,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string_view>
+#include <vector>
 
 #include "bytes/cp437.h"
 #include "platform/clock.h"
@@ -55,12 +59,15 @@ constexpr std::string_view mouseTerminals[] = {
 // and the front buffer stays small whatever the terminal claims.
 constexpr int MaxTerminalSide = 1000;
 
-// The signals that end the program, the resize and the stop from job control, all acted on by
-// the next poll.
-constexpr int PipedSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH, SIGTSTP};
+// The signals whose default action ends the program and that may come at any moment, and the
+// stop from job control: all acted on by the next poll. The real-time signals (SIGRTMIN to
+// SIGRTMAX), which end the program too, join them at start.
+constexpr int PipedSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1,   SIGUSR2,
+                                SIGPIPE, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
+                                SIGPWR,  SIGSTKFLT, SIGTSTP};
 
 // The signals of a crash, handled once and then left to their own action.
-constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
 
 struct TtyState {
     int fd = -1;
@@ -72,6 +79,7 @@ struct TtyState {
     bool suspended = false;         // the DOS shell has the terminal
     bool mouseBeforeShell = false;
     bool handlersInstalled = false;
+    std::vector<int> piped;         // the signals whose handler writes to signalPipe
     int signalPipe[2] = {-1, -1};
     int32_t bellsRung = 0;          // the model's bell count as far as the terminal rang it
     int64_t lastPollMs = 0;
@@ -266,19 +274,49 @@ void takeSignal(int number, void (*handler)(int), int flags) {
     ::sigaction(number, &action, &tty.savedActions[number]);
 }
 
+// One the invoker ignored stays ignored: it asked that the program not end by it.
+void pipeSignal(int number) {
+    takeSignal(number, onSignal, SA_RESTART);
+    if (tty.savedActions[number].sa_handler == SIG_IGN)
+        ::sigaction(number, &tty.savedActions[number], nullptr);
+    else
+        tty.piped.push_back(number);
+}
+
 bool installSignals() {
     if (::pipe2(tty.signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-    for (int number : PipedSignals) takeSignal(number, onSignal, SA_RESTART);
+    for (int number : PipedSignals) pipeSignal(number);
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) pipeSignal(number);
+    takeSignal(SIGWINCH, onSignal, SA_RESTART);   // a resize is always seen
+    tty.piped.push_back(SIGWINCH);
     for (int number : CrashSignals) takeSignal(number, onCrash, SA_RESETHAND);
+    takeSignal(SIGXFSZ, SIG_IGN, 0);
     tty.handlersInstalled = true;
     return true;
 }
 
-// Each signal goes back to what it did before ZELO took it: an ignored one stays ignored.
+// Each signal goes back to what it did before ZELO took it.
 void giveSignalsBack() {
-    for (int number : PipedSignals) ::sigaction(number, &tty.savedActions[number], nullptr);
+    for (int number : tty.piped) ::sigaction(number, &tty.savedActions[number], nullptr);
     for (int number : CrashSignals) ::sigaction(number, &tty.savedActions[number], nullptr);
+    ::sigaction(SIGXFSZ, &tty.savedActions[SIGXFSZ], nullptr);
+    tty.piped.clear();
     tty.handlersInstalled = false;
+}
+
+// The signal's own default action ends the program, so that whoever waits for it learns how
+// it ended (killed by that signal, with a core dump where the signal makes one).
+[[noreturn]] void endByDefaultAction(int number) {
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    ::sigaction(number, &byDefault, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, number);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(number);
+    ::_exit(128 + number);   // a signal whose default action would not have ended it
 }
 
 // The terminal as ZELO found it. TCSAFLUSH also drops what was typed ahead, TCSADRAIN keeps it.
@@ -312,7 +350,7 @@ void handOnDecoded() {
     const int row = std::max(1, std::min<int>(screen.rows, terminal.termRows) - 1);
     if (tty.raw) writeTerminal(cursorBytes(static_cast<int16_t>(row), 1));
     terminalRestore();
-    ::_exit(128 + number);
+    endByDefaultAction(number);
 }
 
 // A stop sent from outside (kill -TSTP; Ctrl-Z typed in ZELO is a key): the terminal goes

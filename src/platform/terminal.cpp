@@ -123,12 +123,16 @@ void keepArguments(int argc, char** argv) {
     if (::realpath("/proc/self/exe", real) != nullptr) dosMapping.exePath = real;
 }
 
+void closeTerminal() {
+    ::close(tty.fd);
+    tty.fd = -1;
+}
+
 bool openTerminal() {
     tty.fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
     if (tty.fd < 0) return false;
     if (::tcgetattr(tty.fd, &tty.saved) == 0) return true;
-    ::close(tty.fd);
-    tty.fd = -1;
+    closeTerminal();
     return false;
 }
 
@@ -231,6 +235,14 @@ bool loadCapabilities() {
     termCaps.palette = paletteFor(known ? tigetnum("colors") : 0, known && hasDirectColour(),
                                   std::getenv("COLORTERM"), std::getenv("ZELO_PALETTE"));
     return known;
+}
+
+// TERM=dumb, or a description without cursor addressing: no screen can be shown there, only
+// lines. A terminal without a description (TERM unset or unknown) keeps the ANSI defaults.
+bool canAddressCursor(bool described) {
+    const char* name = std::getenv("TERM");
+    if (name != nullptr && std::string_view(name) == "dumb") return false;
+    return !described || hasString(tigetstr("cup"));
 }
 
 int16_t sideOf(int measured, const char* capability, int16_t fallback) {
@@ -448,7 +460,11 @@ void platformStart(int argc, char** argv) {
         terminal.plainOutput = true;
         return;
     }
-    loadCapabilities();
+    if (!canAddressCursor(loadCapabilities())) {
+        closeTerminal();
+        terminal.plainOutput = true;
+        return;
+    }
     tty.leaveBytes = std::string(MouseOff) + termCaps.resetAttributes + termCaps.showCursor +
                      termCaps.keypadOff;
     measureTerminal();

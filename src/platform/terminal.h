@@ -10,7 +10,9 @@ namespace zelo {
 
 struct TerminalState {
     bool active = false;        // raw mode on /dev/tty, the presenter running
-    bool plainOutput = false;   // standard output is no terminal: cursor output goes out as lines
+    bool plainOutput = false;   // no screen can be shown (standard output is no terminal, or
+                                // one that cannot address the cursor): cursor output goes out
+                                // as lines
     int16_t termRows = 25;      // the terminal's size, as last measured
     int16_t termColumns = 80;
     int32_t colours = 8;        // terminfo's colors; a terminal terminfo does not know keeps the
@@ -20,7 +22,8 @@ struct TerminalState {
 extern TerminalState terminal;
 
 // Start-up of the platform: keeps argv for CMDTAIL and EXEPATH, opens the terminal when
-// standard output is one (raw mode, signals), or selects plain line output when it is not.
+// standard output is one that can address the cursor (raw mode, signals), or selects plain
+// line output when it is not.
 void platformStart(int argc, char** argv);
 
 // Shows the model on the terminal, writing only what changed. Called before every wait for

@@ -3,6 +3,7 @@
 // GETKEY, which looks at the terminal when no key is waiting.
 #include "platform/console.h"
 
+#include "platform/geometry.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 
@@ -28,6 +29,8 @@ void PUTLINE(const Text& text) {
 int16_t HASEGA() { return answer(terminal.termRows >= EgaRows); }
 
 int16_t HASVGA() { return answer(terminal.termRows >= VgaRows); }
+
+int16_t rowsShownAboveLast() { return rowsShownAboveLast(terminal.termRows, screen.rows); }
 
 // How long one empty look at the terminal sleeps. A key or a mouse report ends the sleep at
 // once, so this costs no response time; it only sets how often an idle caller's polling loop

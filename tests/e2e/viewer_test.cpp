@@ -95,9 +95,11 @@ protected:
         std::string copy = bind(documentLines);
         auto t = std::make_unique<Term>(e2e::TermOptions{
             .program = copy, .args = args, .env = env, .rows = rows, .cols = 80, .cwd = dir.string()});
-        // The first screen is complete once its status row, the model's last, is there.
+        // The first screen is complete once its status row, the model's last, is there: on the
+        // terminal's last row when it is shorter than the model.
         int top = lines.empty() ? 0 : 1;
-        EXPECT_TRUE(t->waitFor([&] { return t->row(25) == statusFor(top, 1); })) << t->screenText();
+        int statusRow = std::min(rows, 25);
+        EXPECT_TRUE(t->waitFor([&] { return t->row(statusRow) == statusFor(top, 1); })) << t->screenText();
         return t;
     }
 
@@ -341,6 +343,33 @@ TEST_F(Viewer, ScreenSizeSwitch) {
         t->send(key::esc);
         EXPECT_EQ(t->waitExit().describe(), "exit 0");
     }
+}
+
+// A terminal of 20 rows shows 18 document rows above the status line: a page is 15 lines, so
+// the last 3 rows of one page are the first 3 of the next, and no line is skipped. End, the
+// go-to and the search leave their line on a row that is shown.
+TEST_F(Viewer, OnTwentyRowsPagesSkipNoLine) {
+    constexpr int Rows = 20;
+    auto t = start(numberedLines(100), {}, NoMouse, Rows);
+    struct Step {
+        const char* what;
+        std::string keys;
+        int top;
+    };
+    const Step steps[] = {
+        {"PgDn", std::string(key::pgDn), 16},  {"PgDn", std::string(key::pgDn), 31},
+        {"PgUp", std::string(key::pgUp), 16},  {"End", std::string(key::end), 85},
+        {"go to line 50", "G50\r", 50},        {"search", "/line 70\r", 70},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        pressFor(*t, step.keys, step.top, 1, Rows);
+        expectScreen(*t, step.top, 1, Rows);
+    }
+    pressFor(*t, key::end, 85, 1, Rows);
+    EXPECT_EQ(trimmed(t->row(17)), "line 100") << "End leaves two blank rows below the last line";
+    t->send(key::esc);
+    EXPECT_EQ(t->waitExit().describe(), "exit 0");
 }
 
 TEST_F(Viewer, GoToALine) {

@@ -6,7 +6,8 @@
 // signal then ends the program by its own default action, so the parent sees that signal. A
 // crash never comes back to a poll: its handler writes the same prepared leaving bytes itself,
 // then lets the signal act. A signal the invoker ignored stays ignored; SIGXFSZ is ignored, so
-// a file-size limit is a write error.
+// a file-size limit is a write error. The wait for input never ticks: it sleeps in poll()
+// until something can have changed.
 #include "platform/terminal.h"
 
 #include <fcntl.h>
@@ -83,10 +84,19 @@ struct TtyState {
     int signalPipe[2] = {-1, -1};
     int32_t bellsRung = 0;          // the model's bell count as far as the terminal rang it
     int64_t lastPollMs = 0;
+    int emptyLooks = 0;             // looks in a row that found nothing, with nothing changed
+    int64_t wakeMs = -1;            // the end of the caller's timed wait; -1: none
     int lineColumn = 1;             // plain output: the column, for tab stops
 };
 
 TtyState tty;
+
+// A polling loop may look twice before it turns to the mouse (WAITKEY looks once before its
+// loop begins), so a look sleeps only after two empty ones: by then the caller has seen every
+// press counted before.
+constexpr int EmptyLooksBeforeSleep = 2;
+
+void countEmptyLook() { tty.emptyLooks = std::min(tty.emptyLooks + 1, EmptyLooksBeforeSleep); }
 
 // The bells the model counted since the last presentation.
 std::string bellBytes() {
@@ -400,6 +410,18 @@ void handleSignals() {
     if (resize) resized();
 }
 
+// The shorter of a wait and a limit in milliseconds; a negative one has no limit.
+int sooner(int waitMs, int64_t limitMs) {
+    if (limitMs < 0) return waitMs;
+    int limit = static_cast<int>(std::min<int64_t>(limitMs, INT_MAX));
+    return waitMs < 0 ? limit : std::min(waitMs, limit);
+}
+
+int msUntilWake() {
+    if (tty.wakeMs < 0) return NoTimeLimit;
+    return static_cast<int>(std::clamp<int64_t>(tty.wakeMs - monotonicMs(), 0, INT_MAX));
+}
+
 // Bytes from the terminal; a terminal that hung up ends the program as SIGHUP would.
 bool readTerminal(short events) {
     if (events & POLLIN) {
@@ -413,6 +435,35 @@ bool readTerminal(short events) {
     }
     if (events & (POLLHUP | POLLERR | POLLNVAL)) endBySignal(SIGHUP);
     return false;
+}
+
+// One poll of the terminal and the signal pipe, for at most timeout milliseconds (NoTimeLimit:
+// none) and never past the decision on a lone ESC. True when anything happened: bytes came,
+// a signal was acted on, or keys or mouse reports were handed on.
+bool pollOnce(int timeout) {
+    timeout = sooner(timeout, keysWaitLeft(keyDecoder));
+    pollfd fds[2] = {{tty.fd, POLLIN, 0}, {tty.signalPipe[0], POLLIN, 0}};
+    if (::poll(fds, 2, timeout) < 0) fds[0].revents = fds[1].revents = 0;
+    const bool signalled = (fds[1].revents & POLLIN) != 0;
+    if (signalled) handleSignals();
+    const bool gotBytes = readTerminal(fds[0].revents);
+    const int64_t now = monotonicMs();
+    const int64_t passed = std::min<int64_t>(now - tty.lastPollMs, INT32_MAX);
+    if (!gotBytes) keysTimePassed(keyDecoder, static_cast<int32_t>(passed));
+    tty.lastPollMs = now;
+    const bool decoded = !keyDecoder.keys.empty() || !keyDecoder.reports.empty();
+    handOnDecoded();
+    const bool happened = signalled || gotBytes || decoded;
+    if (happened) tty.emptyLooks = 0;
+    return happened;
+}
+
+// The model on the terminal; true when that wrote anything (a change, a bell).
+bool presentChanges() {
+    std::string bytes = bellBytes();
+    bytes += presentBytes(frontBuffer, screen, terminal.termRows, terminal.termColumns);
+    writeTerminal(bytes);
+    return !bytes.empty();
 }
 
 // ---- Plain line output ------------------------------------------------------------------
@@ -481,31 +532,44 @@ void platformStart(int argc, char** argv) {
 }
 
 void terminalPresent() {
-    if (!terminal.active) return;
-    std::string bytes = bellBytes();
-    bytes += presentBytes(frontBuffer, screen, terminal.termRows, terminal.termColumns);
-    writeTerminal(bytes);
+    if (terminal.active) presentChanges();
 }
 
+// Without a terminal nothing can arrive: a timed wait is plain sleep, and one without a limit
+// would never end.
 void terminalPoll(int waitMs) {
-    waitMs = std::max(waitMs, 0);
     if (!terminal.active) {
         if (waitMs > 0) ::poll(nullptr, 0, waitMs);
         return;
     }
-    if (waitMs > 0) terminalPresent();
-    int timeout = waitMs;
-    int32_t escapeLeft = keysWaitLeft(keyDecoder);
-    if (escapeLeft >= 0) timeout = std::min(timeout, escapeLeft);
-    pollfd fds[2] = {{tty.fd, POLLIN, 0}, {tty.signalPipe[0], POLLIN, 0}};
-    if (::poll(fds, 2, timeout) < 0) fds[0].revents = fds[1].revents = 0;
-    if (fds[1].revents & POLLIN) handleSignals();
-    bool gotBytes = readTerminal(fds[0].revents);
-    int64_t now = monotonicMs();
-    if (!gotBytes) keysTimePassed(keyDecoder, static_cast<int32_t>(now - tty.lastPollMs));
-    tty.lastPollMs = now;
-    handOnDecoded();
+    if (waitMs != 0) terminalPresent();
+    pollOnce(waitMs < 0 ? NoTimeLimit : waitMs);
 }
+
+// Presenting first also tells whether the caller drew since the last look: then it is busy,
+// and the count of empty looks starts again. Without a terminal only the clock can end a
+// wait, so such a look sleeps until the wake time, and returns at once when there is none.
+void terminalLook() {
+    const bool sleep = tty.emptyLooks >= EmptyLooksBeforeSleep;
+    if (!terminal.active) {
+        const int sleepMs = sleep ? msUntilWake() : 0;
+        if (sleepMs > 0) ::poll(nullptr, 0, sleepMs);
+        countEmptyLook();
+    } else if (presentChanges()) {
+        tty.emptyLooks = 0;
+        if (!pollOnce(0)) countEmptyLook();
+    } else if (!pollOnce(sleep ? msUntilWake() : 0)) {
+        countEmptyLook();
+    }
+    if (tty.wakeMs >= 0 && monotonicMs() >= tty.wakeMs) tty.wakeMs = -1;
+}
+
+void terminalWakeBy(int64_t ms) {
+    tty.wakeMs = ms;
+    tty.emptyLooks = 0;
+}
+
+void terminalWakeCleared() { tty.wakeMs = -1; }
 
 void terminalLineOutput(const std::string& text, bool lineEnd) {
     if (!terminal.plainOutput) return;

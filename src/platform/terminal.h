@@ -31,9 +31,25 @@ void platformStart(int argc, char** argv);
 void terminalPresent();
 
 // Reads what the terminal has sent, waiting at most waitMs milliseconds for the first byte
-// (0: no wait), decodes it and appends key texts to screen.pendingKeys and mouse reports to the
-// mouse state. Presents the model first when waitMs > 0.
+// (0: no wait, NoTimeLimit: until something arrives), decodes it and appends key texts to
+// screen.pendingKeys and mouse reports to the mouse state. Presents the model first unless
+// waitMs is 0. Signals are acted on here.
+constexpr int NoTimeLimit = -1;
 void terminalPoll(int waitMs);
+
+// GETKEY's look at the terminal when no key is waiting. The DOS design's loops poll; this is
+// where an idle one goes to sleep. A look never waits when something may have changed since
+// the last one (input arrived, the model was drawn, a wake time was set), so a loop that
+// empties the key queue gets its empty answer at once. A look that follows an empty one with
+// nothing changed sleeps in poll() until a key, a mouse report, a signal, the decision on a
+// lone ESC or the wake time. Without an active terminal nothing can arrive: such a look sleeps
+// until the wake time, and returns at once when there is none.
+void terminalLook();
+
+// The end of the caller's timed wait, in monotonic milliseconds: no look sleeps past it. It is
+// forgotten once a look has reached it, or when the wait is cleared.
+void terminalWakeBy(int64_t ms);
+void terminalWakeCleared();
 
 // Cursor output of PUTTEXT / PUTLINE in plain-output mode: written to standard output as UTF-8
 // lines. Does nothing otherwise.

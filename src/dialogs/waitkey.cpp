@@ -31,24 +31,28 @@ Text clickKey() {
 
 }  // namespace
 
-// Keys typed before the wait began are thrown away, not answered with.
+// Keys typed before the wait began are thrown away, not answered with. The wait is declared
+// first, so that looking for them never sleeps.
 Text WAITKEY(int16_t& tenths) {
+    setWakeTime(CLOCKSEC() + limitSeconds(tenths));
     discardWaitingKeys();
     return waitKeySince(CLOCKSEC(), tenths);
 }
 
 Text WAITKEY(int16_t&& tenths) { return WAITKEY(tenths); }
 
-// GETKEY sleeps in the terminal for a few milliseconds while nothing arrives, so the wait
-// costs no processor time.
+// The limit is the wake time of GETKEY's sleep: the wait sleeps until a key, a click or the
+// end of its time, and costs no processor time meanwhile.
 Text waitKeySince(double t0, int16_t tenths) {
     double limit = limitSeconds(tenths);
+    setWakeTime(t0 + limit);
     Text key = GETKEY();
     while (key.empty()) {
         if (CLOCKSEC() - t0 >= limit) break;
         key = GETKEY();
         if (key.empty() && viewState.mouseButtons != 0) key = clickKey();
     }
+    clearWakeTime();
     return key;
 }
 

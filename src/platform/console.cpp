@@ -3,6 +3,7 @@
 // GETKEY, which looks at the terminal when no key is waiting.
 #include "platform/console.h"
 
+#include "platform/geometry.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 
@@ -29,15 +30,13 @@ int16_t HASEGA() { return answer(terminal.termRows >= EgaRows); }
 
 int16_t HASVGA() { return answer(terminal.termRows >= VgaRows); }
 
-// How long one empty look at the terminal sleeps. A key or a mouse report ends the sleep at
-// once, so this costs no response time; it only sets how often an idle caller's polling loop
-// wakes up (and the granularity of the timed waits built on GETKEY).
-constexpr int IdlePollMs = 20;
+int16_t rowsShownAboveLast() { return rowsShownAboveLast(terminal.termRows, screen.rows); }
 
-// Never blocks for long: one short look at the terminal when the queue is empty, so an idle
-// caller's polling loop sleeps in the terminal's poll() instead of spinning.
+// Never waits while anything can have changed: a loop that polls GETKEY gets an empty answer
+// at once, and when it goes on polling with nothing happening the look sleeps in the
+// terminal's poll() until there is something to see (terminalLook).
 Text GETKEY() {
-    if (screen.pendingKeys.empty()) terminalPoll(IdlePollMs);
+    if (screen.pendingKeys.empty()) terminalLook();
     if (screen.pendingKeys.empty()) return Text();
     Text key = std::move(screen.pendingKeys.front());
     screen.pendingKeys.pop_front();

@@ -13,6 +13,9 @@ void PUTTEXT(const Text& text);
 void PUTLINE(const Text& text);
 int16_t HASEGA();
 int16_t HASVGA();
+// The screen's rows from row 1 down that the terminal shows above the screen's last row: all
+// of them but the last, or fewer on a terminal with fewer rows than the screen.
+int16_t rowsShownAboveLast();
 Text GETKEY();
 
 }  // namespace zelo

@@ -47,6 +47,7 @@ void quietChildOutput() {
 // exec goes back through the close-on-exec report pipe.
 [[noreturn]] void runSpooler(int input, int report) {
     ::signal(SIGPIPE, SIG_DFL);
+    ::signal(SIGXFSZ, SIG_DFL);   // ignored by ZELO alone: an ignored signal outlives exec
     ::dup2(input, STDIN_FILENO);
     quietChildOutput();
     char* const argv[] = {const_cast<char*>(SpoolerCommand), nullptr};

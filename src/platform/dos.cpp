@@ -4,7 +4,6 @@
 #include "platform/dos.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -223,16 +223,9 @@ Text CMDTAIL() {
 
 namespace {
 
-constexpr int PauseStepMs = 250;
-
-// One step of a pause: the terminal wakes it as soon as something arrives. Without an
-// active terminal nothing can arrive, and the step is plain sleep.
-void pauseStep(int waitMs) {
-    if (terminal.active)
-        terminalPoll(waitMs);
-    else
-        ::poll(nullptr, 0, waitMs);
-}
+// CLOCKSEC counts in hundredths: a wake time this much past the caller's limit is one the
+// caller's own test of the clock has certainly passed, rounding included.
+constexpr int64_t WakeMarginMs = 20;
 
 }  // namespace
 
@@ -241,15 +234,27 @@ double CLOCKSEC() {
     return static_cast<double>(hundredths) / 100 + dosMapping.clockOffset;
 }
 
+void setWakeTime(double seconds) {
+    const double left = std::clamp(seconds - CLOCKSEC(), 0.0, double{INT32_MAX} / 1000);
+    terminalWakeBy(monotonicMs() + static_cast<int64_t>(std::ceil(left * 1000)) + WakeMarginMs);
+}
+
+void clearWakeTime() { terminalWakeCleared(); }
+
 // Keys come from the controlling terminal, so the pause waits whenever the screen is shown on
-// one, standard input redirected or not; without a terminal nobody could cut it short.
+// one, standard input redirected or not; without a terminal nobody could cut it short. The
+// wait sleeps until a key or the end of the pause, whatever else wakes it meanwhile.
 void SLEEPSEC(int32_t seconds) {
     if (!terminal.active) return;
     const int64_t deadline = monotonicMs() + int64_t{seconds} * 1000;
     while (screen.pendingKeys.empty()) {
-        int64_t left = seconds == 0 ? PauseStepMs : deadline - monotonicMs();
+        if (seconds == 0) {
+            terminalPoll(NoTimeLimit);
+            continue;
+        }
+        const int64_t left = deadline - monotonicMs();
         if (left <= 0) return;
-        pauseStep(static_cast<int>(std::min<int64_t>(left, PauseStepMs)));
+        terminalPoll(static_cast<int>(std::min<int64_t>(left, INT_MAX)));
     }
 }
 
@@ -273,6 +278,7 @@ constexpr int ShellSignals[] = {SIGINT, SIGQUIT};
 [[noreturn]] void shellChild(const std::string& program, int reportFd) {
     for (int sig : ShellSignals) ::signal(sig, SIG_DFL);
     ::signal(SIGPIPE, SIG_DFL);
+    ::signal(SIGXFSZ, SIG_DFL);   // ignored by ZELO alone: an ignored signal outlives exec
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);

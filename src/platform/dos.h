@@ -38,6 +38,11 @@ Text CMDTAIL();
 double CLOCKSEC();
 void SLEEPSEC(int32_t seconds);
 
+// A polling loop that ends when CLOCKSEC reaches `seconds` says so first, so that GETKEY's
+// sleep on an idle terminal ends by then; clearWakeTime when the loop is over.
+void setWakeTime(double seconds);
+void clearWakeTime();
+
 // A DOS path ("C:\TMP\OUT.TXT", "sub/x.txt") as the host path it reaches: each name matched
 // without regard to case (an exact match first), never to a longer or otherwise different name;
 // a name that does not exist in lower case; "." and ".." by the text, as on DOS. A path that

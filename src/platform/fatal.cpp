@@ -32,7 +32,7 @@ void waitForOneKey() {
     nanosleep(&pause, nullptr);
     terminalPoll(0);
     screen.pendingKeys.clear();
-    while (screen.pendingKeys.empty()) terminalPoll(100);
+    while (screen.pendingKeys.empty()) terminalPoll(NoTimeLimit);
     terminalPoll(0);
     screen.pendingKeys.clear();
 }

@@ -1,6 +1,8 @@
 // The row mapping between the screen model and a terminal of any size.
 #include "platform/geometry.h"
 
+#include <algorithm>
+
 namespace zelo {
 
 int16_t modelRowOf(int16_t termRow, int16_t termRows, int16_t modelRows) {
@@ -14,6 +16,10 @@ int16_t terminalRowOf(int16_t modelRow, int16_t termRows, int16_t modelRows) {
     if (termRows >= modelRows) return modelRow;
     if (modelRow == modelRows) return termRows;
     return modelRow < termRows ? modelRow : int16_t{0};
+}
+
+int16_t rowsShownAboveLast(int16_t termRows, int16_t modelRows) {
+    return static_cast<int16_t>(std::max(std::min(termRows, modelRows) - 1, 0));
 }
 
 }  // namespace zelo

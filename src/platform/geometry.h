@@ -17,4 +17,7 @@ constexpr int16_t InsideCell = 3;
 int16_t modelRowOf(int16_t termRow, int16_t termRows, int16_t modelRows);      // 0: none
 int16_t terminalRowOf(int16_t modelRow, int16_t termRows, int16_t modelRows);  // 0: left out
 
+// How many of the model's rows, from row 1 down, the terminal shows above the model's last row.
+int16_t rowsShownAboveLast(int16_t termRows, int16_t modelRows);
+
 }  // namespace zelo

@@ -1,9 +1,13 @@
 // The terminal side of the platform: /dev/tty in raw mode, its capabilities and size, the
 // wait for input, the signals and the one restore routine. Policy: signal handlers only write
-// the signal's number into a self-pipe and the next terminalPoll acts on it; every way out
-// (normal end, exit(), FATALERR, the ending signals, a hung-up terminal) passes through
-// terminalRestore, which is safe to call any number of times. A crash never comes back to a
-// poll: its handler writes the same prepared leaving bytes itself, then lets the signal act.
+// the signal's number into a self-pipe and the next poll acts on it; every way out (normal
+// end, exit(), FATALERR, every signal whose default action ends the program, a hung-up
+// terminal) passes through terminalRestore, which is safe to call any number of times, and a
+// signal then ends the program by its own default action, so the parent sees that signal. A
+// crash never comes back to a poll: its handler writes the same prepared leaving bytes itself,
+// then lets the signal act. A signal the invoker ignored stays ignored; SIGXFSZ is ignored, so
+// a file-size limit is a write error. The wait for input never ticks: it sleeps in poll()
+// until something can have changed.
 #include "platform/terminal.h"
 
 #include <fcntl.h>
@@ -20,6 +24,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string_view>
+#include <vector>
 
 #include "bytes/cp437.h"
 #include "platform/clock.h"
@@ -55,12 +60,15 @@ constexpr std::string_view mouseTerminals[] = {
 // and the front buffer stays small whatever the terminal claims.
 constexpr int MaxTerminalSide = 1000;
 
-// The signals that end the program, the resize and the stop from job control, all acted on by
-// the next poll.
-constexpr int PipedSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH, SIGTSTP};
+// The signals whose default action ends the program and that may come at any moment, and the
+// stop from job control: all acted on by the next poll. The real-time signals (SIGRTMIN to
+// SIGRTMAX), which end the program too, join them at start.
+constexpr int PipedSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1,   SIGUSR2,
+                                SIGPIPE, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
+                                SIGPWR,  SIGSTKFLT, SIGTSTP};
 
 // The signals of a crash, handled once and then left to their own action.
-constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
 
 struct TtyState {
     int fd = -1;
@@ -72,13 +80,23 @@ struct TtyState {
     bool suspended = false;         // the DOS shell has the terminal
     bool mouseBeforeShell = false;
     bool handlersInstalled = false;
+    std::vector<int> piped;         // the signals whose handler writes to signalPipe
     int signalPipe[2] = {-1, -1};
     int32_t bellsRung = 0;          // the model's bell count as far as the terminal rang it
     int64_t lastPollMs = 0;
+    int emptyLooks = 0;             // looks in a row that found nothing, with nothing changed
+    int64_t wakeMs = -1;            // the end of the caller's timed wait; -1: none
     int lineColumn = 1;             // plain output: the column, for tab stops
 };
 
 TtyState tty;
+
+// A polling loop may look twice before it turns to the mouse (WAITKEY looks once before its
+// loop begins), so a look sleeps only after two empty ones: by then the caller has seen every
+// press counted before.
+constexpr int EmptyLooksBeforeSleep = 2;
+
+void countEmptyLook() { tty.emptyLooks = std::min(tty.emptyLooks + 1, EmptyLooksBeforeSleep); }
 
 // The bells the model counted since the last presentation.
 std::string bellBytes() {
@@ -115,12 +133,16 @@ void keepArguments(int argc, char** argv) {
     if (::realpath("/proc/self/exe", real) != nullptr) dosMapping.exePath = real;
 }
 
+void closeTerminal() {
+    ::close(tty.fd);
+    tty.fd = -1;
+}
+
 bool openTerminal() {
     tty.fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
     if (tty.fd < 0) return false;
     if (::tcgetattr(tty.fd, &tty.saved) == 0) return true;
-    ::close(tty.fd);
-    tty.fd = -1;
+    closeTerminal();
     return false;
 }
 
@@ -225,6 +247,14 @@ bool loadCapabilities() {
     return known;
 }
 
+// TERM=dumb, or a description without cursor addressing: no screen can be shown there, only
+// lines. A terminal without a description (TERM unset or unknown) keeps the ANSI defaults.
+bool canAddressCursor(bool described) {
+    const char* name = std::getenv("TERM");
+    if (name != nullptr && std::string_view(name) == "dumb") return false;
+    return !described || hasString(tigetstr("cup"));
+}
+
 int16_t sideOf(int measured, const char* capability, int16_t fallback) {
     if (measured <= 0 && cur_term != nullptr) measured = tigetnum(capability);
     if (measured <= 0) return fallback;
@@ -266,19 +296,49 @@ void takeSignal(int number, void (*handler)(int), int flags) {
     ::sigaction(number, &action, &tty.savedActions[number]);
 }
 
+// One the invoker ignored stays ignored: it asked that the program not end by it.
+void pipeSignal(int number) {
+    takeSignal(number, onSignal, SA_RESTART);
+    if (tty.savedActions[number].sa_handler == SIG_IGN)
+        ::sigaction(number, &tty.savedActions[number], nullptr);
+    else
+        tty.piped.push_back(number);
+}
+
 bool installSignals() {
     if (::pipe2(tty.signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-    for (int number : PipedSignals) takeSignal(number, onSignal, SA_RESTART);
+    for (int number : PipedSignals) pipeSignal(number);
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) pipeSignal(number);
+    takeSignal(SIGWINCH, onSignal, SA_RESTART);   // a resize is always seen
+    tty.piped.push_back(SIGWINCH);
     for (int number : CrashSignals) takeSignal(number, onCrash, SA_RESETHAND);
+    takeSignal(SIGXFSZ, SIG_IGN, 0);
     tty.handlersInstalled = true;
     return true;
 }
 
-// Each signal goes back to what it did before ZELO took it: an ignored one stays ignored.
+// Each signal goes back to what it did before ZELO took it.
 void giveSignalsBack() {
-    for (int number : PipedSignals) ::sigaction(number, &tty.savedActions[number], nullptr);
+    for (int number : tty.piped) ::sigaction(number, &tty.savedActions[number], nullptr);
     for (int number : CrashSignals) ::sigaction(number, &tty.savedActions[number], nullptr);
+    ::sigaction(SIGXFSZ, &tty.savedActions[SIGXFSZ], nullptr);
+    tty.piped.clear();
     tty.handlersInstalled = false;
+}
+
+// The signal's own default action ends the program, so that whoever waits for it learns how
+// it ended (killed by that signal, with a core dump where the signal makes one).
+[[noreturn]] void endByDefaultAction(int number) {
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    ::sigaction(number, &byDefault, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, number);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(number);
+    ::_exit(128 + number);   // a signal whose default action would not have ended it
 }
 
 // The terminal as ZELO found it. TCSAFLUSH also drops what was typed ahead, TCSADRAIN keeps it.
@@ -312,7 +372,7 @@ void handOnDecoded() {
     const int row = std::max(1, std::min<int>(screen.rows, terminal.termRows) - 1);
     if (tty.raw) writeTerminal(cursorBytes(static_cast<int16_t>(row), 1));
     terminalRestore();
-    ::_exit(128 + number);
+    endByDefaultAction(number);
 }
 
 // A stop sent from outside (kill -TSTP; Ctrl-Z typed in ZELO is a key): the terminal goes
@@ -350,6 +410,18 @@ void handleSignals() {
     if (resize) resized();
 }
 
+// The shorter of a wait and a limit in milliseconds; a negative one has no limit.
+int sooner(int waitMs, int64_t limitMs) {
+    if (limitMs < 0) return waitMs;
+    int limit = static_cast<int>(std::min<int64_t>(limitMs, INT_MAX));
+    return waitMs < 0 ? limit : std::min(waitMs, limit);
+}
+
+int msUntilWake() {
+    if (tty.wakeMs < 0) return NoTimeLimit;
+    return static_cast<int>(std::clamp<int64_t>(tty.wakeMs - monotonicMs(), 0, INT_MAX));
+}
+
 // Bytes from the terminal; a terminal that hung up ends the program as SIGHUP would.
 bool readTerminal(short events) {
     if (events & POLLIN) {
@@ -363,6 +435,35 @@ bool readTerminal(short events) {
     }
     if (events & (POLLHUP | POLLERR | POLLNVAL)) endBySignal(SIGHUP);
     return false;
+}
+
+// One poll of the terminal and the signal pipe, for at most timeout milliseconds (NoTimeLimit:
+// none) and never past the decision on a lone ESC. True when anything happened: bytes came,
+// a signal was acted on, or keys or mouse reports were handed on.
+bool pollOnce(int timeout) {
+    timeout = sooner(timeout, keysWaitLeft(keyDecoder));
+    pollfd fds[2] = {{tty.fd, POLLIN, 0}, {tty.signalPipe[0], POLLIN, 0}};
+    if (::poll(fds, 2, timeout) < 0) fds[0].revents = fds[1].revents = 0;
+    const bool signalled = (fds[1].revents & POLLIN) != 0;
+    if (signalled) handleSignals();
+    const bool gotBytes = readTerminal(fds[0].revents);
+    const int64_t now = monotonicMs();
+    const int64_t passed = std::min<int64_t>(now - tty.lastPollMs, INT32_MAX);
+    if (!gotBytes) keysTimePassed(keyDecoder, static_cast<int32_t>(passed));
+    tty.lastPollMs = now;
+    const bool decoded = !keyDecoder.keys.empty() || !keyDecoder.reports.empty();
+    handOnDecoded();
+    const bool happened = signalled || gotBytes || decoded;
+    if (happened) tty.emptyLooks = 0;
+    return happened;
+}
+
+// The model on the terminal; true when that wrote anything (a change, a bell).
+bool presentChanges() {
+    std::string bytes = bellBytes();
+    bytes += presentBytes(frontBuffer, screen, terminal.termRows, terminal.termColumns);
+    writeTerminal(bytes);
+    return !bytes.empty();
 }
 
 // ---- Plain line output ------------------------------------------------------------------
@@ -410,7 +511,11 @@ void platformStart(int argc, char** argv) {
         terminal.plainOutput = true;
         return;
     }
-    loadCapabilities();
+    if (!canAddressCursor(loadCapabilities())) {
+        closeTerminal();
+        terminal.plainOutput = true;
+        return;
+    }
     tty.leaveBytes = std::string(MouseOff) + termCaps.resetAttributes + termCaps.showCursor +
                      termCaps.keypadOff;
     measureTerminal();
@@ -427,31 +532,44 @@ void platformStart(int argc, char** argv) {
 }
 
 void terminalPresent() {
-    if (!terminal.active) return;
-    std::string bytes = bellBytes();
-    bytes += presentBytes(frontBuffer, screen, terminal.termRows, terminal.termColumns);
-    writeTerminal(bytes);
+    if (terminal.active) presentChanges();
 }
 
+// Without a terminal nothing can arrive: a timed wait is plain sleep, and one without a limit
+// would never end.
 void terminalPoll(int waitMs) {
-    waitMs = std::max(waitMs, 0);
     if (!terminal.active) {
         if (waitMs > 0) ::poll(nullptr, 0, waitMs);
         return;
     }
-    if (waitMs > 0) terminalPresent();
-    int timeout = waitMs;
-    int32_t escapeLeft = keysWaitLeft(keyDecoder);
-    if (escapeLeft >= 0) timeout = std::min(timeout, escapeLeft);
-    pollfd fds[2] = {{tty.fd, POLLIN, 0}, {tty.signalPipe[0], POLLIN, 0}};
-    if (::poll(fds, 2, timeout) < 0) fds[0].revents = fds[1].revents = 0;
-    if (fds[1].revents & POLLIN) handleSignals();
-    bool gotBytes = readTerminal(fds[0].revents);
-    int64_t now = monotonicMs();
-    if (!gotBytes) keysTimePassed(keyDecoder, static_cast<int32_t>(now - tty.lastPollMs));
-    tty.lastPollMs = now;
-    handOnDecoded();
+    if (waitMs != 0) terminalPresent();
+    pollOnce(waitMs < 0 ? NoTimeLimit : waitMs);
 }
+
+// Presenting first also tells whether the caller drew since the last look: then it is busy,
+// and the count of empty looks starts again. Without a terminal only the clock can end a
+// wait, so such a look sleeps until the wake time, and returns at once when there is none.
+void terminalLook() {
+    const bool sleep = tty.emptyLooks >= EmptyLooksBeforeSleep;
+    if (!terminal.active) {
+        const int sleepMs = sleep ? msUntilWake() : 0;
+        if (sleepMs > 0) ::poll(nullptr, 0, sleepMs);
+        countEmptyLook();
+    } else if (presentChanges()) {
+        tty.emptyLooks = 0;
+        if (!pollOnce(0)) countEmptyLook();
+    } else if (!pollOnce(sleep ? msUntilWake() : 0)) {
+        countEmptyLook();
+    }
+    if (tty.wakeMs >= 0 && monotonicMs() >= tty.wakeMs) tty.wakeMs = -1;
+}
+
+void terminalWakeBy(int64_t ms) {
+    tty.wakeMs = ms;
+    tty.emptyLooks = 0;
+}
+
+void terminalWakeCleared() { tty.wakeMs = -1; }
 
 void terminalLineOutput(const std::string& text, bool lineEnd) {
     if (!terminal.plainOutput) return;

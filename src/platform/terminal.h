@@ -10,7 +10,9 @@ namespace zelo {
 
 struct TerminalState {
     bool active = false;        // raw mode on /dev/tty, the presenter running
-    bool plainOutput = false;   // standard output is no terminal: cursor output goes out as lines
+    bool plainOutput = false;   // no screen can be shown (standard output is no terminal, or
+                                // one that cannot address the cursor): cursor output goes out
+                                // as lines
     int16_t termRows = 25;      // the terminal's size, as last measured
     int16_t termColumns = 80;
     int32_t colours = 8;        // terminfo's colors; a terminal terminfo does not know keeps the
@@ -20,7 +22,8 @@ struct TerminalState {
 extern TerminalState terminal;
 
 // Start-up of the platform: keeps argv for CMDTAIL and EXEPATH, opens the terminal when
-// standard output is one (raw mode, signals), or selects plain line output when it is not.
+// standard output is one that can address the cursor (raw mode, signals), or selects plain
+// line output when it is not.
 void platformStart(int argc, char** argv);
 
 // Shows the model on the terminal, writing only what changed. Called before every wait for
@@ -28,9 +31,25 @@ void platformStart(int argc, char** argv);
 void terminalPresent();
 
 // Reads what the terminal has sent, waiting at most waitMs milliseconds for the first byte
-// (0: no wait), decodes it and appends key texts to screen.pendingKeys and mouse reports to the
-// mouse state. Presents the model first when waitMs > 0.
+// (0: no wait, NoTimeLimit: until something arrives), decodes it and appends key texts to
+// screen.pendingKeys and mouse reports to the mouse state. Presents the model first unless
+// waitMs is 0. Signals are acted on here.
+constexpr int NoTimeLimit = -1;
 void terminalPoll(int waitMs);
+
+// GETKEY's look at the terminal when no key is waiting. The DOS design's loops poll; this is
+// where an idle one goes to sleep. A look never waits when something may have changed since
+// the last one (input arrived, the model was drawn, a wake time was set), so a loop that
+// empties the key queue gets its empty answer at once. A look that follows an empty one with
+// nothing changed sleeps in poll() until a key, a mouse report, a signal, the decision on a
+// lone ESC or the wake time. Without an active terminal nothing can arrive: such a look sleeps
+// until the wake time, and returns at once when there is none.
+void terminalLook();
+
+// The end of the caller's timed wait, in monotonic milliseconds: no look sleeps past it. It is
+// forgotten once a look has reached it, or when the wait is cleared.
+void terminalWakeBy(int64_t ms);
+void terminalWakeCleared();
 
 // Cursor output of PUTTEXT / PUTLINE in plain-output mode: written to standard output as UTF-8
 // lines. Does nothing otherwise.

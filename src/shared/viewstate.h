@@ -1,5 +1,6 @@
 // ViewState, the viewer's record, which start-up prepares and the dialogs read (the mouse, the
-// rows), and the screen's last row, where the status line and every question stand.
+// rows), the screen's last row, where the status line and every question stand, and the
+// document rows the terminal shows.
 #pragma once
 
 #include <cstdint>
@@ -30,5 +31,9 @@ extern ViewState viewState;
 
 // The last row of the screen: the status line, and the row of every question and message.
 int16_t promptRow();
+
+// The document rows the terminal shows: textRows + 3, or fewer on a terminal with fewer rows
+// than the screen, which leaves out the rows just above the status line.
+int16_t documentRowsShown();
 
 }  // namespace zelo

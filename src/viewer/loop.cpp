@@ -127,17 +127,26 @@ bool scrollLines(int32_t lines) {
     return true;
 }
 
+// A page is the document rows shown less an overlap of 3: textRows on a terminal that shows the
+// whole screen, fewer on a shorter one, so that no line is ever paged past unseen.
+constexpr int16_t PageOverlap = 3;
+
+int16_t pageLines() {
+    return std::max<int16_t>(static_cast<int16_t>(documentRowsShown() - PageOverlap), 1);
+}
+
 bool pageUp() {
     if (!hasLines()) return false;
-    viewState.topLine = viewState.topLine > viewState.textRows
-                            ? static_cast<int16_t>(viewState.topLine - viewState.textRows)
-                            : int16_t{1};
+    const int16_t page = pageLines();
+    viewState.topLine =
+        viewState.topLine > page ? static_cast<int16_t>(viewState.topLine - page) : int16_t{1};
     return true;
 }
 
 bool pageDown() {
-    if (viewState.topLine > lineIndex.lineCount - viewState.textRows) return false;
-    viewState.topLine = static_cast<int16_t>(viewState.topLine + viewState.textRows);
+    const int16_t page = pageLines();
+    if (viewState.topLine > lineIndex.lineCount - page) return false;
+    viewState.topLine = static_cast<int16_t>(viewState.topLine + page);
     return true;
 }
 
@@ -147,10 +156,11 @@ bool goHome() {
     return true;
 }
 
-// The last line stands on row textRows + 2, two rows above the screen's last document row.
+// The last line stands a page below the top line, two rows above the last document row shown
+// (row textRows + 2 when the terminal shows the whole screen).
 bool goEnd() {
     if (!hasLines()) return false;
-    viewState.topLine = static_cast<int16_t>(std::max(lineIndex.lineCount - viewState.textRows, 1));
+    viewState.topLine = static_cast<int16_t>(std::max(lineIndex.lineCount - pageLines(), 1));
     return true;
 }
 

@@ -1,7 +1,8 @@
 // End-to-end: real bound copies in a pseudo-terminal, read back through a terminal emulator.
 // The first screen cell for cell (help line with and without a mouse, document rows, status
 // line, colours), the smaller terminal, the start line, the monochrome set, the logo, the usage
-// text and the exit codes, the end with Esc, and a copy whose standard output is no terminal.
+// text and the exit codes, the end with Esc, and a copy whose standard output is no terminal or
+// one that cannot address the cursor.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -315,6 +316,37 @@ TEST_F(FirstScreen, WithoutATerminalTheDocumentIsWrittenOut) {
     EXPECT_EQ(banner.exitCode, 0) << banner.err;
     EXPECT_EQ(banner.out,
               "ZELO file viewer               Last revised 07/15/93    Reading file...\n" + lines);
+}
+
+// A terminal that cannot address the cursor gets the document as plain lines, as a pipe does,
+// and not one code it could not show: TERM=dumb, or a description without cursor addressing.
+// Without TERM the common ANSI sequences still show the screen.
+TEST_F(FirstScreen, OnATerminalWithoutCursorAddressingTheDocumentIsWrittenOut) {
+    const fs::path terminfo = dir / "terminfo";
+    fixture::writeFile((dir / "nocup.src").string(),
+                       "nocup|a terminal without cursor addressing,\n"
+                       "\tam, cols#80, lines#25, bel=^G, cr=\\r, cuu1=\\E[A, clear=\\E[H\\E[J,\n");
+    RunResult compiled =
+        fixture::runProgram({"/usr/bin/tic", "-o", terminfo.string(), (dir / "nocup.src").string()});
+    ASSERT_EQ(compiled.exitCode, 0) << compiled.err;
+    const std::string copy = bind("MANUAL");
+    std::string lines;   // with the line ends the terminal's output processing makes of LF
+    for (const std::string& line : documentLines()) lines += line + "\r\n";
+
+    for (const std::vector<std::string>& env :
+         {std::vector<std::string>{"TERM=dumb"}, {"TERM=nocup", "TERMINFO=" + terminfo.string()}}) {
+        SCOPED_TRACE(env[0]);
+        auto t = start(copy, {}, env);
+        EXPECT_EQ(t->waitExit().describe(), "exit 0") << "the copy waited for a key\n" << t->screenText();
+        EXPECT_EQ(e2e::visible(t->output()), e2e::visible(lines));
+        EXPECT_EQ(e2e::termiosDifference(t->termiosBefore(), t->termiosNow()), "");
+    }
+
+    auto ansi = start(copy, {}, {"TERM"});
+    EXPECT_TRUE(ansi->waitFor("Line     1:")) << ansi->screenText();
+    expectRows(*ansi, firstScreen(PlainHelp, 1));
+    ansi->send(e2e::key::esc);
+    EXPECT_EQ(ansi->waitExit().describe(), "exit 0");
 }
 
 TEST_F(FirstScreen, WithoutATerminalTheUsageTextIsWrittenOut) {

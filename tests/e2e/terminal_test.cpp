@@ -4,6 +4,7 @@
 // after every way out. The first tests pin down the harness itself on plain programs.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +15,9 @@
 #include <vector>
 
 #include "../fixtures/cells.h"
+#include "../fixtures/run_program.h"
+#include "../fixtures/temp_dir.h"
+#include "../fixtures/text_lines.h"
 #include "term.h"
 
 namespace {
@@ -615,15 +619,33 @@ TEST_F(Terminal, RestoresTheTerminalAfterANormalEnd) {
     EXPECT_TRUE(rowIs(1, "BUTTONS 2")) << "the last screen stays visible\n" << term->screenText();
 }
 
-class Signals : public Terminal, public ::testing::WithParamInterface<int> {};
+// The signals that end a program by default, several of them with a core dump: none is
+// written here (the limit is inherited by the programs the tests start).
+class EndingSignal : public Terminal {
+protected:
+    void SetUp() override {
+        getrlimit(RLIMIT_CORE, &savedCoreLimit);
+        const rlimit noCore = {0, savedCoreLimit.rlim_max};
+        setrlimit(RLIMIT_CORE, &noCore);
+    }
+    void TearDown() override { setrlimit(RLIMIT_CORE, &savedCoreLimit); }
 
-TEST_P(Signals, RestoreTheTerminal) {
+    static std::string killedBy(int sig) { return "signal " + std::to_string(sig); }
+
+    rlimit savedCoreLimit {};
+};
+
+class Signals : public EndingSignal, public ::testing::WithParamInterface<int> {};
+
+// The terminal is put back first, then the signal's own action ends the program, so that the
+// parent sees it killed by that signal.
+TEST_P(Signals, RestoreTheTerminalAndEndByThatSignal) {
     ASSERT_NO_FATAL_FAILURE(start({.args = {"mouse"}, .ready = "BUTTONS"}));
     ASSERT_EQ(term->mouseMode(), 3);
     term->signal(GetParam());
     e2e::ExitStatus status = term->waitExit();
     ASSERT_TRUE(status.ended) << "signal " << GetParam() << " did not end the program";
-    expectRestoredAfter(status, status.describe());
+    expectRestoredAfter(status, killedBy(GetParam()));
     EXPECT_TRUE(rowIs(1, "BUTTONS 2")) << "the screen content stays\n" << term->screenText();
     int row = 0, col = 0;
     term->cursor(row, col);
@@ -631,8 +653,52 @@ TEST_P(Signals, RestoreTheTerminal) {
         << "the shell's next line starts where a normal end leaves the cursor";
 }
 
-INSTANTIATE_TEST_SUITE_P(WaysOut, Signals, ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT),
-                         [](const auto& instance) { return std::string(sigabbrev_np(instance.param)); });
+INSTANTIATE_TEST_SUITE_P(WaysOut, Signals,
+                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE,
+                                           SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGRTMIN + 1),
+                         [](const auto& instance) {
+                             const char* name = sigabbrev_np(instance.param);
+                             return name != nullptr ? std::string(name) : "RT" + std::to_string(instance.param);
+                         });
+
+// A file-size limit must be a write error, never the end of the program: SIGXFSZ is ignored.
+// So is a signal the program was started with ignored.
+TEST_F(EndingSignal, IgnoredSignalsLeaveTheProgramRunning) {
+    ASSERT_NO_FATAL_FAILURE(start({.args = {"cell"}, .ready = "CELL"}));
+    term->signal(SIGXFSZ);
+    term->send("a");
+    ASSERT_TRUE(term->waitFor([&] { return term->cell(12, 40).text == "a"; })) << term->screenText();
+    term->send("q");
+    expectRestoredAfter(term->waitExit(), "exit 0");
+
+    term = std::make_unique<Term>(e2e::TermOptions{
+        .program = "/bin/sh", .args = {"-c", "trap '' USR1; exec " + DriverPath + " cell"}});
+    ASSERT_TRUE(term->waitFor("CELL")) << term->screenText();
+    term->signal(SIGUSR1);
+    term->send("b");
+    ASSERT_TRUE(term->waitFor([&] { return term->cell(12, 40).text == "b"; })) << term->screenText();
+    term->send("q");
+    expectRestoredAfter(term->waitExit(), "exit 0");
+}
+
+// A bound copy in its viewer, with the mouse reporting on.
+TEST_F(EndingSignal, ARunningCopyRestoresTheTerminalAndEndsByTheSignal) {
+    const std::filesystem::path dir = fixture::testDirectory("zelo-signals");
+    fixture::writeLines(dir / "doc.txt", fixture::numberedLines(40));
+    const std::string copy = (dir / "SIGNALS").string();
+    fixture::RunResult bound = fixture::bindCopy(dir / "doc.txt", copy);
+    ASSERT_EQ(bound.exitCode, 0) << bound.err;
+    for (int sig : {SIGUSR1, SIGPIPE}) {
+        SCOPED_TRACE(sigabbrev_np(sig));
+        term = std::make_unique<Term>(e2e::TermOptions{.program = copy, .env = {"TERM=xterm"}, .cwd = dir.string()});
+        ASSERT_TRUE(term->waitFor("Line     1:")) << term->screenText();
+        ASSERT_EQ(term->mouseMode(), 3);
+        term->signal(sig);
+        expectRestoredAfter(term->waitExit(), killedBy(sig));
+        EXPECT_EQ(fixture::trimmed(term->row(2)), "line 1") << "the screen content stays";
+    }
+    std::filesystem::remove_all(dir);
+}
 
 // A crash never comes back to the wait that acts on signals: the terminal is put back at
 // once, and the crash still ends the program as it would have.

@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../fixtures/cells.h"
@@ -95,9 +98,11 @@ protected:
         std::string copy = bind(documentLines);
         auto t = std::make_unique<Term>(e2e::TermOptions{
             .program = copy, .args = args, .env = env, .rows = rows, .cols = 80, .cwd = dir.string()});
-        // The first screen is complete once its status row, the model's last, is there.
+        // The first screen is complete once its status row, the model's last, is there: on the
+        // terminal's last row when it is shorter than the model.
         int top = lines.empty() ? 0 : 1;
-        EXPECT_TRUE(t->waitFor([&] { return t->row(25) == statusFor(top, 1); })) << t->screenText();
+        int statusRow = std::min(rows, 25);
+        EXPECT_TRUE(t->waitFor([&] { return t->row(statusRow) == statusFor(top, 1); })) << t->screenText();
         return t;
     }
 
@@ -341,6 +346,74 @@ TEST_F(Viewer, ScreenSizeSwitch) {
         t->send(key::esc);
         EXPECT_EQ(t->waitExit().describe(), "exit 0");
     }
+}
+
+// A terminal of 20 rows shows 18 document rows above the status line: a page is 15 lines, so
+// the last 3 rows of one page are the first 3 of the next, and no line is skipped. End, the
+// go-to and the search leave their line on a row that is shown.
+TEST_F(Viewer, OnTwentyRowsPagesSkipNoLine) {
+    constexpr int Rows = 20;
+    auto t = start(numberedLines(100), {}, NoMouse, Rows);
+    struct Step {
+        const char* what;
+        std::string keys;
+        int top;
+    };
+    const Step steps[] = {
+        {"PgDn", std::string(key::pgDn), 16},  {"PgDn", std::string(key::pgDn), 31},
+        {"PgUp", std::string(key::pgUp), 16},  {"End", std::string(key::end), 85},
+        {"go to line 50", "G50\r", 50},        {"search", "/line 70\r", 70},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        pressFor(*t, step.keys, step.top, 1, Rows);
+        expectScreen(*t, step.top, 1, Rows);
+    }
+    pressFor(*t, key::end, 85, 1, Rows);
+    EXPECT_EQ(trimmed(t->row(17)), "line 100") << "End leaves two blank rows below the last line";
+    t->send(key::esc);
+    EXPECT_EQ(t->waitExit().describe(), "exit 0");
+}
+
+// The voluntary context switches of a running process: each sleep that ends is one.
+long voluntarySwitches(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    const std::string field = "voluntary_ctxt_switches:";
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field, 0) == 0) return std::stol(line.substr(field.size()));
+    return -1;
+}
+
+// An idle copy sleeps until something happens: waiting in the document with the mouse on, in
+// a prompt and on the information screen (whose wait has its time limit), it wakes up no more
+// than once or twice in two seconds (a wake-up on a tick would be dozens).
+TEST_F(Viewer, IdleWaitsDoNotWakeUp) {
+    auto t = start(numberedLines(100), {}, WithMouse);
+    struct State {
+        const char* what;
+        std::string keys;    // from the document to the state
+        std::string shown;
+        std::string leave;   // back to the document
+    };
+    const State states[] = {
+        {"the document", "", "Line     1:", ""},
+        {"the go-to prompt", "G", "Goto which line?", std::string(key::esc)},
+        {"the information screen", key::F(1), "Press a key to return to document", "x"},
+    };
+    for (const State& state : states) {
+        SCOPED_TRACE(state.what);
+        t->send(state.keys);
+        ASSERT_TRUE(t->waitFor(state.shown)) << t->screenText();
+        const long before = voluntarySwitches(t->pid());
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const long after = voluntarySwitches(t->pid());
+        ASSERT_GE(before, 0);
+        std::cout << state.what << ": " << after - before << " wake-ups in 2 s idle\n";
+        EXPECT_LE(after - before, 2);
+        if (!state.leave.empty()) pressFor(*t, state.leave, 1);
+    }
+    t->send(key::esc);
+    EXPECT_EQ(t->waitExit().describe(), "exit 0");
 }
 
 TEST_F(Viewer, GoToALine) {

@@ -1,9 +1,14 @@
 // The information screen line for line on the screen model, and WAITKEY: the keys thrown away
-// first, a click as "X", a key ending the wait, and the limit on the clock moved forward.
+// first, a click as "X", a key ending the wait, the limit on the clock moved forward, and on a
+// terminal a wait that goes to sleep only once it has seen the clicks already counted.
 #include "viewer/info.h"
 
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,6 +16,7 @@
 #include "../fixtures/screen_rows.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
+#include "platform/terminal.h"
 #include "document/boundcopy.h"
 #include "dialogs/waitkey.h"
 #include "shared/viewstate.h"
@@ -163,6 +169,35 @@ TEST_F(InfoTest, LimitIsTenthsOfASecondAndZeroIsSixThousandSeconds) {
         dosMapping.clockOffset = c.elapsed;
         EXPECT_EQ(waitKeySince(t0, c.tenths), c.result);
     }
+}
+
+// On a terminal an idle wait sleeps until something happens, but never past a click counted
+// before it began: that click ends the wait at once. Asleep, a wait of 0 tenths would last
+// 6000 seconds; the alarm wakes it, and the child tells that the alarm had to.
+TEST_F(InfoTest, OnATerminalAClickCountedBeforeTheWaitEndsIt) {
+    int master = -1;
+    pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(5);
+        setenv("TERM", "xterm", 1);
+        char name[] = "info_test";
+        char* argv[] = {name, nullptr};
+        platformStart(1, argv);
+        viewState.mouseButtons = 2;
+        mouse.leftPresses = 1;
+        if (!terminal.active) _exit(3);
+        const bool answered = WAITKEY(0) == "X";
+        const bool awake = alarm(0) > 0;
+        terminalRestore();
+        _exit(!answered ? 1 : !awake ? 2 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(master);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: the wait did not answer X, 2: it slept until the alarm, 3: no terminal in the child";
 }
 
 }  // namespace

@@ -155,6 +155,42 @@ TEST_F(LoopTest, MovesAndTheirLimits) {
     }
 }
 
+// A terminal with fewer rows than the screen leaves out the document rows above the status
+// line: a page is the rows it shows less the overlap of 3, so paging passes no line unseen,
+// and End leaves the last line two rows above the last row shown.
+TEST_F(LoopTest, PagesByTheDocumentRowsTheTerminalShows) {
+    struct Case {
+        const char* what;
+        int16_t terminalRows, textRows, top;
+        std::string key;
+        int16_t wantTop;
+    };
+    const Case cases[] = {
+        {"80x20: PgDn moves 15", 20, 20, 1, PgDn, 16},
+        {"80x20: PgDn with 15 lines after the top", 20, 20, 85, PgDn, 100},
+        {"80x20: PgDn with fewer than 15 lines after the top", 20, 20, 86, PgDn, 86},
+        {"80x20: PgUp moves 15", 20, 20, 40, PgUp, 25},
+        {"80x20: PgUp from a top line of at most 15", 20, 20, 15, PgUp, 1},
+        {"80x20: End", 20, 20, 1, End, 85},
+        {"40x15: PgDn moves 10", 15, 20, 1, PgDn, 11},
+        {"one row short: PgDn moves 19", 24, 20, 1, PgDn, 20},
+        {"a terminal of 3 rows still pages, by 1", 3, 20, 1, PgDn, 2},
+        {"a taller terminal: PgDn moves textRows", 60, 20, 1, PgDn, 21},
+        {"50 rows on a terminal of 45: PgDn moves 40", 45, 45, 1, PgDn, 41},
+        {"50 rows on a terminal of 45: End", 45, 45, 1, End, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        openDocument(100);
+        terminal.termRows = c.terminalRows;
+        viewState.textRows = c.textRows;
+        SETROWS(static_cast<int16_t>(c.textRows + 5));
+        viewState.topLine = c.top;
+        run({c.key});
+        EXPECT_EQ(viewState.topLine, c.wantTop);
+    }
+}
+
 TEST_F(LoopTest, RedrawShowsTheNewTopLine) {
     openDocument(100);
     run({PgDn, Down});

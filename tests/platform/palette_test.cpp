@@ -1,11 +1,13 @@
 // The colour map as tables: which palette a terminal gets, the xterm-256 entries nearest the
-// CGA palette (checked against the 256-colour palette computed here), the SGR bytes in each
+// CGA palette (checked against the 256-colour palette the fixture computes), the SGR bytes in each
 // palette, and the scheme's colour pairs still apart enough to read in each.
 #include "platform/palette.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include "../fixtures/cga_palette.h"
 
 namespace zelo {
 namespace {
@@ -40,35 +42,11 @@ TEST(Palette, ChosenFromWhatTheTerminalOffers) {
             << (c.colorterm ? c.colorterm : "unset") << ", ZELO_PALETTE " << (c.setting ? c.setting : "unset");
 }
 
-// The fixed part of the 256-colour palette: a 6x6x6 cube and a ramp of 24 greys.
-uint32_t xterm256Rgb(int index) {
-    if (index >= 232) {
-        uint32_t grey = 8 + 10 * static_cast<uint32_t>(index - 232);
-        return grey << 16 | grey << 8 | grey;
-    }
-    static const uint32_t levels[6] = {0x00, 0x5F, 0x87, 0xAF, 0xD7, 0xFF};
-    int cube = index - 16;
-    return levels[cube / 36] << 16 | levels[cube / 6 % 6] << 8 | levels[cube % 6];
-}
-
-int channel(uint32_t rgb, int shift) { return static_cast<int>((rgb >> shift) & 0xFF); }
-
-int distance(uint32_t a, uint32_t b) {
-    int total = 0;
-    for (int shift : {16, 8, 0}) total += (channel(a, shift) - channel(b, shift)) * (channel(a, shift) - channel(b, shift));
-    return total;
-}
-
 TEST(Palette, CgaColoursTakeTheNearestFixedEntries) {
-    const uint32_t cga[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
-                              0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
-                              0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
     for (int colour = 0; colour < 16; ++colour) {
-        EXPECT_EQ(cgaColours[colour].rgb, cga[colour]) << "colour " << colour;
-        int nearest = 16;
-        for (int index = 17; index < 256; ++index)
-            if (distance(xterm256Rgb(index), cga[colour]) < distance(xterm256Rgb(nearest), cga[colour])) nearest = index;
-        EXPECT_EQ(cgaColours[colour].xterm256, nearest) << "colour " << colour;
+        EXPECT_EQ(cgaColours[colour].rgb, fixture::cgaRgb[colour]) << "colour " << colour;
+        EXPECT_EQ(cgaColours[colour].xterm256, fixture::nearestXterm256(fixture::cgaRgb[colour]))
+            << "colour " << colour;
     }
 }
 
@@ -113,7 +91,7 @@ double luminance(uint32_t rgb) {
     const double weights[3] = {0.2126, 0.7152, 0.0722};
     const int shifts[3] = {16, 8, 0};
     for (int i = 0; i < 3; ++i) {
-        double c = channel(rgb, shifts[i]) / 255.0;
+        double c = fixture::rgbChannel(rgb, shifts[i]) / 255.0;
         sum += weights[i] * (c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
     }
     return sum;
@@ -136,7 +114,7 @@ TEST(Palette, SchemeColoursStayReadableInEachPalette) {
     };
     for (const Pair& p : pairs) {
         double cga = contrast(cgaColours[p.fg].rgb, cgaColours[p.bg].rgb);
-        double near = contrast(xterm256Rgb(cgaColours[p.fg].xterm256), xterm256Rgb(cgaColours[p.bg].xterm256));
+        double near = contrast(fixture::xterm256Rgb(cgaColours[p.fg].xterm256), fixture::xterm256Rgb(cgaColours[p.bg].xterm256));
         EXPECT_GE(cga, 2.0) << p.name;
         EXPECT_GE(near, cga * 0.9) << p.name << ": " << near << " against " << cga;
         int ansiFg = cgaColours[p.fg].ansi + (p.fg >= 8 ? 8 : 0);

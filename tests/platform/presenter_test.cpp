@@ -12,6 +12,7 @@
 
 #include "bytes/cp437.h"
 #include "platform/geometry.h"
+#include "../fixtures/cga_palette.h"
 
 namespace zelo {
 namespace {
@@ -328,38 +329,14 @@ struct UsingCaps {
 
 // ---- What the terminal must show ----------------------------------------------------------
 
-uint32_t xterm256Rgb(int index) {
-    if (index >= 232) {
-        uint32_t grey = 8 + 10 * static_cast<uint32_t>(index - 232);
-        return grey << 16 | grey << 8 | grey;
-    }
-    static const uint32_t levels[6] = {0x00, 0x5F, 0x87, 0xAF, 0xD7, 0xFF};
-    int cube = index - 16;
-    return levels[cube / 36] << 16 | levels[cube / 6 % 6] << 8 | levels[cube % 6];
-}
-
 // A CGA colour as each palette must send it: the ANSI numbers written out by hand, the RGB of
 // the CGA palette, and the 256-colour entry found nearest to it here.
 int colourWanted(int cga, Palette palette) {
     static const int ansi[8] = {0 /*black*/, 4 /*blue*/, 2 /*green*/, 6 /*cyan*/,
                                 1 /*red*/, 5 /*magenta*/, 3 /*brown*/, 7 /*white*/};
-    static const uint32_t rgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
-                                     0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
-                                     0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
     if (palette == Palette::Ansi) return ansi[cga & 7] + (cga & 8);
-    if (palette == Palette::Direct) return MiniTerm::Rgb + static_cast<int>(rgb[cga]);
-    int nearest = 16;
-    auto distance = [](uint32_t a, uint32_t b) {
-        int total = 0;
-        for (int shift : {16, 8, 0}) {
-            int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-            total += d * d;
-        }
-        return total;
-    };
-    for (int index = 17; index < 256; ++index)
-        if (distance(xterm256Rgb(index), rgb[cga]) < distance(xterm256Rgb(nearest), rgb[cga])) nearest = index;
-    return nearest;
+    if (palette == Palette::Direct) return MiniTerm::Rgb + static_cast<int>(fixture::cgaRgb[cga]);
+    return fixture::nearestXterm256(fixture::cgaRgb[cga]);
 }
 
 int colourOf(int cga, Palette palette) {

@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "convert/convert.h"
+
 namespace zelo::tunezelo {
 
 using Bytes = std::string;
-using CodePoints = std::vector<uint32_t>;
 
 // ---- Messages (output.cpp) ------------------------------------------------------------------
 
@@ -65,48 +66,12 @@ void replaceFile(const std::string& path, const Bytes& bytes, unsigned mode);
 void refuseSameFile(const std::string& output, const std::string& input, const std::string& role);
 void refuseSameFile(const std::string& output, const InputFile& input, const std::string& role);
 
-// ---- Character sets (convert.cpp, lookalike.cpp) --------------------------------------------
+// ---- What the conversion tells (notes.cpp) --------------------------------------------------
 
-enum class Encoding { Auto, Utf8, Windows1252, Latin1, Cp437 };
+// The conversion itself (convert/convert.h) is the viewer's too, so a copy shows its document
+// as the viewer shows the file.
 
 bool parseEncoding(const std::string& word, Encoding& encoding);
-
-// One character that CP437 has nothing like, as the warning names it.
-struct Unmapped {
-    uint32_t codePoint = 0;
-    int64_t count = 0;
-    std::vector<int64_t> firstLines;   // up to FirstLinesNamed line numbers, 1-based
-    int64_t lines = 0;                 // how many lines it is on
-};
-
-constexpr size_t FirstLinesNamed = 3;
-
-// What the conversion changed that the user is told about.
-struct ConversionReport {
-    Encoding readAs = Encoding::Utf8;
-    int64_t invalidAt = -1;            // auto: the first byte that is not UTF-8 (0-based), or -1
-    int64_t overstruckLines = 0;       // lines holding backspace overstrike
-    int64_t escapeSequences = 0;       // terminal escape sequences dropped
-    int64_t unmappedTotal = 0;
-    std::vector<Unmapped> unmapped;    // in the order of their first appearance
-};
-
-struct Cp437Text {
-    Bytes text;
-    ConversionReport report;
-    std::string error;                 // not empty: the bytes cannot be read as asked
-};
-
-// `bytes` in CP437. Auto takes valid UTF-8 as UTF-8 and anything else as Windows-1252; CP437
-// takes the bytes as they are. Terminal escape sequences are dropped and backspace overstrike
-// becomes the plain text. A character CP437 lacks becomes its look-alike where there is one,
-// otherwise "?", and is counted in the report by the line of the text that it is on.
-Cp437Text toCp437(const Bytes& bytes, Encoding encoding);
-
-// The CP437 form of one character that is not ASCII: its own code, a look-alike of one or
-// more characters, nothing for a character that shows nothing, or false when CP437 has
-// nothing like it.
-bool cp437LookAlike(uint32_t codePoint, Bytes& form);
 
 // "U+2603 SNOWMAN": how a warning names a character.
 std::string characterName(uint32_t codePoint);
@@ -116,25 +81,6 @@ std::string characterName(uint32_t codePoint);
 std::vector<std::string> conversionNotes(const ConversionReport& report, const std::string& what);
 std::vector<std::string> conversionWarnings(const ConversionReport& report, const std::string& what,
                                             bool byLine);
-
-// ---- The document text (convert.cpp) --------------------------------------------------------
-
-// The widest line the viewer shows whole, in columns.
-constexpr int64_t ReachableColumns = 32766;
-
-// Positions are 64-bit here; the binder checks that the whole copy fits the 32-bit positions
-// of the index before it writes them.
-struct BoundText {
-    Bytes text;                      // lines ending CR LF, then the byte 26
-    std::vector<int64_t> lineEnds;   // entry 0 = -1; entry i = text position of line i's CR
-    int64_t widest = 0;
-    int64_t tooWide = 0;             // lines wider than ReachableColumns
-    std::vector<int64_t> firstTooWide;   // the first FirstLinesNamed of them
-};
-
-// CP437 text with every line ended by CR LF (LF and lone CR become CR LF, a last line without
-// an end gets one), tabs expanded to every 8th column unless `keepTabs`, then the byte 26.
-BoundText bindText(const Bytes& cp437, bool keepTabs);
 
 // The warning for lines wider than the viewer shows, or "" when there are none.
 std::string wideLinesWarning(const BoundText& bound, const std::string& what);

@@ -1,45 +1,33 @@
-// The document made ready for binding: its bytes read as characters (UTF-8, or Windows-1252
-// and Latin-1 through glibc's iconv), terminal escape sequences and backspace overstrike
-// turned into the plain text, the characters written in CP437 with look-alikes for those it
-// lacks, its lines ended CR LF with tabs expanded, and the line ends the index records.
-#include <iconv.h>
+// A file's bytes made the text of a document: read as characters (UTF-8, Windows-1252 or
+// Latin-1), terminal escape sequences and backspace overstrike turned into the plain text, the
+// characters written in CP437 with look-alikes for those it lacks, its lines ended CR LF with
+// tabs expanded, and the line ends the index records.
+#include "convert/convert.h"
+
 #include <uninorm.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
+#include <string>
 #include <unordered_map>
 
-#include "tunezelo.h"
-
-#include "bytes/bytes.h"
-
-namespace zelo::tunezelo {
+namespace zelo {
 
 namespace {
+
+using CodePoints = std::vector<uint32_t>;
 
 constexpr unsigned char EndOfFile = 26;
 constexpr uint32_t Backspace = 8;
 constexpr uint32_t Escape = 27;
 constexpr uint32_t Bell = 7;
-const Bytes Utf8Mark = "\xEF\xBB\xBF";
-
-struct EncodingName {
-    const char* word;
-    Encoding encoding;
-};
-
-constexpr EncodingName encodingNames[] = {
-    {"auto", Encoding::Auto},           {"utf-8", Encoding::Utf8},
-    {"utf8", Encoding::Utf8},           {"windows-1252", Encoding::Windows1252},
-    {"cp1252", Encoding::Windows1252},  {"latin1", Encoding::Latin1},
-    {"iso-8859-1", Encoding::Latin1},   {"cp437", Encoding::Cp437}};
+const Text Utf8Mark = "\xEF\xBB\xBF";
 
 // ---- Reading the bytes as characters ---------------------------------------------------------
 
 // The length of the UTF-8 sequence at `at`, or 0 when it is not a valid one (overlong forms,
 // surrogates and code points above U+10FFFF included).
-size_t utf8Length(const Bytes& bytes, size_t at) {
+size_t utf8Length(const Text& bytes, size_t at) {
     unsigned char lead = static_cast<unsigned char>(bytes[at]);
     if (lead < 0x80) return 1;
     size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
@@ -56,17 +44,17 @@ size_t utf8Length(const Bytes& bytes, size_t at) {
 }
 
 // The offset of the first byte that is not valid UTF-8, or npos.
-size_t firstInvalidUtf8(const Bytes& bytes) {
+size_t firstInvalidUtf8(const Text& bytes) {
     for (size_t at = 0; at < bytes.size();) {
         size_t length = utf8Length(bytes, at);
         if (length == 0) return at;
         at += length;
     }
-    return Bytes::npos;
+    return Text::npos;
 }
 
 // Valid UTF-8 as code points, without a leading byte order mark.
-CodePoints decodeUtf8(const Bytes& bytes) {
+CodePoints decodeUtf8(const Text& bytes) {
     CodePoints codes;
     codes.reserve(bytes.size());
     size_t at = bytes.compare(0, Utf8Mark.size(), Utf8Mark) == 0 ? Utf8Mark.size() : 0;
@@ -83,44 +71,26 @@ CodePoints decodeUtf8(const Bytes& bytes) {
     return codes;
 }
 
-// A single-byte character set as code points, through iconv. The few bytes the set leaves
-// undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D of Windows-1252) become the C1 controls of the same
-// number, which CP437 lacks, so they are counted and named like any other such character.
-CodePoints decodeSingleByte(const Bytes& bytes, const char* from) {
-    iconv_t converter = ::iconv_open("UTF-32LE", from);
-    // iconv_open answers (iconv_t)-1 when it cannot convert.
-    const iconv_t failed = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
-    if (converter == failed) fail(std::string("iconv cannot read ") + from);
+// Windows-1252 differs from Latin-1 only in 0x80 to 0x9F, where it puts punctuation, letters
+// and symbols instead of the C1 controls. The five bytes it leaves undefined (0x81, 0x8D,
+// 0x8F, 0x90, 0x9D) stay the C1 controls of the same number, which CP437 lacks, so they are
+// counted and named like any other such character.
+constexpr uint16_t windows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,   // 0x80
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,   // 0x88
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,   // 0x90
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,   // 0x98
+};
+
+CodePoints decodeSingleByte(const Text& bytes, Encoding encoding) {
     CodePoints codes;
     codes.reserve(bytes.size());
-    char* in = const_cast<char*>(bytes.data());
-    size_t inLeft = bytes.size();
-    std::string out(size_t{4} * 4096, '\0');
-    while (inLeft > 0) {
-        char* to = out.data();
-        size_t toLeft = out.size();
-        size_t result = ::iconv(converter, &in, &inLeft, &to, &toLeft);
-        int why = errno;
-        size_t made = static_cast<size_t>(to - out.data());
-        for (size_t i = 0; i + 4 <= made; i += 4) {
-            const auto* b = reinterpret_cast<const unsigned char*>(out.data() + i);
-            codes.push_back(b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24));
-        }
-        if (result != static_cast<size_t>(-1) || why == E2BIG) continue;
-        if (why != EILSEQ && why != EINVAL) {
-            ::iconv_close(converter);
-            fail(std::string("iconv failed reading ") + from);
-        }
-        codes.push_back(static_cast<unsigned char>(*in));
-        ++in;
-        --inLeft;
-    }
-    ::iconv_close(converter);
+    for (unsigned char c : bytes) codes.push_back(singleByteCodePoint(c, encoding));
     return codes;
 }
 
 // CP437 bytes are kept as they are: each byte stands for itself, whatever its glyph.
-CodePoints rawBytes(const Bytes& bytes) {
+CodePoints rawText(const Text& bytes) {
     CodePoints codes;
     codes.reserve(bytes.size());
     for (unsigned char c : bytes) codes.push_back(c);
@@ -207,56 +177,56 @@ CodePoints plainText(const CodePoints& codes, ConversionReport& report) {
 
 // Composes letters written as a base and combining accents (é as e and U+0301), so that
 // they meet CP437's accented letters.
-CodePoints composed(const CodePoints& codes) {
-    if (std::all_of(codes.begin(), codes.end(), [](uint32_t c) { return c < 0x300; })) return codes;
+// False when there is no memory for it.
+bool compose(CodePoints& codes) {
+    if (std::all_of(codes.begin(), codes.end(), [](uint32_t c) { return c < 0x300; })) return true;
     size_t length = 0;
     uint32_t* result = u32_normalize(UNINORM_NFC, codes.data(), codes.size(), nullptr, &length);
-    if (result == nullptr) fail("cannot compose the document's characters: out of memory");
-    CodePoints out(result, result + length);
+    if (result == nullptr) return false;
+    codes.assign(result, result + length);
     std::free(result);
-    return out;
+    return true;
 }
 
 // ---- Writing CP437 ----------------------------------------------------------------------------
 
 struct Form {
     bool found;
-    Bytes bytes;
+    Text bytes;
 };
 
 }  // namespace
 
-bool parseEncoding(const std::string& word, Encoding& encoding) {
-    for (const EncodingName& name : encodingNames) {
-        if (word != name.word) continue;
-        encoding = name.encoding;
-        return true;
-    }
-    return false;
+uint32_t singleByteCodePoint(unsigned char byte, Encoding encoding) {
+    if (encoding == Encoding::Windows1252 && byte >= 0x80 && byte < 0xA0) return windows1252High[byte - 0x80];
+    return byte;   // Latin-1 is the first 256 code points
 }
 
-Cp437Text toCp437(const Bytes& bytes, Encoding encoding) {
+Cp437Text toCp437(const Text& bytes, Encoding encoding) {
     Cp437Text result;
     ConversionReport& report = result.report;
-    size_t invalid = encoding == Encoding::Auto || encoding == Encoding::Utf8 ? firstInvalidUtf8(bytes) : Bytes::npos;
+    size_t invalid = encoding == Encoding::Auto || encoding == Encoding::Utf8 ? firstInvalidUtf8(bytes) : Text::npos;
     if (encoding == Encoding::Auto) {
-        encoding = invalid == Bytes::npos ? Encoding::Utf8 : Encoding::Windows1252;
-        if (invalid != Bytes::npos) report.invalidAt = static_cast<int64_t>(invalid);
+        encoding = invalid == Text::npos ? Encoding::Utf8 : Encoding::Windows1252;
+        if (invalid != Text::npos) report.invalidAt = static_cast<int64_t>(invalid);
     }
-    if (encoding == Encoding::Utf8 && invalid != Bytes::npos) {
+    if (encoding == Encoding::Utf8 && invalid != Text::npos) {
         result.error = "is not valid UTF-8 (byte " + std::to_string(invalid + 1) + ")";
         return result;
     }
     report.readAs = encoding;
     CodePoints codes = encoding == Encoding::Utf8          ? decodeUtf8(bytes)
-                       : encoding == Encoding::Windows1252 ? decodeSingleByte(bytes, "WINDOWS-1252")
-                       : encoding == Encoding::Latin1      ? decodeSingleByte(bytes, "ISO-8859-1")
-                                                           : rawBytes(bytes);
+                       : encoding == Encoding::Windows1252 ? decodeSingleByte(bytes, encoding)
+                       : encoding == Encoding::Latin1      ? decodeSingleByte(bytes, encoding)
+                                                           : rawText(bytes);
     codes = plainText(codes, report);
     bool raw = encoding == Encoding::Cp437;
-    if (encoding == Encoding::Utf8) codes = composed(codes);
+    if (encoding == Encoding::Utf8 && !compose(codes)) {
+        result.error = "cannot be converted: out of memory";
+        return result;
+    }
 
-    Bytes& out = result.text;
+    Text& out = result.text;
     out.reserve(codes.size());
     std::unordered_map<uint32_t, Form> forms;
     std::unordered_map<uint32_t, size_t> seen;
@@ -300,64 +270,6 @@ Cp437Text toCp437(const Bytes& bytes, Encoding encoding) {
 
 namespace {
 
-std::string encodingName(Encoding encoding) {
-    switch (encoding) {
-        case Encoding::Utf8: return "UTF-8";
-        case Encoding::Windows1252: return "Windows-1252";
-        case Encoding::Latin1: return "Latin-1";
-        case Encoding::Cp437: return "CP437";
-        default: return "auto";
-    }
-}
-
-std::string times(int64_t n, const std::string& one, const std::string& many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-// "line 4", "lines 4 and 7", "lines 4, 7, 9 and 2 more".
-std::string lineList(const std::vector<int64_t>& first, int64_t total) {
-    std::string text = first.size() == 1 && total == 1 ? "line " : "lines ";
-    for (size_t i = 0; i < first.size(); ++i) {
-        if (i > 0) text += i + 1 == first.size() && total == static_cast<int64_t>(first.size()) ? " and " : ", ";
-        text += std::to_string(first[i]);
-    }
-    int64_t more = total - static_cast<int64_t>(first.size());
-    if (more > 0) text += " and " + std::to_string(more) + " more";
-    return text;
-}
-
-}  // namespace
-
-std::vector<std::string> conversionNotes(const ConversionReport& report, const std::string& what) {
-    std::vector<std::string> notes;
-    if (report.invalidAt >= 0)
-        notes.push_back(what + " is not valid UTF-8 (byte " + std::to_string(report.invalidAt + 1) +
-                        "), so it was read as Windows-1252; name another with --encoding");
-    if (report.overstruckLines > 0)
-        notes.push_back(what + ": backspace overstrike (bold or underlined text) on " +
-                        times(report.overstruckLines, "line", "lines") + " bound as the plain text");
-    if (report.escapeSequences > 0)
-        notes.push_back(what + ": " + times(report.escapeSequences, "terminal escape sequence", "terminal escape sequences") +
-                        " (colours and the like) dropped");
-    return notes;
-}
-
-std::vector<std::string> conversionWarnings(const ConversionReport& report, const std::string& what, bool byLine) {
-    std::vector<std::string> warnings;
-    if (report.unmappedTotal == 0) return warnings;
-    warnings.push_back(what + ": " + times(report.unmappedTotal, "character", "characters") + " not in " +
-                       encodingName(Encoding::Cp437) + " became \"?\":");
-    for (const Unmapped& u : report.unmapped) {
-        std::string line = "  " + characterName(u.codePoint);
-        line += u.count == 1 ? std::string(", once") : ", " + std::to_string(u.count) + " times";
-        if (byLine) line += ", on " + lineList(u.firstLines, u.lines);
-        warnings.push_back(line);
-    }
-    return warnings;
-}
-
-namespace {
-
 // Ends the line being built: its CR's text position goes into the index.
 void endLine(BoundText& bound, int64_t& column) {
     bound.lineEnds.push_back(static_cast<int64_t>(bound.text.size()) + 1);
@@ -373,7 +285,7 @@ void endLine(BoundText& bound, int64_t& column) {
 
 }  // namespace
 
-BoundText bindText(const Bytes& cp437, bool keepTabs) {
+BoundText bindText(const Text& cp437, bool keepTabs) {
     BoundText bound;
     bound.lineEnds.push_back(-1);
     bound.text.reserve(cp437.size() + cp437.size() / 8 + 3);
@@ -405,16 +317,4 @@ BoundText bindText(const Bytes& cp437, bool keepTabs) {
     return bound;
 }
 
-std::string wideLinesWarning(const BoundText& bound, const std::string& what) {
-    if (bound.tooWide == 0) return "";
-    std::string reach = "wider than the viewer can reach (" + std::to_string(ReachableColumns) + " columns)";
-    // A single line too wide is the widest one.
-    if (bound.tooWide == 1)
-        return what + ": line " + std::to_string(bound.firstTooWide[0]) + " has " + std::to_string(bound.widest) +
-               " columns, " + reach;
-    return what + ": " + std::to_string(bound.tooWide) + " lines are " + reach + ": " +
-           lineList(bound.firstTooWide, bound.tooWide) + "; the widest has " + std::to_string(bound.widest) +
-           " columns";
-}
-
-}  // namespace zelo::tunezelo
+}  // namespace zelo

@@ -3,17 +3,15 @@
 // symbols, bullets and arrows, and for letters with accents and other compatibility forms
 // whatever their Unicode decomposition (libunistring) comes to in CP437.
 #include <unictype.h>
-#include <uniname.h>
 #include <uninorm.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
 
 #include "bytes/cp437.h"
-#include "tunezelo.h"
+#include "convert/convert.h"
 
-namespace zelo::tunezelo {
+namespace zelo {
 
 namespace {
 
@@ -87,27 +85,27 @@ bool showsNothing(uint32_t c) {
 // a letter with two accents comes to its base letter, or to the one accented letter CP437
 // has). A spacing accent decomposes to a blank and a combining accent; a blank for it would
 // hide that anything was there, so such a decomposition does not count.
-bool decomposedForm(uint32_t c, Bytes& form) {
+bool decomposedForm(uint32_t c, Text& form) {
     ucs4_t parts[UC_DECOMPOSITION_MAX_LENGTH];
     int tag = 0;
     int count = uc_decomposition(c, &tag, parts);
     if (count <= 0) return false;
-    Bytes result;
+    Text result;
     for (int i = 0; i < count; ++i) {
-        Bytes part;
+        Text part;
         if (!cp437LookAlike(parts[i], part)) return false;
         result += part;
     }
-    if (result.find_first_not_of(' ') == Bytes::npos) return false;
+    if (result.find_first_not_of(' ') == Text::npos) return false;
     form = result;
     return true;
 }
 
 }  // namespace
 
-bool cp437LookAlike(uint32_t c, Bytes& form) {
+bool cp437LookAlike(uint32_t c, Text& form) {
     if (c < 0x80) {
-        form = Bytes(1, static_cast<char>(c));
+        form = Text(1, static_cast<char>(c));
         return true;
     }
     // No-break and the other spaces are blanks, not the display's no-break glyph, so that a
@@ -119,7 +117,7 @@ bool cp437LookAlike(uint32_t c, Bytes& form) {
     int16_t upper = cp437FromUnicode(c);
     int low = upper >= 0 ? upper : lowGlyphCode(c);
     if (low >= 0) {
-        form = Bytes(1, static_cast<char>(low));
+        form = Text(1, static_cast<char>(low));
         return true;
     }
     if (showsNothing(c)) {
@@ -133,19 +131,4 @@ bool cp437LookAlike(uint32_t c, Bytes& form) {
     return decomposedForm(c, form);
 }
 
-std::string characterName(uint32_t c) {
-    char code[16];
-    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-    std::string text = code;
-    // The character itself only when it is one that shows: a control or a mark written to
-    // the terminal could disturb the message.
-    if (uc_is_graph(c) && !uc_is_general_category(c, UC_CATEGORY_M)) {
-        text += ' ';
-        appendUtf8(text, static_cast<char32_t>(c));
-    }
-    char name[UNINAME_MAX];
-    if (unicode_character_name(c, name) != nullptr) text += std::string(" ") + name;
-    return text;
-}
-
-}  // namespace zelo::tunezelo
+}  // namespace zelo

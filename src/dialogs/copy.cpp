@@ -139,12 +139,14 @@ Text openDestination(const Text& name, const Text& target, const Text& writeMode
     return outputOpen(target, OutputChannel, channelMode);
 }
 
-// The copy stops at the first block the destination does not take.
-Text copyBytes(int32_t count) {
+// The `count` bytes from file position `from` on, block by block; the copy stops at the first
+// block the destination does not take.
+Text copyBytes(int32_t from, int32_t count) {
     Text failure;
     while (count > 0 && failure.empty()) {
         int32_t n = std::min(count, CopyBlock);
-        Text block = FGETN(DocumentChannel, n);
+        Text block = documentBytes(from, n);
+        from += n;
         count -= n;
         failure = outputWrite(OutputChannel, block);
     }
@@ -154,18 +156,16 @@ Text copyBytes(int32_t count) {
 // The line end that follows the CR at file position crPos, when there is one: a copy ends
 // with a whole line end, so that what is appended after it starts a line of its own.
 bool lineFeedAfter(int32_t crPos) {
-    Text next(1, '\0');
-    FGETAT(DocumentChannel, crPos + 1, next);
-    return next == "\n";
+    return documentBytes(crPos + 1, 1) == "\n";
 }
 
 // The bytes of the text and the printer strings around them; the first failure stops it.
-Text writeRange(int32_t count, bool toPrinter, bool whole) {
+Text writeRange(int32_t from, int32_t count, bool toPrinter, bool whole) {
     Text failure;
     if (toPrinter)
         failure = outputWrite(OutputChannel,
                               lineIndex.maxWidth > NarrowPrintColumns ? printerSettings.initW : printerSettings.initT);
-    if (failure.empty()) failure = copyBytes(count);
+    if (failure.empty()) failure = copyBytes(from, count);
     if (failure.empty() && toPrinter)
         failure = outputWrite(OutputChannel, whole ? printerSettings.afterF : printerSettings.afterP);
     return failure;
@@ -227,12 +227,11 @@ Text WRITERNG(int16_t& first, int16_t& last, const Text& name, const Text& write
     if (!noLines && lineFeedAfter(endPos)) ++endPos;
     Text failure = openDestination(name, target, writeMode);
     if (!failure.empty()) return failure;
-    FSEEK(DocumentChannel, startPos);
     int32_t count = endPos - startPos + 1;
     writePrompt("Copying" + NUMTEXT(count) + " bytes to " + name);
     terminalPresent();
     bool whole = first == 1 && last == lineIndex.lineCount;
-    return outputFinish(OutputChannel, writeRange(count, name == printerSettings.port, whole));
+    return outputFinish(OutputChannel, writeRange(startPos, count, name == printerSettings.port, whole));
 }
 
 }  // namespace zelo

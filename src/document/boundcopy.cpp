@@ -104,9 +104,20 @@ void readLineEnds(const LayoutFile& file, int32_t at, int32_t textBytes) {
 
 }  // namespace
 
+// A copy whose header makes no sense counts as carrying one: opening it reports the damage.
+bool copyCarriesDocument() {
+    LayoutFile file;
+    if (!layoutOpen(runningCopyFile, file)) return false;
+    int32_t imageEnd = runningImageEnd(file);
+    bool carries = imageEnd < 0 || imageEnd < file.size;
+    layoutClose(file);
+    return carries;
+}
+
 // The text itself is read through channel 1 by the read window; the index is read as bytes.
 void openBoundDocument() {
-    FOPEN(runningCopyFile, DocumentChannel, ChannelMode::BinaryShared);
+    // Read-only and never created: a copy does not write its own file.
+    FOPEN(runningCopyFile, DocumentChannel, ChannelMode::BinaryReadOnly);
     LayoutFile file = openRunningCopy();
     int32_t size = static_cast<int32_t>(file.size);
     const char* damage = "Damaged document layout: bad length of the logo block";

@@ -15,6 +15,10 @@ extern Text logoText;
 // renamed or replaced while it runs. Tests point it at copies of their own.
 extern Text runningCopyFile;
 
+// Whether a document is bound behind the running copy's image. The plain program carries none
+// and shows a file it is given instead; a copy that cannot read itself has none it could show.
+bool copyCarriesDocument();
+
 // Opens the running executable as channel 1 and fills LineIndex and DocumentSource.basePos
 // from the appended index. A copy without appended data or with a damaged layout ends with
 // FATALERR before anything is drawn.

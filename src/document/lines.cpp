@@ -1,10 +1,13 @@
 // The line index, the document source and the read window: the three records through which
-// every reader of document text finds a line and fetches its bytes. The window is one block
-// read with one seek, kept while the screen's text lies inside it.
+// every reader of document text finds a line and fetches its bytes, from the document channel
+// or from the text held in memory. The window is one block read with one seek, kept while the
+// screen's text lies inside it.
 #include "document/lines.h"
 
 #include <algorithm>
+#include <climits>
 
+#include "platform/fatal.h"
 #include "platform/files.h"
 
 namespace zelo {
@@ -31,16 +34,43 @@ int32_t lineLength(int16_t line) {
     return std::max(length, 0);
 }
 
+Text documentBytes(int32_t pos, int32_t count) {
+    if (!documentSource.inMemory) {
+        // A read that goes on where the last one ended keeps the channel's buffer: a seek
+        // would drop it. A channel read takes at most one text's worth at a time.
+        if (channelPosition(DocumentChannel) != pos) FSEEK(DocumentChannel, pos);
+        Text bytes;
+        while (static_cast<int32_t>(bytes.size()) < count) {
+            int32_t want = std::min(count - static_cast<int32_t>(bytes.size()), MaxTextLength);
+            Text piece = FGETN(DocumentChannel, want);
+            bytes += piece;
+            if (static_cast<int32_t>(piece.size()) < want) break;   // the end of the document
+        }
+        return bytes;
+    }
+    // As the channel would answer: a position before the first byte is no record, and a read
+    // at or past the end gives nothing.
+    if (pos < 1) FATALERR("Bad record number");
+    const Text& text = documentSource.text;
+    size_t offset = static_cast<size_t>(pos - 1);
+    if (count <= 0 || offset >= text.size()) return Text();
+    return text.substr(offset, static_cast<size_t>(count));
+}
+
+int32_t documentSize() {
+    if (!documentSource.inMemory) return FSIZE(DocumentChannel);
+    return static_cast<int32_t>(std::min<size_t>(documentSource.text.size(), INT32_MAX));
+}
+
 void FILLWIN(int32_t pos, int32_t span) {
     int64_t wanted = static_cast<int64_t>(pos) + span;
     if (pos >= textWindow.winStart && wanted <= textWindow.winEnd) return;
 
     textWindow.text.clear();
     textWindow.winStart = std::max(pos - WindowLead, 1);
-    FSEEK(DocumentChannel, textWindow.winStart);
     int32_t size = std::clamp(FREESPC() - ReadWindowReserve, ReadWindowMin, ReadWindowMax);
     textWindow.winEnd = size + textWindow.winStart - 1;
-    textWindow.text = FGETN(DocumentChannel, size);
+    textWindow.text = documentBytes(textWindow.winStart, size);
 }
 
 Text WINTEXT(int32_t pos, int32_t count) {

@@ -17,10 +17,14 @@ struct LineIndex {
     int32_t maxWidth = 0;
 };
 
+// The text is read through the document channel, or held whole in memory for a file that the
+// plain program was given to show; file positions count the same either way.
 struct DocumentSource {
     int32_t basePos = 0;          // bytes of the file before the text
     Text title;
     Text dateText;
+    bool inMemory = false;        // the document is `text`, not the channel's file
+    Text text;
 };
 
 struct TextWindow {
@@ -40,6 +44,13 @@ void allocateLineIndex();
 // Length of line k (1 <= k <= lineCount); a line whose CR follows the previous CR directly
 // counts as empty rather than -1 long.
 int32_t lineLength(int16_t line);
+
+// The one way the readers of document text (the read window, the search, copy and print, the
+// plain output) fetch it: `count` bytes from file position `pos` (from 1), fewer where the
+// document ends.
+Text documentBytes(int32_t pos, int32_t count);
+// The bytes of the document's file, as far as positions reach.
+int32_t documentSize();
 
 void FILLWIN(int32_t pos, int32_t span);
 Text WINTEXT(int32_t pos, int32_t count);

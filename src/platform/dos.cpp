@@ -219,6 +219,8 @@ Text CMDTAIL() {
     return tail;
 }
 
+std::vector<std::string> commandArguments() { return dosMapping.arguments; }
+
 // ---- Clock and pause -------------------------------------------------------------------------
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/dosstate.h"
 #include "platform/text.h"
@@ -35,6 +36,8 @@ void DOSSHELL();
 void SETEXIT(int16_t code);
 int16_t exitCode();                   // what SETEXIT kept; 0 unless it was called
 Text CMDTAIL();
+// The arguments as the shell gave them, one by one: case, blanks and all.
+std::vector<std::string> commandArguments();
 double CLOCKSEC();
 void SLEEPSEC(int32_t seconds);
 

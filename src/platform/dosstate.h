@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zelo {
 
@@ -31,6 +32,7 @@ struct DosMapping {
     std::string root = "/";
     std::string exePath;              // the running executable's real host path
     std::string args;                 // the command tail as typed (arguments joined by blanks)
+    std::vector<std::string> arguments;   // the same arguments one by one
     double clockOffset = 0;           // seconds added to the clock (tests)
 };
 

@@ -1,6 +1,7 @@
 // The fatal error report. One path out for every failing operation: the message where the
 // user sees it, a key press when someone is there to give it, exit code 255. The shutdown
-// steps of a normal end do not run.
+// steps of a normal end do not run. Beside it, the plain end of a request the user can put
+// right: one line on standard error and exit code 1.
 #include "platform/fatal.h"
 
 #include <unistd.h>
@@ -84,6 +85,13 @@ void keepReportInSight() {
         writeReport("\n" + message + "\n");
     }
     _exit(255);
+}
+
+[[noreturn]] void endWithError(const std::string& message) {
+    std::fflush(nullptr);
+    terminalRestore();
+    writeReport(message + "\n");
+    _exit(1);
 }
 
 }  // namespace zelo

@@ -2,7 +2,8 @@
 // one buffer per channel (dropped by seeks and writes), writes go straight to the file so a
 // fatal error loses nothing already written. The work below reports each failure as its
 // message (the host's errno is mapped by a table); the channel operations end the program
-// through FATALERR with it, the output operations hand it to their caller.
+// through FATALERR with it, the output operations hand it to their caller. Apart from the
+// channels, a whole host file is read by its host name for the plain program to show.
 #include "platform/files.h"
 
 #include <errno.h>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -110,7 +112,9 @@ Channel& channelIn(int32_t number, std::initializer_list<ChannelMode> modes) {
     return channel;
 }
 
-bool isBinary(ChannelMode mode) { return mode == ChannelMode::Binary || mode == ChannelMode::BinaryShared; }
+bool isBinary(ChannelMode mode) {
+    return mode == ChannelMode::Binary || mode == ChannelMode::BinaryShared || mode == ChannelMode::BinaryReadOnly;
+}
 bool isWriting(ChannelMode mode) { return mode == ChannelMode::Output || mode == ChannelMode::Append; }
 
 // ---- reading
@@ -155,8 +159,12 @@ size_t readDirect(Channel& channel, char* into, size_t count) {
     while (done < count) {
         ssize_t n = hostRead(channel, into + done, count - done, channel.position - 1);
         if (n == 0) break;
+        bool shortRead = static_cast<size_t>(n) < count - done;
         done += static_cast<size_t>(n);
         channel.position += n;
+        // A regular file gives less than asked only at its end: asking again would only
+        // read nothing.
+        if (shortRead && channel.regular) break;
     }
     return done;
 }
@@ -231,6 +239,7 @@ const OpenWays openWays[] = {
     {ChannelMode::Append, {O_RDWR | O_CREAT, O_WRONLY | O_CREAT, -1}},
     {ChannelMode::Binary, {O_RDWR | O_CREAT, O_WRONLY | O_CREAT, O_RDONLY}},
     {ChannelMode::BinaryShared, {O_RDONLY | O_CREAT, -1, -1}},
+    {ChannelMode::BinaryReadOnly, {O_RDONLY, -1, -1}},
 };
 
 bool accessRefused(int error) {
@@ -243,7 +252,8 @@ bool isDirectory(const std::string& path) {
 }
 
 [[noreturn]] void openFailure(const std::string& path, ChannelMode mode, int error) {
-    if (error == ENOENT && mode == ChannelMode::Input && isDirectory(directoryOf(path)))
+    bool mustExist = mode == ChannelMode::Input || mode == ChannelMode::BinaryReadOnly;
+    if (error == ENOENT && mustExist && isDirectory(directoryOf(path)))
         FATALERR("File not found");
     hostFailure(error);
 }
@@ -449,8 +459,12 @@ int32_t FSIZE(int32_t channel) {
     return static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX));
 }
 
+int32_t channelPosition(int32_t channel) {
+    return static_cast<int32_t>(std::min<int64_t>(openChannel(channel).position, INT32_MAX));
+}
+
 Text FGETN(int32_t channel, int32_t count) {
-    Channel& open = channelIn(channel, {ChannelMode::Binary, ChannelMode::BinaryShared});
+    Channel& open = channelIn(channel, {ChannelMode::Binary, ChannelMode::BinaryShared, ChannelMode::BinaryReadOnly});
     if (count < 0 || count > MaxTextLength) FATALERR("Illegal function call");
     Text bytes(static_cast<size_t>(count), '\0');
     bytes.resize(readBytes(open, bytes.data(), bytes.size()));
@@ -458,7 +472,7 @@ Text FGETN(int32_t channel, int32_t count) {
 }
 
 void FGETAT(int32_t channel, int32_t position, Text& text) {
-    Channel& open = channelIn(channel, {ChannelMode::Binary, ChannelMode::BinaryShared});
+    Channel& open = channelIn(channel, {ChannelMode::Binary, ChannelMode::BinaryShared, ChannelMode::BinaryReadOnly});
     if (position < 1) FATALERR("Bad record number");
     open.position = position;
     bufferDrop(open);
@@ -518,6 +532,70 @@ Text outputFinish(int32_t channel, const Text& failure) {
     if (failure.empty()) return failureText(closeChannel(open));
     abandonChannel(open);
     return failure;
+}
+
+// ---- Whole host files
+
+namespace {
+
+// The date as the binder writes it into a copy's date slot.
+Text dateText(time_t when) {
+    struct tm local {};
+    char text[32];
+    if (::localtime_r(&when, &local) == nullptr || std::strftime(text, sizeof text, "%m/%d/%y %H:%M", &local) == 0)
+        return "";
+    return text;
+}
+
+// Everything `fd` holds up to its end, or `most` + 1 bytes of it; false with errno on a failure.
+bool readUpTo(int fd, size_t most, Text& bytes) {
+    char block[65536];
+    while (bytes.size() <= most) {
+        ssize_t n = ::read(fd, block, std::min(sizeof block, most + 1 - bytes.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        bytes.append(block, static_cast<size_t>(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool isHostFile(const std::string& path) {
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+HostFile readHostFile(const std::string& path, size_t most) {
+    HostFile file;
+    // Non-blocking, so that a FIFO without a writer or a device that waits for a line is
+    // refused at once rather than waited for; a regular file reads as ever.
+    int fd;
+    do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        file.failure = std::strerror(errno);
+        return file;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        file.failure = std::strerror(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+        file.failure = "it is a directory";
+    } else if (!S_ISREG(st.st_mode)) {
+        file.failure = "it is not a regular file";
+    } else {
+        file.bytes.reserve(std::min(static_cast<size_t>(st.st_size), most + 1));
+        if (!readUpTo(fd, most, file.bytes)) file.failure = std::strerror(errno);
+    }
+    ::close(fd);
+    if (!file.failure.empty()) {
+        file.bytes.clear();
+        return file;
+    }
+    file.modified = dateText(st.st_mtime);
+    return file;
 }
 
 }  // namespace zelo

@@ -4,13 +4,17 @@
 // output operations below hand it back instead.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/text.h"
 
 namespace zelo {
 
-enum class ChannelMode { Input, Output, Append, Binary, BinaryShared };
+// BinaryReadOnly reads bytes as BinaryShared does, but from a file that must exist: it is
+// never created, and never opened for writing (the running copy's own file).
+enum class ChannelMode { Input, Output, Append, Binary, BinaryShared, BinaryReadOnly };
 
 constexpr int16_t MaxChannel = 255;
 
@@ -20,6 +24,8 @@ void FCLOSE(int32_t channel);
 void FCLOSE();
 void FSEEK(int32_t channel, int32_t position);
 int32_t FSIZE(int32_t channel);
+// The position the next read or write of the channel uses, from 1.
+int32_t channelPosition(int32_t channel);
 Text FGETN(int32_t channel, int32_t count);
 void FGETAT(int32_t channel, int32_t position, Text& text);
 Text FGETLINE(int32_t channel);
@@ -37,5 +43,21 @@ Text outputWrite(int32_t channel, const Text& bytes);
 // its name, the spooler prints) and the close's own failure, if any, comes back; after a
 // failure the destination is left as it was found and that failure comes back.
 Text outputFinish(int32_t channel, const Text& failure);
+
+// A host file named by its host path, as the shell gave it, outside the channels and the DOS
+// names: the file that the plain program is asked to show.
+struct HostFile {
+    Text bytes;
+    Text modified;         // "MM/DD/YY HH:MM": the file's modification time
+    std::string failure;   // why it cannot be read ("No such file or directory", ...); "" when read
+};
+
+// Whether `path` names something that exists and is no directory.
+bool isHostFile(const std::string& path);
+
+// Reads a regular file whole, but no more than `most` bytes (a caller sees a longer file as
+// most + 1 bytes). Anything else is refused without waiting: a FIFO or a device could keep
+// the viewer waiting with the terminal in raw mode, or never end.
+HostFile readHostFile(const std::string& path, size_t most);
 
 }  // namespace zelo

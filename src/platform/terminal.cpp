@@ -129,6 +129,7 @@ void keepArguments(int argc, char** argv) {
         args += argv[i];
     }
     dosMapping.args = args;
+    dosMapping.arguments.assign(argv + std::min(argc, 1), argv + argc);
     char real[PATH_MAX];
     if (::realpath("/proc/self/exe", real) != nullptr) dosMapping.exePath = real;
 }

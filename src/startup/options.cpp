@@ -5,8 +5,10 @@
 
 #include <cstdlib>
 
+#include "document/boundcopy.h"
 #include "document/lines.h"
 #include "platform/dos.h"
+#include "platform/files.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 #include "startup/ini.h"
@@ -155,12 +157,80 @@ void applyFileSpec(const Text& word) {
     endAfterUsage();
 }
 
+// The option tests of one word as the rules read it (normalWord); false when it is none of
+// them and names a file instead.
+bool applyOption(const Text& word) {
+    if (word.empty() || onlyStars(word)) return true;
+    if (isHelpWord(word)) endAfterUsage();
+    return applySwitch(word);
+}
+
 void applyWord(const Text& typed) {
     Text word = normalWord(typed);
-    if (word.empty() || onlyStars(word)) return;
-    if (isHelpWord(word)) endAfterUsage();
-    if (applySwitch(word)) return;
-    applyFileSpec(word);
+    if (!applyOption(word)) applyFileSpec(word);
+}
+
+// The words of the option slot and the command tail, as one line of words; true when a word
+// of the command tail chose the colours.
+bool applyCommandTail() {
+    std::vector<Text> words(WordSlots);
+    const Text slotText = slotOptions(patchArea().optionSlot);
+    SPLITWDS(CONCAT(slotText + " ", CMDTAIL()), " ", words);
+    const size_t firstTyped = slotWordCount(slotText) + 1;
+    bool colourTyped = false;
+    for (size_t slot = 1; slot < WordSlots; ++slot) {
+        applyWord(words[slot]);
+        if (slot >= firstTyped && isColourWord(words[slot])) colourTyped = true;
+    }
+    return colourTyped;
+}
+
+// As the command tail reads it: the letters a to z upper-cased, the words split at blanks.
+std::vector<Text> tailWords(const Text& argument) {
+    std::vector<Text> words;
+    Text word;
+    for (char c : argument + " ") {
+        if (c != ' ') {
+            word += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        } else if (!word.empty()) {
+            words.push_back(word);
+            word.clear();
+        }
+    }
+    return words;
+}
+
+// One argument of the plain program. One that names an existing file is the file to show,
+// whatever it would read as; any other is read as the words of the command tail, and the
+// first of them that is no option makes the whole argument, as typed, the file to show.
+// True when a word of it chose the colours.
+bool applyArgument(const Text& argument) {
+    if (isHostFile(argument)) {
+        applyFileSpec(argument);
+        return false;
+    }
+    bool colourTyped = false;
+    for (const Text& word : tailWords(argument)) {
+        if (!applyOption(normalWord(word))) {
+            applyFileSpec(argument);
+            break;
+        }
+        colourTyped = colourTyped || isColourWord(word);
+    }
+    return colourTyped;
+}
+
+// The plain program shows a file it is given, by the name the shell gave, so it reads its
+// arguments one by one rather than the upper-cased command tail, and reads all of them: a
+// file name must not go unseen behind the seventh word. True when a typed word chose the
+// colours.
+bool applyArguments(const std::vector<Text>& arguments) {
+    std::vector<Text> words(WordSlots);
+    SPLITWDS(slotOptions(patchArea().optionSlot), " ", words);
+    for (size_t slot = 1; slot < WordSlots; ++slot) applyWord(words[slot]);
+    bool colourTyped = false;
+    for (const Text& argument : arguments) colourTyped = applyArgument(argument) || colourTyped;
+    return colourTyped;
 }
 
 // The option slot's colour word is the copy's default. A user who wants no colour, or a
@@ -209,16 +279,11 @@ void writeUsage() {
 }
 
 void LOADOPTS() {
-    std::vector<Text> words(WordSlots);
     setOptionDefaults();
-    const Text slotText = slotOptions(patchArea().optionSlot);
-    SPLITWDS(CONCAT(slotText + " ", CMDTAIL()), " ", words);
-    const size_t firstTyped = slotWordCount(slotText) + 1;
-    bool colourTyped = false;
-    for (size_t slot = 1; slot < WordSlots; ++slot) {
-        applyWord(words[slot]);
-        if (slot >= firstTyped && isColourWord(words[slot])) colourTyped = true;
-    }
+    // A bound copy ignores a file name: its words are read as ever.
+    std::vector<Text> arguments = commandArguments();
+    bool byArgument = !arguments.empty() && !copyCarriesDocument();
+    bool colourTyped = byArgument ? applyArguments(arguments) : applyCommandTail();
 
     chooseColourSet(colourTyped);
     viewState.rulerOn = 0;

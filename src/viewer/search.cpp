@@ -163,14 +163,15 @@ const char* windowBlock(SearchWindow& window, int32_t first, int32_t count, bool
     int32_t last = first + count - 1;
     int32_t from = forward ? first : std::max(1, last - capacity + 1);
     int32_t size = forward ? std::min(capacity, window.textLength - from + 1) : last - from + 1;
+    // As long as asked for even should the file end early, so the block never runs past it.
+    window.bytes = documentBytes(documentSource.basePos + from, size);
     window.bytes.resize(static_cast<size_t>(size));
-    FGETAT(DocumentChannel, documentSource.basePos + from, window.bytes);
     window.first = from;
     return window.bytes.data() + (first - from);
 }
 
 int32_t textLength() {
-    return std::max(0, FSIZE(DocumentChannel) - documentSource.basePos);
+    return std::max(0, documentSize() - documentSource.basePos);
 }
 
 // The 1-based place of the last (first) CR in the n bytes; 0 when there is none.

@@ -45,8 +45,7 @@ void appendLine(int16_t line, PlainBlockRead& block, std::string& out) {
     while (left > 0) {
         int64_t blockEnd = static_cast<int64_t>(block.start) + static_cast<int64_t>(block.bytes.size());
         if (from < block.start || from >= blockEnd) {
-            FSEEK(DocumentChannel, from);
-            block.bytes = FGETN(DocumentChannel, PlainBlock);
+            block.bytes = documentBytes(from, PlainBlock);
             block.start = from;
             if (block.bytes.empty()) break;
             blockEnd = static_cast<int64_t>(from) + static_cast<int64_t>(block.bytes.size());

@@ -5,7 +5,9 @@
 #     modules at run time);
 #   - the image of zelo carries no debug information and no symbol table, whatever the build
 #     type: they move into zelo.debug beside it, which the debugger finds through the image's
-#     debug link.
+#     debug link;
+#   - the C++ runtime's name demangler stays out of zelo (--wrap=__cxa_demangle, answered in
+#     src/startup/main.cpp): it serves only the report of an uncaught exception.
 # tunezelo gets the same static C++ runtime, so that an installed ZELO needs the C library
 # alone.
 # Sanitizer builds keep the plain dynamic link with debug information: their runtimes are
@@ -46,6 +48,7 @@ function(zelo_link_program target)
   endif()
   zelo_link_runtime(${target})
   zelo_static_tinfo(${target})
+  target_link_options(${target} PRIVATE LINKER:--wrap=__cxa_demangle)
   if(NOT CMAKE_OBJCOPY)
     message(FATAL_ERROR "objcopy is needed to take the debug information out of ${target}")
   endif()

@@ -1,11 +1,26 @@
-// The zelo executable: the platform comes up, ZELO runs, the platform goes down.
+// The zelo executable: the platform comes up, ZELO runs, the platform goes down. The plain
+// program asked for its version says it and touches nothing else.
+#include <cstddef>
+
 #include "platform/terminal.h"
 #include "startup/startup.h"
 
 int main(int argc, char** argv) {
+    if (zelo::versionAsked(argc, argv)) return zelo::printVersion();
     zelo::platformStart(argc, argv);
     int code = zelo::ZELOMAIN();
     zelo::terminalPresent();
     zelo::terminalRestore();
     return code;
+}
+
+// The C++ runtime names the type of an exception nobody caught through its demangler, which
+// would put some 47 KB into every bound copy for a report that should never be made. The
+// program is linked with --wrap=__cxa_demangle (cmake/ZeloLink.cmake), so the runtime asks
+// this instead and reports the type by its mangled name. It has to be in this file: the
+// runtime is linked after every layer's library, and only an object of the program itself
+// is still there to answer it.
+extern "C" char* __wrap___cxa_demangle(const char*, char*, std::size_t*, int* status) {
+    if (status != nullptr) *status = -2;   // "not a valid name": the caller keeps the mangled one
+    return nullptr;
 }

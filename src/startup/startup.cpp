@@ -1,7 +1,11 @@
 // ZELOMAIN: start-up in one straight sequence (the shared state, the banner or the logo, the
 // options, the built-in document and its viewer) and the shutdown that leaves the last screen
-// of the document standing above an empty status bar.
+// of the document standing above an empty status bar. Before all that, the version the plain
+// program is asked for.
 #include "startup/startup.h"
+
+#include <cstdio>
+#include <cstring>
 
 #include "document/lines.h"
 #include "platform/dos.h"
@@ -11,6 +15,7 @@
 #include "startup/selfdoc.h"
 #include "document/boundcopy.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "shared/viewstate.h"
 #include "shared/texts.h"
 
@@ -53,6 +58,17 @@ void shutdownScreen() {
 }
 
 }  // namespace
+
+bool versionAsked(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--version") == 0 && !isHostFile(argv[i])) return !copyCarriesDocument();
+    return false;
+}
+
+int printVersion() {
+    std::printf("zelo %s\n", ZELO_VERSION);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
 
 int ZELOMAIN() {
     allocateLineIndex();

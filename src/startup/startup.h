@@ -8,4 +8,10 @@ namespace zelo {
 // Start-up, options, the built-in document and the viewer, shutdown. Returns the exit code.
 int ZELOMAIN();
 
+// Whether the plain program was asked for its version ("--version", unless a file of that
+// name is there to be shown). A bound copy reads its words as ever and shows its document.
+bool versionAsked(int argc, char** argv);
+// "zelo VERSION" on standard output; 0, or 1 when it could not be written.
+int printVersion();
+
 }  // namespace zelo

@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "../fixtures/bound_copy.h"
 #include "../fixtures/golden.h"
 #include "../fixtures/screen_rows.h"
 #include "../fixtures/temp_drive.h"
+#include "document/boundcopy.h"
 #include "document/lines.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
@@ -77,6 +79,14 @@ protected:
     }
     void load(const std::string& tail) {
         dosMapping.args = tail;
+        LOADOPTS();
+    }
+    // The arguments one by one, as the shell hands them over (the tail is their join).
+    void loadArguments(const std::vector<std::string>& arguments) {
+        dosMapping.arguments = arguments;
+        dosMapping.args.clear();
+        for (const std::string& argument : arguments)
+            dosMapping.args += (dosMapping.args.empty() ? "" : " ") + argument;
         LOADOPTS();
     }
     fixture::TempDrive drive{"options"};
@@ -258,6 +268,54 @@ TEST_F(OptionsTest, ShortUsageForABuiltInDocument) {
     EXPECT_EQ(screenRows(), shortUsage());
 }
 
+struct ArgumentCase {
+    std::vector<std::string> arguments;
+    std::vector<std::string> files;         // made in the working directory first
+    std::vector<std::string> directories;   // likewise
+    const char* fileSpec;
+    int16_t startLine;
+    const char* monochrome;
+    bool skipIni;
+};
+
+// The plain program (this test program carries no document) reads its arguments one by one.
+const ArgumentCase argumentCases[] = {
+    {{"notes.txt"}, {"notes.txt"}, {}, "notes.txt", 1, "N", false},
+    {{"Missing Notes.TXT"}, {}, {}, "Missing Notes.TXT", 1, "N", false},
+    {{"/mono", "My Notes.txt"}, {"My Notes.txt"}, {}, "My Notes.txt", 1, "Y", false},
+    {{"-25"}, {"-25"}, {}, "-25", 1, "N", false},
+    {{"-25"}, {}, {}, "", 25, "N", false},
+    {{"-25"}, {}, {"-25"}, "", 25, "N", false},   // a directory is no file to show
+    {{"/-i", "/dos", "/mono", "/40", "notes.txt"}, {"notes.txt"}, {}, "notes.txt", 40, "Y", true},
+};
+
+TEST_F(OptionsTest, ThePlainProgramTakesAFileByTheNameItWasGiven) {
+    for (const ArgumentCase& c : argumentCases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        fs::path cwd = dir / ("case" + std::to_string(&c - argumentCases));
+        fs::create_directories(cwd);
+        fs::current_path(cwd);
+        for (const std::string& name : c.files) fixture::writeFile((cwd / name).string(), "text\n");
+        for (const std::string& name : c.directories) fs::create_directories(cwd / name);
+        loadArguments(c.arguments);
+        EXPECT_EQ(startupOptions.fileSpec, c.fileSpec);
+        EXPECT_EQ(startupOptions.startLine, c.startLine);
+        EXPECT_EQ(startupOptions.monochrome, c.monochrome);
+        EXPECT_EQ(startupOptions.skipIni, c.skipIni);
+    }
+}
+
+// A bound copy ignores a file name: an argument that names a file still reads as its words.
+TEST_F(OptionsTest, ABoundCopyReadsItsArgumentsAsTheCommandTail) {
+    fixture::writeFile((dir / "copy").string(), fixture::boundCopyOf({"bound"}).bytes());
+    fixture::writeFile((dir / "-25").string(), "text\n");
+    runningCopyFile = (dir / "copy").string();
+    loadArguments({"-25", "notes.txt"});
+    runningCopyFile = "/proc/self/exe";
+    EXPECT_EQ(startupOptions.startLine, 25);
+    EXPECT_EQ(startupOptions.fileSpec, "NOTES.TXT");
+}
+
 using OptionsDeathTest = OptionsTest;
 
 TEST_F(OptionsDeathTest, HelpWordsShowTheUsageAndEndWithCodeZero) {
@@ -283,6 +341,17 @@ TEST_F(OptionsDeathTest, SecondFileNameEndsWithCodeOne) {
             std::_Exit(99);
         },
         ::testing::ExitedWithCode(1), screenPattern(rows));
+}
+
+TEST_F(OptionsDeathTest, ThePlainProgramShowsASecondFileNameAsTyped) {
+    fixture::writeFile((dir / "a.txt").string(), "a\n");
+    EXPECT_EXIT(
+        {
+            std::atexit(dumpScreenAtExit);
+            loadArguments({"a.txt", "My b.txt"});
+            std::_Exit(99);
+        },
+        ::testing::ExitedWithCode(1), "SCREEN\nUnexpected parameter \"My b.txt\"\n");
 }
 
 TEST_F(OptionsDeathTest, UnexpectedWordIsShownAfterItsHyphenTurnedToSlash) {

@@ -1,0 +1,160 @@
+// A named text file as the document: its text and index exactly as the binder binds the same
+// file (the binder run on it is the reference), the readers' one routine serving lines from
+// memory, and every file that cannot be shown refused with its reason.
+#include "document/filedoc.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "../fixtures/bound_copy.h"
+#include "bytes/cp437.h"
+#include "document/lines.h"
+#include "format/layout.h"
+#include "platform/files.h"
+
+using namespace zelo;
+
+namespace {
+
+// What a bound copy holds behind its image: the index block's figures and the text.
+struct BoundParts {
+    int32_t lineCount = 0;
+    int32_t widest = 0;
+    std::vector<int32_t> lineEnds;
+    std::string text;
+};
+
+BoundParts boundParts(const std::string& copy) {
+    BoundParts parts;
+    size_t index = static_cast<size_t>(imageEndOf(layoutInMemory(copy)));
+    index += static_cast<size_t>(fixture::le32At(copy, index));   // past the logo block
+    parts.lineCount = fixture::le16At(copy, index + 4);
+    parts.widest = fixture::le32At(copy, index + 6);
+    for (int32_t i = 0; i <= parts.lineCount; ++i)
+        parts.lineEnds.push_back(fixture::le32At(copy, index + 10 + 4 * static_cast<size_t>(i)));
+    parts.text = copy.substr(index + static_cast<size_t>(fixture::le32At(copy, index)));
+    return parts;
+}
+
+// The value `show` prints for `name` ("title: ...").
+std::string shown(const std::string& output, const std::string& name) {
+    size_t at = output.find(name + ": ");
+    if (at == std::string::npos) return "(no " + name + ")";
+    at += name.size() + 2;
+    return output.substr(at, output.find('\n', at) - at);
+}
+
+class FileDocument : public ::testing::Test {
+protected:
+    fixture::TempDir dir{"filedoc"};
+
+    void SetUp() override { ::setenv("TZ", "UTC", 1); }
+    void TearDown() override {
+        documentSource = DocumentSource{};
+        textWindow = TextWindow{};
+    }
+};
+
+TEST_F(FileDocument, TextIndexTitleAndDateAreWhatTheBinderMakesOfTheFile) {
+    ASSERT_TRUE(fixture::exists(fixture::TunezeloProgram) && fixture::exists(fixture::ZeloProgram))
+        << "zelo and tunezelo are not built in " ZELO_BINARY_DIR;
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"line ends", "one\ntwo\r\nthree\rfour"},
+        {"utf-8", "Caf\u00e9 \u2014 e\u0301 \u2603 \u00a0x\ttab\n\u201cq\u201d \u2026\n"},
+        {"windows-1252", "Caf\xe9 \x93q\x94 \x81 \x80\n"},
+        {"overstrike and colours", "N\bNA\bAM\bME\bE _\bu \x1b[1mbold\x1b[0m\n"},
+        {"byte order mark and end mark", "\xEF\xBB\xBFhead\r\n\x1a"},
+        {"empty", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file = dir.file("Caf\u00e9 notes.txt");
+        fixture::writeFile(file, c.bytes);
+        fixture::RunResult bound = fixture::bindCopy(file, dir.file("copy"));
+        ASSERT_EQ(bound.exitCode, 0) << bound.err;
+        BoundParts expected = boundParts(fixture::readFile(dir.file("copy")));
+        fixture::RunResult show = fixture::runProgram({fixture::TunezeloProgram, "show", dir.file("copy")});
+
+        ASSERT_EQ(openFileDocument(file), "");
+        EXPECT_TRUE(documentSource.inMemory);
+        EXPECT_EQ(documentSource.basePos, 0);
+        EXPECT_EQ(documentSource.text, expected.text);
+        EXPECT_EQ(lineIndex.lineCount, expected.lineCount);
+        EXPECT_EQ(lineIndex.maxWidth, expected.widest);
+        for (int32_t i = 0; i <= expected.lineCount; ++i)
+            EXPECT_EQ(lineIndex.entries[i], expected.lineEnds[static_cast<size_t>(i)]) << "entry " << i;
+        EXPECT_EQ(cp437ToUtf8(documentSource.title), shown(show.out, "title"));
+        EXPECT_EQ(documentSource.dateText, shown(show.out, "date"));
+    }
+}
+
+TEST_F(FileDocument, ReadersFetchItsLinesFromMemory) {
+    std::string wide(30000, 'w');   // longer than the read window
+    fixture::writeFile(dir.file("doc.txt"), "alpha\n" + wide + "\nomega\n");
+    ASSERT_EQ(openFileDocument(dir.file("doc.txt")), "");
+    FCLOSE();   // nothing is read through a channel
+
+    auto line = [](int16_t k) {
+        int32_t pos = lineIndex.entries[k - 1] + 2;
+        FILLWIN(pos, 4000);
+        return WINTEXT(pos, lineLength(k));
+    };
+    EXPECT_EQ(line(1), "alpha");
+    EXPECT_EQ(line(3), "omega");
+    EXPECT_EQ(lineLength(2), 30000);
+    EXPECT_EQ(line(2), wide.substr(0, 25000 - 7)) << "as much of it as the window from byte 1 holds";
+
+    int32_t size = documentSize();
+    EXPECT_EQ(size, static_cast<int32_t>(documentSource.text.size()));
+    EXPECT_EQ(documentBytes(1, 7), "alpha\r\n");
+    EXPECT_EQ(documentBytes(size - 7, 100), "omega\r\n\x1a") << "fewer where the document ends";
+    EXPECT_EQ(documentBytes(size + 1, 10), "");
+    EXPECT_EQ(documentBytes(1, 0), "");
+}
+
+TEST_F(FileDocument, AFileThatCannotBeShownIsRefusedWithItsReason) {
+    ::mkdir(dir.file("folder").c_str(), 0755);
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    std::string lines;
+    for (int k = 1; k <= MaxLines; ++k) lines += "line " + std::to_string(k) + "\n";
+    fixture::writeFile(dir.file("most.txt"), lines);
+    fixture::writeFile(dir.file("more.txt"), lines + "one more");
+
+    struct Case {
+        std::string path;
+        std::string message;
+    };
+    const Case cases[] = {
+        {dir.file("missing.txt"), "cannot read " + dir.file("missing.txt") + ": No such file or directory"},
+        {dir.file("folder"), "cannot read " + dir.file("folder") + ": it is a directory"},
+        {dir.file("fifo"), "cannot read " + dir.file("fifo") + ": it is not a regular file"},
+        {dir.file("more.txt"), dir.file("more.txt") + " has 16001 lines; ZELO shows at most 16000"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(openFileDocument(c.path), c.message);
+    EXPECT_EQ(openFileDocument(dir.file("most.txt")), "");
+    EXPECT_EQ(lineIndex.lineCount, MaxLines);
+}
+
+TEST_F(FileDocument, AFileItMayNotReadIsRefused) {
+    // Root reads any file: the check runs as an ordinary user, in a child of its own.
+    ::chmod(dir.path.c_str(), 0755);
+    fixture::writeFile(dir.file("secret.txt"), "hidden\n");
+    ::chmod(dir.file("secret.txt").c_str(), 0);
+    auto readAsOrdinaryUser = [&] {
+        if (::geteuid() == 0 && ::setresuid(65534, 65534, 65534) != 0) std::_Exit(3);
+        std::fputs(openFileDocument(dir.file("secret.txt")).c_str(), stderr);
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(readAsOrdinaryUser(), ::testing::ExitedWithCode(0),
+                "^cannot read .*/secret.txt: Permission denied$");
+}
+
+}  // namespace

@@ -5,9 +5,8 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
-#include <limits>
+#include <cstdlib>
 
 #include "platform/fatal.h"
 
@@ -165,7 +164,7 @@ size_t skipDigits(const Text& scan, size_t i) {
 }
 
 // The longest prefix of `scan` from `from` on that forms digits, an optional point with
-// digits and an optional E or D exponent, written for from_chars (D becomes e). Empty when
+// digits and an optional E or D exponent, written for strtod (D becomes e). Empty when
 // no mantissa digit is there.
 Text decimalPart(const Text& scan, size_t from) {
     size_t end = skipDigits(scan, from);
@@ -196,14 +195,11 @@ double decimalValue(const Text& scan) {
     }
     Text number = decimalPart(scan, from);
     if (number.empty()) return 0;
-    double value = 0;
-    auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    (void)end;
-    if (error == std::errc::result_out_of_range) {
-        // Within 128 characters only the exponent can leave the range of a double.
-        bool tiny = number.find("e-") != Text::npos;
-        value = tiny ? 0 : std::numeric_limits<double>::infinity();
-    }
+    // The C library's reading, correctly rounded, in the "C" locale the program never leaves
+    // (a point, not a comma, before the fraction). Beyond the range of a double it gives
+    // infinity, and 0 or the nearest tiny value below it. It keeps the C++ library's own
+    // reader, and the some 48 KB it brings, out of every bound copy.
+    double value = std::strtod(number.c_str(), nullptr);
     return negative ? -value : value;
 }
 

@@ -125,12 +125,16 @@ bool hostIsDirectory(const std::string& host) {
     return ::stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Opens for reading and closes at once; O_NONBLOCK keeps a FIFO from holding the look-up.
+// A regular file that opens for reading: a FIFO, a device or a socket is no file to read,
+// and whoever reads it next would wait on it. It is looked at before it is opened, so that no
+// FIFO is ever opened here (that would let a writer waiting on it through); the open is
+// non-blocking all the same, for an entry put in its place meanwhile.
 bool hostIsReadableFile(const std::string& host) {
+    struct stat info {};
+    if (::stat(host.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
     int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
-    struct stat info {};
-    bool isFile = ::fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
+    bool isFile = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     ::close(fd);
     return isFile;
 }

@@ -22,9 +22,11 @@ void MSWHEEL(int16_t& notches);
 void MSLIMIT(int16_t xmin, int16_t ymin, int16_t xmax, int16_t ymax);
 void MSMOVE(int16_t row, int16_t column);
 
+// True only for a regular file that opens for reading: a directory, a FIFO, a device or a
+// socket is passed over. Nothing it looks at can make it wait.
 int16_t FEXISTS(const Text& path);
 // True when the path names an entry of any kind: also a file that cannot be read, a directory,
-// a symbolic link that leads nowhere. FEXISTS answers only for a file that opens for reading.
+// a symbolic link that leads nowhere.
 bool entryExists(const Text& path);
 void EXEPATH(Text& buffer, int16_t& length);
 Text CURDRIVE();

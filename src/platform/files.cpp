@@ -264,15 +264,24 @@ const OpenWays& waysOf(ChannelMode mode) {
     FATALERR("Bad file mode");
 }
 
+// Once open, the channel reads and writes as ever: a stream waits for its bytes.
+int waitingAgain(int fd) {
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
+    return 0;
+}
+
 // When every way fails, the first failure is the reason: the weaker ways are tried only
 // because it was a refusal, and the last one may fail merely for not creating the file (a new
-// file in a directory that may not be written).
+// file in a directory that may not be written). No open waits: a FIFO without a writer opens
+// for reading at once, one without a reader is "Device unavailable", and a file under a lease
+// is refused as locked.
 int hostOpen(const std::string& path, ChannelMode mode, int& flagsUsed) {
     int firstError = 0;
     for (int flags : waysOf(mode).flags) {
         if (flags < 0) break;
         int fd;
-        do fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+        do fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
         while (fd < 0 && errno == EINTR);
         if (fd >= 0) {
             flagsUsed = flags;
@@ -330,7 +339,7 @@ void openFile(Channel& channel, const Text& name, ChannelMode mode) {
     int flags = 0;
     int fd = hostOpen(path, mode, flags);
     struct stat st;
-    int error = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    int error = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : waitingAgain(fd);
     if (error != 0) {
         ::close(fd);
         hostFailure(error);
@@ -457,6 +466,11 @@ void FSEEK(int32_t channel, int32_t position) {
 int32_t FSIZE(int32_t channel) {
     int64_t size = hostSize(openChannel(channel));
     return static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX));
+}
+
+bool channelIsRegularFile(int32_t channel) {
+    const Channel& open = openChannel(channel);
+    return open.kind == ChannelKind::File && open.regular;
 }
 
 int32_t channelPosition(int32_t channel) {

@@ -24,6 +24,8 @@ void FCLOSE(int32_t channel);
 void FCLOSE();
 void FSEEK(int32_t channel, int32_t position);
 int32_t FSIZE(int32_t channel);
+// Whether the channel is open on a regular file: not a device, a FIFO or another stream.
+bool channelIsRegularFile(int32_t channel);
 // The position the next read or write of the channel uses, from 1.
 int32_t channelPosition(int32_t channel);
 Text FGETN(int32_t channel, int32_t count);

@@ -34,7 +34,8 @@ Text executableDirectory() {
     return TAKELEFT(path, slash);
 }
 
-// The first candidate that can be opened for reading; empty when there is none.
+// The first candidate that is a regular file and can be opened for reading; empty when there
+// is none. Any other entry of that name is passed over as if it were not there.
 Text findIniFile() {
     const Text candidates[] = {"C:\\ZELO.INI", "ZELO.INI", executableDirectory() + "ZELO.INI"};
     for (const Text& candidate : candidates)
@@ -152,7 +153,10 @@ void READINI() {
     if (path.empty()) return;
     PUTLINE("Using " + path + "...");
     FOPEN(path, IniChannel, ChannelMode::Input);
-    while (!FATEND(IniChannel)) readRecordsOf(FGETLINE(IniChannel));
+    // The entry may have been replaced since it was looked for: only a regular file is read,
+    // as a FIFO could keep the start-up waiting for ever.
+    if (channelIsRegularFile(IniChannel))
+        while (!FATEND(IniChannel)) readRecordsOf(FGETLINE(IniChannel));
     FCLOSE(IniChannel);
 }
 

@@ -137,11 +137,15 @@ protected:
     const fs::path root = drive.root;
 };
 
-TEST_F(DosDrive, FileExistsOnlyForAFileThatOpens) {
+// Only a regular file: whoever opens a FIFO for reading next would wait for its writer.
+TEST_F(DosDrive, FileExistsOnlyForARegularFileThatOpens) {
     makeFile("report.txt");
     makeFile("sub/inner.txt");
     const std::string longName(100, 'n');
     makeFile(longName);
+    ASSERT_EQ(mkfifo((root / "fifo").c_str(), 0600), 0);
+    fs::create_symlink(root / "report.txt", root / "toreport");
+    fs::create_symlink("/dev/null", root / "device");
     struct Case { Text path; int16_t expected; };
     const Case cases[] = {
         {"report.txt", -1},
@@ -150,6 +154,9 @@ TEST_F(DosDrive, FileExistsOnlyForAFileThatOpens) {
         {"c:/sub/INNER.TXT", -1},
         {"sub", 0},                                  // a directory does not open as a file
         {"C:\\SUB", 0},
+        {"fifo", 0},
+        {"device", 0},
+        {"toreport", -1},                            // a link counts as what it leads to
         {"", 0},
         {"missing.txt", 0},
         {"Q:\\REPORT.TXT", 0},                       // no drive Q

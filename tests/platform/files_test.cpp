@@ -325,6 +325,28 @@ TEST_F(FilesTest, AWriteThatDoesNotFitIsDiskFull) {
     EXPECT_EXIT(FWRITE(2, "x", true), ExitedWithCode(255), Eq(fatalReport("Disk full")));
 }
 
+// No open waits for a FIFO's other end: without a writer it reads as empty, without a reader
+// it is refused. The alarm ends a child that hangs.
+TEST_F(FilesTest, AFifoOpensWithoutWaitingForItsOtherEnd) {
+    const std::string fifo = path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    writeFile(path("a.txt"), "A");
+    auto readWithoutAWriter = [&] {
+        alarm(20);
+        FOPEN(path("a.txt"), 1, ChannelMode::Input);
+        FOPEN(fifo, 2, ChannelMode::Input);
+        bool asExpected = channelIsRegularFile(1) && !channelIsRegularFile(2) && FATEND(2) != 0;
+        _exit(asExpected ? 0 : 1);
+    };
+    EXPECT_EXIT(readWithoutAWriter(), ExitedWithCode(0), Eq(""));
+    auto writeWithoutAReader = [&] {
+        alarm(20);
+        FOPEN(fifo, 2, ChannelMode::Output);
+        _exit(0);
+    };
+    EXPECT_EXIT(writeWithoutAReader(), ExitedWithCode(255), Eq(fatalReport("Device unavailable")));
+}
+
 TEST_F(FilesTest, AStreamWhoseReaderWentAwayIsDeviceIOErrorNotABrokenPipe) {
     const std::string fifo = path("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);

@@ -3,6 +3,7 @@
 #include "startup/ini.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -250,6 +251,17 @@ TEST_F(IniTest, TheFileBesideTheProgramIsInTheProgramsOwnDirectory) {
         EXPECT_EQ(printerSettings.port, "MINE");
         EXPECT_EQ(screenRows(), (std::vector<std::string>{c.using_}));
     }
+}
+
+// A FIFO would hold the start-up for ever, a device give whatever it gives: an entry of that
+// name that is no regular file is passed over as if it were not there.
+TEST_F(IniTest, AnEntryThatIsNoRegularFileIsPassedOver) {
+    fs::create_symlink("/dev/null", dir / "ZELO.INI");
+    ASSERT_EQ(mkfifo((dir / "work" / "zelo.ini").c_str(), 0600), 0);
+    writeIni(dir / "bin" / "ZELO.INI", {"PORT=BIN"});
+    READINI();
+    EXPECT_EQ(printerSettings.port, "BIN");
+    EXPECT_EQ(screenRows(), (std::vector<std::string>{"Using C:\\BIN\\ZELO.INI..."}));
 }
 
 TEST_F(IniTest, NoFileLeavesTheDefaultsAndWritesNothing) {

@@ -2,13 +2,15 @@
 // target's directory that has no name yet (O_TMPFILE) and gets its name only when complete, so
 // that even an end by a signal leaves nothing behind. Where the file system has no such files,
 // a replacement is written under a name of its own beside the target and a new file under its
-// own name, removed again on failure. Every open is non-blocking and is checked to be of a
+// own name, removed again on failure. A file that must be written in place has its old content
+// kept in memory first, to be put back. Every open is non-blocking and is checked to be of a
 // regular file before a byte is written.
 #include "platform/fileupdate.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +27,9 @@ constexpr int MaxLinks = 40;
 // The name written beside a target keeps this much of the target's name, within NAME_MAX.
 constexpr size_t BesideStem = 200;
 constexpr int BesideAttempts = 100;
+// A file written in place is held in memory whole until the update ends; a larger one is
+// refused rather than put at risk.
+constexpr int64_t InPlaceKeepMost = int64_t{64} * 1024 * 1024;
 
 int errorOf(int result) { return result < 0 ? errno : 0; }
 
@@ -157,11 +162,32 @@ int beginCreate(FileUpdate& update) {
     return error;
 }
 
+// The whole of what `fd` holds, up to `most` bytes; ENOMEM when it holds more.
+int readWhole(int fd, int64_t most, std::string& bytes) {
+    bytes.clear();
+    char block[65536];
+    for (;;) {
+        ssize_t n = ::pread(fd, block, sizeof block, static_cast<off_t>(bytes.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return 0;
+        if (static_cast<int64_t>(bytes.size()) + n > most) return ENOMEM;
+        bytes.append(block, static_cast<size_t>(n));
+    }
+}
+
+// The new content is written over the old one, which is read whole first and cut only at the
+// end: a failure writes the old bytes back over the ones written and cuts the file to its old
+// length, in room the file already had. A file that cannot be read, or that is too large to
+// hold, is refused before anything of it changes.
 int beginInPlace(FileUpdate& update, const struct stat& looked) {
-    int error = openExisting(update.target, O_WRONLY, looked, update.fd);
-    if (error == 0) error = errorOf(::ftruncate(update.fd, 0));
-    if (error == 0) update.way = UpdateWay::InPlace;
-    return error;
+    if (looked.st_size > InPlaceKeepMost) return ENOMEM;
+    int error = openExisting(update.target, O_RDWR, looked, update.fd);
+    if (error == 0) error = readWhole(update.fd, InPlaceKeepMost, update.oldContent);
+    if (error != 0) return error;
+    update.oldLength = static_cast<int64_t>(update.oldContent.size());
+    update.way = UpdateWay::InPlace;
+    return 0;
 }
 
 // A file that may not be written is not replaced either, though its directory would take the
@@ -227,9 +253,33 @@ int commitReplace(FileUpdate& update) {
     return 0;
 }
 
-int commitAppend(FileUpdate& update, int64_t end) {
+// Appended to or written over, the file keeps none of its old bytes past the last one written.
+int commitCut(FileUpdate& update, int64_t end) {
     if (end < update.oldLength && ::ftruncate(update.fd, end) != 0) return errno;
     return closeFd(update);
+}
+
+// The largest file this process may write; nothing at or past it can have been written.
+int64_t fileSizeLimit() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return INT64_MAX;
+    return static_cast<int64_t>(std::min<rlim_t>(limit.rlim_cur, INT64_MAX));
+}
+
+// Cut first, so that the file is never made longer (past a size limit, that would end the
+// process); the bytes put back lie within its old length.
+void putBackInPlace(FileUpdate& update) {
+    struct stat st;
+    if (update.fd < 0 || ::fstat(update.fd, &st) != 0) return;
+    if (st.st_size > update.oldLength && ::ftruncate(update.fd, update.oldLength) != 0) return;
+    int64_t end = std::min({update.oldLength, static_cast<int64_t>(st.st_size), fileSizeLimit()});
+    int64_t at = 0;
+    while (at < end) {
+        ssize_t n = ::pwrite(update.fd, update.oldContent.data() + at, static_cast<size_t>(end - at), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        at += n;
+    }
 }
 
 }  // namespace
@@ -265,8 +315,8 @@ int updateCommit(FileUpdate& update, int64_t end) {
     switch (update.way) {
         case UpdateWay::Create: error = commitCreate(update); break;
         case UpdateWay::Replace: error = commitReplace(update); break;
-        case UpdateWay::Append: error = commitAppend(update, end); break;
-        case UpdateWay::InPlace:
+        case UpdateWay::Append:
+        case UpdateWay::InPlace: error = commitCut(update, end); break;
         case UpdateWay::None: error = closeFd(update); break;
     }
     if (error != 0) {
@@ -290,6 +340,9 @@ void updateAbandon(FileUpdate& update) {
         case UpdateWay::Create:
         case UpdateWay::Replace: dropMade(update); break;
         case UpdateWay::InPlace:
+            putBackInPlace(update);
+            closeFd(update);
+            break;
         case UpdateWay::None: closeFd(update); break;
     }
     update = FileUpdate{};

@@ -1,7 +1,7 @@
 // An update of one regular file that lands whole or leaves the file as it was: a new file
 // appears only once it is written to its end, a replaced file is written beside and renamed
-// over, an appended file goes back to its old length and bytes. Nothing but a regular file or a
-// new one is written, and no step of it can block.
+// over, an appended file or one written in place goes back to its old length and bytes.
+// Nothing but a regular file or a new one is written, and no step of it can block.
 #pragma once
 
 #include <sys/types.h>
@@ -31,17 +31,19 @@ struct FileUpdate {
                                 // renamed over it at the end
     dev_t device = 0;           // the existing target, so that no other channel reads it
     ino_t inode = 0;
-    int64_t oldLength = 0;      // append: the length before, and its last bytes from tailAt on
-    int64_t tailAt = 0;
+    int64_t oldLength = 0;      // append and in place: the length before
+    int64_t tailAt = 0;         // append: the last bytes of the file, from tailAt on
     std::string oldTail;
+    std::string oldContent;     // in place: the whole of the file before
 };
 
 // Starts the update of the file at `path`, to append to it or to give it a new content. 0, or
 // the host's error: ENOENT for a missing directory, EACCES where nothing may be written, and
 // EISDIR for anything that is not a regular file (a directory, a FIFO, a socket, a device).
 // An existing file that a rename would change (several links, an owner that cannot be kept) or
-// whose directory takes no new file is emptied and written in place: the one case in which a
-// failure cannot put the old content back.
+// whose directory takes no new file is written in place, its old content held in memory to be
+// put back: such a file that cannot be read (EACCES) or is too large to hold (ENOMEM) is refused
+// untouched.
 int updateBegin(FileUpdate& update, const std::string& path, bool append);
 // Puts what was written in place; `end` is the offset just after the last byte written.
 // 0, or the host's error, and then the file is as it was.

@@ -449,9 +449,20 @@ TEST_F(CopyTest, ADestinationThatIsNoRegularFileIsRefusedAtOnce) {
     EXPECT_EQ(fileBytes("doc.bin"), "MZ-image0123456789\r\n\r\nabcde\r\n\x1a");
 }
 
+// Root is made an ordinary user, so that a directory's permissions hold for it.
+void becomeOrdinaryUser() {
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+                           setresuid(65534, 65534, 65534) != 0))
+        _exit(3);
+    // As a program started by that user: the change of user left /proc/self to root.
+    prctl(PR_SET_DUMPABLE, 1);
+}
+
 // A file-size limit stops the copy halfway through: what was on disk before is there as it
 // was, and nothing else is left behind, also where new content cannot go to a file without a
 // name. The append starts at the end-of-file mark, so the bytes after it must come back too.
+// A file of two names, or one in a directory that takes no new file, is written over in place
+// and must get its old bytes back.
 TEST_F(CopyTest, ACopyThatFailsHalfwayLeavesTheDiskAsItWas) {
     numberedLines(2000);
     const std::string old = "kept\r\n\x1a" "after the mark";
@@ -459,14 +470,20 @@ TEST_F(CopyTest, ACopyThatFailsHalfwayLeavesTheDiskAsItWas) {
         const char* what;
         const char* name;
         const char* mode;
+        const char* secondName = nullptr;   // a hard link made to old.txt
+        bool lockedDirectory = false;        // the file is locked/old.txt, copied to by a user
     };
     const Case cases[] = {
         {"append", "C:\\OLD.TXT", "A"},
         {"overwrite", "C:\\OLD.TXT", "O"},
         {"a new file", "C:\\NEW.TXT", "O"},
         {"a new file by append", "C:\\NEW.TXT", "A"},
+        {"overwrite of a file of two names", "C:\\OLD.TXT", "O", "two.txt"},
+        {"append to a file of two names", "C:\\OLD.TXT", "A", "two.txt"},
+        {"overwrite in a directory that takes no new file", "C:\\LOCKED\\OLD.TXT", "O", nullptr, true},
     };
-    auto limitedCopy = [](const char* name, const char* mode) {
+    auto limitedCopy = [](const char* name, const char* mode, bool asUser) {
+        if (asUser) becomeOrdinaryUser();
         rlimit limit{4096, 4096};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
         reportCopy(name, mode);
@@ -476,11 +493,47 @@ TEST_F(CopyTest, ACopyThatFailsHalfwayLeavesTheDiskAsItWas) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (unnamed ? "" : ", named files only"));
             writeFile("old.txt", old);
-            EXPECT_EXIT(limitedCopy(c.name, c.mode), ExitedWithCode(0), Eq("Disk full"));
-            EXPECT_EQ(fileBytes("old.txt"), old);
-            EXPECT_EQ(entries(dir), (Names{"doc.bin", "old.txt"}));
+            Names expected{"doc.bin", "old.txt"};
+            std::string file = "old.txt";
+            if (c.secondName != nullptr) {
+                fs::create_hard_link(dir / "old.txt", dir / c.secondName);
+                expected.push_back(c.secondName);
+            }
+            if (c.lockedDirectory) {
+                fs::create_directory(dir / "locked");
+                file = "locked/old.txt";
+                writeFile(file, old);
+                chmod((dir / file).c_str(), 0666);
+                chmod((dir / "locked").c_str(), 0555);
+                chmod(dir.c_str(), 0755);
+                expected.insert(expected.begin() + 1, "locked");
+            }
+            EXPECT_EXIT(limitedCopy(c.name, c.mode, c.lockedDirectory), ExitedWithCode(0), Eq("Disk full"));
+            EXPECT_EQ(fileBytes(file), old);
+            EXPECT_EQ(entries(dir), expected);
+            if (c.secondName != nullptr) {
+                EXPECT_EQ(fileBytes(c.secondName), old);
+                fs::remove(dir / c.secondName);
+            }
+            if (c.lockedDirectory) {
+                EXPECT_EQ(entries(dir / "locked"), (Names{"old.txt"}));
+                chmod((dir / "locked").c_str(), 0755);
+                fs::remove_all(dir / "locked");
+            }
         }
     }
+}
+
+// A file written in place is held whole to be put back; one too large to hold is refused
+// before anything of it changes. The file is sparse: it costs no room on disk.
+TEST_F(CopyTest, AFileTooLargeToKeepIsNotWrittenInPlace) {
+    const off_t large = off_t{64} * 1024 * 1024 + 1;
+    writeFile("big.txt", "head");
+    ASSERT_EQ(truncate((dir / "big.txt").c_str(), large), 0);
+    fs::create_hard_link(dir / "big.txt", dir / "two.txt");
+    EXPECT_EXIT(reportCopy("C:\\BIG.TXT", "O"), ExitedWithCode(0), Eq("Out of memory"));
+    EXPECT_EQ(fs::file_size(dir / "two.txt"), static_cast<uintmax_t>(large));
+    EXPECT_EQ(fileBytes("two.txt").substr(0, 4), "head");
 }
 
 // Only an ordinary user meets a refusal; root is made one for the copy.
@@ -495,16 +548,14 @@ TEST_F(CopyTest, WhereNothingMayBeWrittenTheCopyIsPermissionDeniedAndTheFileKept
     fs::create_directory(dir / "locked");
     writeFile("locked/ro.txt", "keep");
     writeFile("locked/rw.txt", "old");
+    writeFile("locked/wo.txt", "keep");
     chmod((dir / "locked/ro.txt").c_str(), 0444);
     chmod((dir / "locked/rw.txt").c_str(), 0666);
+    chmod((dir / "locked/wo.txt").c_str(), 0222);
     chmod((dir / "locked").c_str(), 0555);
     chmod(dir.c_str(), 0755);
     auto copyAsOrdinaryUser = [](const char* name, const char* mode) {
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
-                               setresuid(65534, 65534, 65534) != 0))
-            _exit(3);
-        // As a program started by that user: the change of user left /proc/self to root.
-        prctl(PR_SET_DUMPABLE, 1);
+        becomeOrdinaryUser();
         reportCopy(name, mode);
     };
     struct Case {
@@ -522,6 +573,8 @@ TEST_F(CopyTest, WhereNothingMayBeWrittenTheCopyIsPermissionDeniedAndTheFileKept
         {"C:\\OPEN\\RO.TXT", "A", "Permission denied"},
         // A file that may be written, in a directory that takes no new file: written in place.
         {"C:\\LOCKED\\RW.TXT", "O", ""},
+        // Written in place, but its old content could not be read to be put back on failure.
+        {"C:\\LOCKED\\WO.TXT", "O", "Permission denied"},
     };
     for (const Case& c : cases)
         EXPECT_EXIT(copyAsOrdinaryUser(c.name, c.mode), ExitedWithCode(0), Eq(c.message)) << c.name << " " << c.mode;
@@ -529,7 +582,9 @@ TEST_F(CopyTest, WhereNothingMayBeWrittenTheCopyIsPermissionDeniedAndTheFileKept
     EXPECT_EQ(fileBytes("open/ro.txt"), "keep");
     EXPECT_EQ(entries(dir / "open"), (Names{"ro.txt"}));
     EXPECT_EQ(fileBytes("locked/rw.txt"), "0123456789\r\n\r\nabcde\r\n");
-    EXPECT_EQ(entries(dir / "locked"), (Names{"ro.txt", "rw.txt"}));
+    chmod((dir / "locked/wo.txt").c_str(), 0666);
+    EXPECT_EQ(fileBytes("locked/wo.txt"), "keep");
+    EXPECT_EQ(entries(dir / "locked"), (Names{"ro.txt", "rw.txt", "wo.txt"}));
     chmod((dir / "locked").c_str(), 0755);
 }
 

@@ -2,13 +2,22 @@
 // block, index, text), the text conversion, show, options, logo, and every error leaving
 // nothing behind. Most cases bind a small MZ program; the last ones use the built zelo.
 #include <gtest/gtest.h>
+#include <sys/ptrace.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/time.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <map>
 #include <regex>
 #include <set>
@@ -505,6 +514,241 @@ TEST_F(Tunezelo, WithoutProgramItTakesTheZeloBesideIt) {
     run = fixture::runProgram(bindArgs);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(fixture::readFile(dir.file("COPY")).substr(0, NameAt), programImage().substr(0, NameAt));
+}
+
+// ---- Where a copy is written ------------------------------------------------------------------
+
+// The kind of the entry `path` names itself (a link is a link): S_IFREG, S_IFLNK and so on.
+mode_t kindOf(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+// A logo picture: 16 lines, one pixel lit on each.
+const std::string sixteenLines = [] {
+    std::string picture;
+    for (int row = 0; row < 16; ++row) picture += "#\n";
+    return picture;
+}();
+
+bool makeSocket(const std::string& path) {
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    bool made = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0) ::close(fd);
+    return made;
+}
+
+TEST_F(Tunezelo, OutputThatIsNoRegularFileIsRefused) {
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    ASSERT_TRUE(makeSocket(dir.file("socket")));
+    // A device node needs the privilege to make one; /dev itself is never put at risk.
+    bool device = ::mknod(dir.file("null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
+    ASSERT_EQ(::symlink("socket", dir.file("to-socket").c_str()), 0);
+    fixture::writeFile(dir.file("doc.txt"), "x\n");
+    fixture::writeFile(dir.file("pic.txt"), sixteenLines);
+
+    struct Case {
+        const char* output;
+        mode_t kind;
+        const char* says;
+    };
+    std::vector<Case> cases = {{"fifo", S_IFIFO, "a FIFO"},
+                               {"socket", S_IFSOCK, "a socket"},
+                               {"to-socket", S_IFLNK, "a socket"}};
+    if (device) cases.push_back({"null", S_IFCHR, "a character device"});
+    std::set<std::string> before = entrySet(dir);
+    for (const Case& c : cases) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"bind", dir.file("doc.txt"), "-o", dir.file(c.output), "--program", program},
+              std::vector<std::string>{"logo", dir.file("pic.txt"), "-o", dir.file(c.output)}}) {
+            RunResult run = tunezelo(args);
+            EXPECT_EQ(run.exitCode, 1) << args[0] << " " << c.output;
+            EXPECT_EQ(run.err, "tunezelo: cannot write " + dir.file(c.output) + ": it is " + c.says +
+                                   ", not a regular file\n");
+            EXPECT_EQ(kindOf(dir.file(c.output)), c.kind) << c.output << " was replaced";
+            EXPECT_EQ(entrySet(dir), before) << c.output;
+        }
+    }
+}
+
+TEST_F(Tunezelo, OutputThatIsASymbolicLinkIsWrittenThrough) {
+    ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0700), 0);
+    // A chain of links, relative to the directory of each: link -> sub/link2 -> ../COPY.
+    ASSERT_EQ(::symlink("sub/link2", dir.file("link").c_str()), 0);
+    ASSERT_EQ(::symlink("../COPY", dir.file("sub/link2").c_str()), 0);
+    // A dangling link creates what it points to, as any write through it would.
+    ASSERT_EQ(::symlink(dir.file("sub/made").c_str(), dir.file("dangling").c_str()), 0);
+    fixture::writeFile(dir.file("COPY"), "an old copy");
+
+    fixture::writeFile(dir.file("doc.txt"), "through\n");
+    for (const char* output : {"link", "dangling"}) {
+        RunResult run = tunezelo({"bind", dir.file("doc.txt"), "-o", dir.file(output), "--program", program,
+                                  "--name", "LINKED", "--date", "07/15/93 10:00"});
+        ASSERT_EQ(run.exitCode, 0) << output << ": " << run.err;
+        EXPECT_EQ(kindOf(dir.file(output)), static_cast<mode_t>(S_IFLNK)) << output << " is no longer a link";
+    }
+    EXPECT_EQ(fixture::readFile(dir.file("sub/made")), fixture::readFile(dir.file("COPY")));
+    EXPECT_EQ(boundText(), "through\r\n\x1a");
+    EXPECT_EQ(kindOf(dir.file("sub/link2")), static_cast<mode_t>(S_IFLNK));
+
+    ASSERT_EQ(tunezelo({"options", dir.file("link"), "/MONO"}).exitCode, 0);
+    EXPECT_EQ(kindOf(dir.file("link")), static_cast<mode_t>(S_IFLNK));
+    EXPECT_EQ(fixture::readFile(dir.file("COPY")).substr(OptionAt + 4, 25), padded("/MONO", 25));
+    EXPECT_EQ(entrySet(dir), (std::set<std::string>{"prog", "doc.txt", "sub", "link", "dangling", "COPY"}));
+}
+
+// Runs `args` under a file-size limit of one block.
+RunResult underSizeLimit(const std::vector<std::string>& args) {
+    std::string line = "ulimit -f 1 && exec";
+    for (const std::string& arg : args) line += " '" + arg + "'";
+    return shell(line);
+}
+
+TEST_F(Tunezelo, FileSizeLimitIsAWriteError) {
+    fixture::writeFile(dir.file("doc.txt"), std::string(4000, 'x') + "\n");
+    fixture::writeFile(dir.file("COPY"), programImage());
+    std::set<std::string> before = entrySet(dir);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{TunezeloProgram, "bind", dir.file("doc.txt"), "-o", dir.file("new"), "--program",
+                                   program},
+          std::vector<std::string>{TunezeloProgram, "options", dir.file("COPY"), "/MONO"}}) {
+        RunResult run = underSizeLimit(args);
+        EXPECT_EQ(run.exitCode, 1) << args[1];
+        EXPECT_EQ(run.err.rfind("tunezelo: cannot write " + args[args[1] == "bind" ? 4 : 2] + ": ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(std::strerror(EFBIG)), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(entrySet(dir), before) << args[1] << " left a file behind";
+    }
+    EXPECT_EQ(fixture::readFile(dir.file("COPY")), programImage());
+}
+
+// Runs `args` traced until its first fsync, when the temporary file holds the whole copy, and
+// sends it `number` there. The entries of `dir` at that moment go to `atStop`; the result is the
+// wait status, or -1 when the process could not be traced.
+int signalledBeforeItsRename(const std::vector<std::string>& args, int number, const fixture::TempDir& dir,
+                             std::set<std::string>& atStop) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int devNull = ::open("/dev/null", O_RDWR);
+        ::dup2(devNull, 1);
+        ::dup2(devNull, 2);
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(125);
+        std::vector<char*> argv;
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFSTOPPED(status)) return -1;   // exited: it could not be traced
+    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
+    for (int pass = 0;; pass = 0) {
+        ::ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(pass)));
+        ::waitpid(pid, &status, 0);
+        if (!WIFSTOPPED(status)) return status;   // ended without an fsync
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            pass = WSTOPSIG(status);
+            continue;
+        }
+        __ptrace_syscall_info info = {};
+        ::ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void*>(sizeof info), &info);
+        if (info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr == SYS_fsync) break;
+    }
+    atStop = entrySet(dir);
+    ::kill(pid, number);
+    ::ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+TEST_F(Tunezelo, SignalWhileWritingRemovesTheTemporaryFile) {
+    fixture::writeFile(dir.file("doc.txt"), "interrupted\n");
+    fixture::writeFile(dir.file("old"), programImage());
+    std::set<std::string> before = entrySet(dir);
+    struct Case {
+        int number;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {SIGINT, {TunezeloProgram, "bind", dir.file("doc.txt"), "-o", dir.file("COPY"), "--program", program}},
+        {SIGTERM, {TunezeloProgram, "bind", dir.file("doc.txt"), "-o", dir.file("COPY"), "--program", program}},
+        {SIGHUP, {TunezeloProgram, "options", dir.file("old"), "/MONO"}},
+    };
+    for (const Case& c : cases) {
+        std::set<std::string> atStop;
+        int status = signalledBeforeItsRename(c.args, c.number, dir, atStop);
+        if (status == -1) GTEST_SKIP() << "this system does not let a test trace its child";
+        bool temporary = std::any_of(atStop.begin(), atStop.end(),
+                                     [](const std::string& name) { return name.find(".tunezelo-") != std::string::npos; });
+        EXPECT_TRUE(temporary) << "stopped before the temporary file was made";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.number)
+            << strsignal(c.number) << ": status " << status;
+        EXPECT_EQ(entrySet(dir), before) << strsignal(c.number) << ": a file was left behind";
+    }
+    EXPECT_EQ(fixture::readFile(dir.file("old")), programImage());
+}
+
+TEST_F(Tunezelo, ShowAndOptionsRefuseAFifoWithoutWaitingForAWriter) {
+    std::string fifo = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Stands by as the FIFO's writer: should tunezelo open the FIFO, it would wait for one, and
+    // this writer lets it go on each time but tells that it did.
+    std::atomic<bool> opened{false}, done{false};
+    std::thread writer([&] {
+        for (;;) {
+            int fd = ::open(fifo.c_str(), O_WRONLY);
+            // Told before the close, which is what a reader waits for.
+            if (!done) opened = true;
+            if (fd >= 0) ::close(fd);
+            if (done) return;
+        }
+    });
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"show", fifo}, std::vector<std::string>{"options", fifo, "/MONO"}}) {
+        RunResult run = tunezelo(args);
+        EXPECT_EQ(run.exitCode, 1) << args[0];
+        EXPECT_EQ(run.err, "tunezelo: cannot read program " + fifo + ": not a regular file\n");
+    }
+    EXPECT_FALSE(opened) << "the FIFO was opened";
+    done = true;
+    int release = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    ::close(release);
+    EXPECT_EQ(kindOf(fifo), static_cast<mode_t>(S_IFIFO));
+}
+
+TEST_F(Tunezelo, DoubleDashEndsOptionsInEveryCommand) {
+    // Names beginning with "-", in the directory tunezelo runs in.
+    fixture::writeFile(dir.file("-doc.txt"), "dashed\n");
+    fixture::writeFile(dir.file("-pic.txt"), sixteenLines);
+    auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), TunezeloProgram);
+        return fixture::runProgram(args, dir.path);
+    };
+    RunResult result = run({"bind", "-o", "COPY", "--program", program, "--date", "07/15/93 10:00", "--", "-doc.txt"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(boundText(), "dashed\r\n\x1a");
+    ::rename(dir.file("COPY").c_str(), dir.file("-copy").c_str());
+    result = run({"options", "--", "-copy", "-MONO"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    result = run({"show", "--", "-copy"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("title: -doc.txt\ndate: 07/15/93 10:00\noptions: -MONO"), std::string::npos)
+        << result.out;
+    result = run({"logo", "-o", "-owl.add", "--", "-pic.txt"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(fixture::exists(dir.file("-owl.add")));
+
+    // Every word after "--" is an operand, so an option there is a miscount that says so.
+    result = run({"bind", "--", "-doc.txt", "-o", "other", "--program", program});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "tunezelo: bind takes one DOCUMENT; every word after -- is one, so -o goes before --\n");
+    EXPECT_FALSE(fixture::exists(dir.file("other")));
 }
 
 // ---- What it says about itself ----------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <ctime>
@@ -35,6 +36,8 @@ struct OptionRule {
 struct Arguments {
     std::vector<std::string> positional;
     std::map<std::string, std::string> options;   // a flag holds ""
+    // A word after "--" that looks like an option, which a miscount of the rest is likely owed to.
+    std::string optionAfterEnd;
 };
 
 const OptionRule bindOptions[] = {{"-o", true},        {"--name", true},    {"--title", true},
@@ -58,6 +61,9 @@ Arguments parseArguments(const std::vector<std::string>& words, const OptionRule
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
         if (optionsEnded || word.size() < 2 || word[0] != '-') {
+            if (optionsEnded && arguments.optionAfterEnd.empty() && word.size() >= 2 && word[0] == '-' &&
+                findRule(rules, word.substr(0, word.find('='))) != nullptr)
+                arguments.optionAfterEnd = word;
             arguments.positional.push_back(word);
             continue;
         }
@@ -83,6 +89,22 @@ Arguments parseArguments(const std::vector<std::string>& words, const OptionRule
 }
 
 bool has(const Arguments& arguments, const std::string& name) { return arguments.options.count(name) > 0; }
+
+// The message for the wrong number of operands, saying why when an option came after "--".
+std::string operandCount(const Arguments& arguments, const std::string& command, const std::string& operands) {
+    std::string message = command + " takes one " + operands;
+    if (!arguments.optionAfterEnd.empty())
+        return message + "; every word after -- is one, so " + arguments.optionAfterEnd + " goes before --";
+    return message + " (try tunezelo help " + command + ")";
+}
+
+// The words of a command without options of its own: a first "--" ends options as in every
+// command, so a COPY whose name begins with "-" can be named.
+std::vector<std::string> withoutEndOfOptions(std::vector<std::string> words) {
+    auto end = std::find(words.begin(), words.end(), std::string("--"));
+    if (end != words.end()) words.erase(end);
+    return words;
+}
 
 std::string option(const Arguments& arguments, const std::string& name) {
     auto found = arguments.options.find(name);
@@ -183,7 +205,7 @@ void rewriteSlots(ProgramFile& program, const Arguments& arguments, const InputF
 
 int bind(const std::vector<std::string>& words) {
     Arguments arguments = parseArguments(words, bindOptions, "bind");
-    if (arguments.positional.size() != 1) fail("bind takes one DOCUMENT (try tunezelo help bind)");
+    if (arguments.positional.size() != 1) fail(operandCount(arguments, "bind", "DOCUMENT"));
     if (!has(arguments, "-o") || option(arguments, "-o").empty()) fail("bind needs -o COPY");
     std::string copy = option(arguments, "-o");
 
@@ -218,7 +240,9 @@ unsigned permissionsOf(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 07777) : ProgramMode;
 }
 
-int options(const std::vector<std::string>& words) {
+int options(const std::vector<std::string>& given) {
+    // WORDS may begin with "-", which the copy reads as "/": only "--" means anything here.
+    std::vector<std::string> words = withoutEndOfOptions(given);
     if (words.size() < 2) fail("options needs COPY and WORDS (try tunezelo help options)");
     const std::string& copy = words[0];
     std::string joined = words[1];
@@ -239,7 +263,8 @@ std::string figure(const BoundFigures& figures, int32_t value) {
     return figures.bound ? std::to_string(value) : std::string("none");
 }
 
-int show(const std::vector<std::string>& words) {
+int show(const std::vector<std::string>& given) {
+    std::vector<std::string> words = withoutEndOfOptions(given);
     if (words.size() != 1) fail("show takes one COPY (try tunezelo help show)");
     ProgramFile program = readProgram(words[0]);
     BoundFigures figures = boundFigures(program);
@@ -260,7 +285,7 @@ int show(const std::vector<std::string>& words) {
 
 int logo(const std::vector<std::string>& words) {
     Arguments arguments = parseArguments(words, logoOptions, "logo");
-    if (arguments.positional.size() != 1) fail("logo takes one PICTURE (try tunezelo help logo)");
+    if (arguments.positional.size() != 1) fail(operandCount(arguments, "logo", "PICTURE"));
     if (!has(arguments, "-o") || option(arguments, "-o").empty()) fail("logo needs -o FILE.ADD");
     std::vector<int32_t> codes = {221, 222, 224};
     if (has(arguments, "--codes") && !parseCodes(option(arguments, "--codes"), codes))
@@ -278,6 +303,7 @@ int logo(const std::vector<std::string>& words) {
 
 int main(int argc, char** argv) {
     using namespace zelo::tunezelo;
+    prepareSignals();
     std::vector<std::string> words(argv + 1, argv + argc);
     if (words.empty()) fail("no command given (try tunezelo --help)");
     std::string command = words[0];

@@ -1,7 +1,9 @@
 // tunezelo's messages and file handling: every error is one line on stderr and exit code 1,
 // and every file is written to a temporary file beside it and renamed into place, so that a
-// failed run leaves nothing behind and never half a file.
+// failed or interrupted run leaves nothing behind and never half a file.
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +40,68 @@ std::string baseNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The temporary file a signal that ends the run must remove. Its path is in place before the
+// file exists, so the handler does nothing but unlink it.
+char temporaryPath[PATH_MAX];
+volatile sig_atomic_t temporaryExists = 0;
+
+// Every signal whose default action ends the process.
+constexpr int EndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGPIPE, SIGALRM,
+                                 SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU};
+
+extern "C" void removeTemporaryAndEnd(int number) {
+    if (temporaryExists != 0) ::unlink(temporaryPath);
+    // The handler was installed to run once and not blocked meanwhile: the signal now takes
+    // its default action, and the exit status is the one it gives.
+    ::raise(number);
+}
+
+// Holds back the ending signals while the temporary file comes or goes, so that it never
+// exists unknown to the handler.
+class EndingSignalsHeld {
+public:
+    EndingSignalsHeld() {
+        sigset_t ending;
+        ::sigemptyset(&ending);
+        for (int number : EndingSignals) ::sigaddset(&ending, number);
+        ::sigprocmask(SIG_BLOCK, &ending, &previous_);
+    }
+    ~EndingSignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
+// What a write to `path` replaces: `path` itself, or the file its chain of symbolic links
+// ends at, so that a link stays a link.
+std::string writtenPath(const std::string& path) {
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        char target[PATH_MAX];
+        ssize_t length = ::readlink(current.c_str(), target, sizeof target);
+        if (length < 0) fail("cannot write " + path + ": " + std::strerror(errno));
+        if (static_cast<size_t>(length) >= sizeof target) fail("cannot write " + path + ": " + std::strerror(ENAMETOOLONG));
+        std::string next(target, static_cast<size_t>(length));
+        current = next[0] == '/' ? next : directoryOf(current) + "/" + next;
+    }
+    fail("cannot write " + path + ": " + std::strerror(ELOOP));
+}
+
+// "a FIFO" for what is no regular file and so is never replaced, or nullptr for a regular file.
+const char* specialKind(mode_t mode) {
+    if (S_ISREG(mode)) return nullptr;
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
 bool writeAll(int fd, const Bytes& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -50,6 +114,22 @@ bool writeAll(int fd, const Bytes& bytes) {
 }
 
 }  // namespace
+
+void prepareSignals() {
+    // A file-size limit makes the write fail (EFBIG) and so the run, with its message, instead
+    // of ending the process with the temporary file left behind.
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct sigaction action = {};
+    action.sa_handler = removeTemporaryAndEnd;
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    ::sigemptyset(&action.sa_mask);
+    for (int number : EndingSignals) {
+        struct sigaction before = {};
+        // A signal ignored by whoever started tunezelo (nohup, a background job) stays ignored.
+        if (::sigaction(number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        ::sigaction(number, &action, nullptr);
+    }
+}
 
 [[noreturn]] void fail(const std::string& message) {
     std::fprintf(stderr, "tunezelo: %s\n", message.c_str());
@@ -87,9 +167,13 @@ Bytes readAll(int fd, const std::string& name, const std::string& role) {
 }  // namespace
 
 Bytes readWholeFile(const std::string& path, const std::string& role) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) fail("cannot read " + role + " " + path + ": " + reason());
+    // What is no regular file is refused before it is opened, and the open cannot wait (a FIFO
+    // without a writer) should it become one meanwhile; a regular file reads the same either way.
     struct stat st;
+    if (::stat(path.c_str(), &st) != 0) fail("cannot read " + role + " " + path + ": " + reason());
+    if (!S_ISREG(st.st_mode)) fail("cannot read " + role + " " + path + ": not a regular file");
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) fail("cannot read " + role + " " + path + ": " + reason());
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) fail("cannot read " + role + " " + path + ": not a regular file");
     Bytes bytes = readAll(fd, path, role);
     ::close(fd);
@@ -100,10 +184,14 @@ InputFile readDocument(const std::string& path) {
     InputFile input;
     bool standardInput = path == "-";
     input.name = standardInput ? "standard input" : path;
+    // A directory or device is refused before it is opened: opening a device can wait or act.
+    struct stat st;
+    if (!standardInput && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) &&
+        !S_ISSOCK(st.st_mode))
+        fail("cannot read document " + path + (S_ISDIR(st.st_mode) ? ": it is a directory" : ": not a file, pipe or FIFO"));
     // A FIFO opens once a writer has opened it, as any reader of a pipe waits for its writer.
     int fd = standardInput ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) fail("cannot read document " + path + ": " + reason());
-    struct stat st;
     if (::fstat(fd, &st) != 0) fail("cannot read document " + input.name + ": " + reason());
     if (S_ISDIR(st.st_mode)) fail("cannot read document " + input.name + ": it is a directory");
     // A named device could be endless (/dev/zero) or wait for a terminal; only standard input
@@ -140,10 +228,21 @@ void refuseSameFile(const std::string& output, const InputFile& input, const std
 }
 
 void replaceFile(const std::string& path, const Bytes& bytes, unsigned mode) {
+    // A device, FIFO or socket named as the output is never replaced by a file, and a symbolic
+    // link is written through: its target is what gets replaced.
+    std::string target = writtenPath(path);
     struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) fail("cannot write " + path + ": it is a directory");
-    std::string temporary = directoryOf(path) + "/." + baseNameOf(path) + ".tunezelo-XXXXXX";
-    int fd = ::mkstemp(temporary.data());
+    if (::stat(target.c_str(), &st) == 0 && specialKind(st.st_mode) != nullptr)
+        fail("cannot write " + path + ": it is " + std::string(specialKind(st.st_mode)) + ", not a regular file");
+    std::string temporary = directoryOf(target) + "/." + baseNameOf(target) + ".tunezelo-XXXXXX";
+    if (temporary.size() >= sizeof temporaryPath) fail("cannot write " + path + ": " + std::strerror(ENAMETOOLONG));
+    int fd = -1;
+    {
+        EndingSignalsHeld held;
+        std::memcpy(temporaryPath, temporary.c_str(), temporary.size() + 1);
+        fd = ::mkstemp(temporaryPath);
+        if (fd >= 0) temporaryExists = 1;
+    }
     if (fd < 0) fail("cannot write " + path + ": " + reason());
     bool written = writeAll(fd, bytes) && ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && ::fsync(fd) == 0;
     std::string why = written ? std::string() : reason();
@@ -151,13 +250,16 @@ void replaceFile(const std::string& path, const Bytes& bytes, unsigned mode) {
         written = false;
         why = reason();
     }
-    if (written && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        written = false;
-        why = reason();
+    {
+        EndingSignalsHeld held;
+        if (written && ::rename(temporaryPath, target.c_str()) != 0) {
+            written = false;
+            why = reason();
+        }
+        if (!written) ::unlink(temporaryPath);
+        temporaryExists = 0;
     }
-    if (written) return;
-    ::unlink(temporary.c_str());
-    fail("cannot write " + path + ": " + why);
+    if (!written) fail("cannot write " + path + ": " + why);
 }
 
 }  // namespace zelo::tunezelo

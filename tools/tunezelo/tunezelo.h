@@ -19,6 +19,10 @@ using Bytes = std::string;
 
 // ---- Messages (output.cpp) ------------------------------------------------------------------
 
+// Called first: a file-size limit becomes a write error, and a signal that ends the run removes
+// the temporary file replaceFile is writing.
+void prepareSignals();
+
 [[noreturn]] void fail(const std::string& message);
 // Notes and warnings are kept until reportWarnings, which the commands call once they have
 // succeeded: a failed run says one thing, its error.
@@ -58,7 +62,8 @@ Bytes readWholeFile(const std::string& path, const std::string& role);
 InputFile readDocument(const std::string& path);
 
 // Writes `bytes` to a temporary file beside `path` and renames it over `path`, so that `path`
-// is either untouched or complete. A failure removes the temporary file and fails.
+// is either untouched or complete. A failure removes the temporary file and fails. A symbolic
+// link is written through to its target; a directory, device, FIFO or socket is refused.
 void replaceFile(const std::string& path, const Bytes& bytes, unsigned mode);
 
 // Fails when `output` is the file `input` names or was read from, so an output never

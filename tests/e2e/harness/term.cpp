@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -15,8 +16,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -38,10 +41,50 @@ Clock::time_point after(int ms) { return Clock::now() + std::chrono::millisecond
     throw std::runtime_error(what + ": " + std::strerror(errno));
 }
 
+// The sanitizers' options reach a sanitized child as the test run gave them. Its report would
+// land in the pseudo-terminal, whose screen keeps only the last rows of it: in the sanitizer
+// build it goes to a file of the child's own (PREFIX.PID), which the harness shows with the
+// test's output once the child has ended.
+struct SanitizerLog {
+    const char* variable;
+    const char* prefix;
+};
+constexpr SanitizerLog sanitizerLogs[] = {{"ASAN_OPTIONS", "asan"}, {"UBSAN_OPTIONS", "ubsan"}};
+
+void addSanitizerOptions(std::map<std::string, std::string>& env) {
+    for (const SanitizerLog& log : sanitizerLogs) {
+        const char* given = std::getenv(log.variable);
+        std::string options = given != nullptr ? given : "";
+#ifdef E2E_SANITIZER_REPORTS
+        ::mkdir(E2E_SANITIZER_REPORTS, 0755);   // the sanitizers write into it, they make none
+        options += (options.empty() ? "" : ":") + std::string("log_path=" E2E_SANITIZER_REPORTS "/") + log.prefix;
+#endif
+        if (!options.empty()) env[log.variable] = options;
+    }
+}
+
+void showSanitizerReports(pid_t pid) {
+#ifdef E2E_SANITIZER_REPORTS
+    for (const SanitizerLog& log : sanitizerLogs) {
+        std::string path = std::string(E2E_SANITIZER_REPORTS "/") + log.prefix + "." + std::to_string(pid);
+        std::ifstream report(path);
+        if (!report) continue;
+        std::string text((std::istreambuf_iterator<char>(report)), std::istreambuf_iterator<char>());
+        std::fprintf(stderr, "e2e harness: the sanitizer report of process %d:\n%s\n",
+                     static_cast<int>(pid), text.c_str());
+        report.close();
+        std::remove(path.c_str());   // a later process of the same number is not mistaken for it
+    }
+#else
+    (void)pid;
+#endif
+}
+
 std::vector<std::string> childEnvironment(const std::vector<std::string>& changes) {
     std::map<std::string, std::string> env = {
         {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"PATH", "/usr/local/bin:/usr/bin:/bin"},
         {"HOME", "/tmp"}, {"SHELL", "/bin/sh"}};
+    addSanitizerOptions(env);
     for (const std::string& change : changes) {
         size_t eq = change.find('=');
         if (eq == std::string::npos) env.erase(change);
@@ -265,6 +308,7 @@ void Term::reap() {
     exit_.ended = true;
     if (WIFEXITED(status)) exit_.code = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) exit_.signal = WTERMSIG(status);
+    showSanitizerReports(pid_);
 }
 
 bool Term::running() {

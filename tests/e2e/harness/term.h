@@ -11,10 +11,12 @@
 //   EXPECT_EQ(t.waitExit().code, 0);
 //
 // The child gets a clean environment (TERM=xterm-256color, LANG=C.UTF-8, PATH, HOME=/tmp,
-// SHELL=/bin/sh) plus TermOptions::env, and the pty as its controlling terminal, so it can
-// open /dev/tty. Colours come back as the palette index the program chose (0-255), -1 for the
-// terminal's default colour and -2 for a direct RGB colour, and as the RGB they show. Every wait has a timeout, and the
-// destructor kills a child that is still running.
+// SHELL=/bin/sh, the sanitizers' options of the test run) plus TermOptions::env, and the pty
+// as its controlling terminal, so it can open /dev/tty. In the sanitizer build a child's
+// sanitizer report goes to a file, shown on standard error when the child has ended. Colours
+// come back as the palette index the program chose (0-255), -1 for the terminal's default
+// colour and -2 for a direct RGB colour, and as the RGB they show. Every wait has a timeout,
+// and the destructor kills a child that is still running.
 #pragma once
 
 #include <sys/types.h>

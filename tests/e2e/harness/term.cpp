@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -233,6 +234,7 @@ void Term::writeToProgram(const char* bytes, size_t len) {
         if (n > 0) {
             bytes += n;
             len -= static_cast<size_t>(n);
+            sent_ += static_cast<size_t>(n);
         } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
             fail("write to the pty");
         } else if (msLeft(deadline) == 0) {
@@ -283,6 +285,10 @@ bool Term::click(int row, int col, int button) {
 int Term::pumpOnce(int waitMs) {
     pollfd p{master_, POLLIN, 0};
     if (poll(&p, 1, waitMs) <= 0) return 0;
+    return readAvailable();
+}
+
+int Term::readAvailable() {
     char buffer[65536];
     int total = 0;
     for (;;) {
@@ -352,6 +358,55 @@ bool Term::waitFor(std::string_view text, int timeoutMs) {
         return false;
     };
     return waitFor(shown, timeoutMs);
+}
+
+namespace {
+
+// The bytes a process has read through read() and its relatives, or -1.
+long long bytesReadBy(pid_t pid) {
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    std::string name;
+    long long value = 0;
+    while (io >> name >> value)
+        if (name == "rchar:") return value;
+    return -1;
+}
+
+// Whether the process sleeps in poll() or ppoll(); "running" or another call is no.
+bool sleepsInPoll(pid_t pid) {
+    std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    if (!(call >> number)) return false;
+#ifdef SYS_poll
+    if (number == SYS_poll) return true;
+#endif
+    return number == SYS_ppoll;
+}
+
+}  // namespace
+
+InputMark Term::inputMark() const {
+    long long read = bytesReadBy(pid_);
+    if (read < 0 && ::kill(pid_, 0) == 0) fail("reading /proc/" + std::to_string(pid_) + "/io of the running program");
+    return InputMark{read, sent_};
+}
+
+// The bytes written go to the program through a buffer of the system first, where neither
+// side sees them: only the count of what the program read tells that they have arrived. What
+// the program wrote before it went back to poll() may sit in such a buffer too; a read takes
+// it out, where a poll() may not see it yet.
+bool Term::waitInputTaken(const InputMark& mark, int timeoutMs) {
+    auto taken = [&] {
+        int waiting = 0;
+        if (::ioctl(slave_, FIONREAD, &waiting) != 0 || waiting != 0) return false;
+        long long read = bytesReadBy(pid_);
+        if (read < 0 || mark.programRead < 0) return false;
+        if (read - mark.programRead < static_cast<long long>(sent_ - mark.sent)) return false;
+        return sleepsInPoll(pid_);
+    };
+    if (!waitFor(taken, timeoutMs)) return false;
+    readAvailable();
+    return true;
 }
 
 ExitStatus Term::waitExit(int timeoutMs) {

@@ -3,6 +3,7 @@
 // every reader can trust; one they refuse must end the run through FATALERR, nothing else.
 // The image end read from the file and from the same bytes in memory must agree, since the
 // copy reads the one and the binder the other.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -32,7 +33,12 @@ void setUp() {
     allocateLineIndex();
 }
 
-// What the viewer relies on once the document is open: every line's bytes lie inside the file.
+// Lines read through the document channel, as the read window reads them; a long index is
+// read in part, so that an input stays quick.
+constexpr int16_t LinesRead = 64;
+
+// What the viewer relies on once the document is open: every line's bytes lie inside the file,
+// and read whole.
 void checkLineIndex(int64_t fileSize) {
     fuzz::require(lineIndex.lineCount >= 0 && lineIndex.lineCount <= MaxLines, "the line count is in range");
     fuzz::require(documentSource.basePos >= 0 && documentSource.basePos <= fileSize, "the text starts inside the file");
@@ -41,6 +47,11 @@ void checkLineIndex(int64_t fileSize) {
     for (int32_t k = 1; k <= lineIndex.lineCount; ++k) {
         fuzz::require(lineIndex.entries[k] > lineIndex.entries[k - 1], "the line ends increase");
         fuzz::require(lineIndex.entries[k] <= fileSize, "every line ends inside the file");
+    }
+    for (int16_t k = 1; k <= std::min(lineIndex.lineCount, LinesRead); ++k) {
+        int32_t length = lineLength(k);
+        fuzz::require(documentBytes(lineIndex.entries[k - 1] + 2, length).size() == static_cast<size_t>(length),
+                      "every line reads whole");
     }
 }
 

@@ -1,12 +1,15 @@
-// The option words of the command line on any command tail, after those of the option slot:
-// every word rule, the start line's number, the help words and the second file name that end
-// the run with the usage text. A run that goes on leaves settings the viewer can use.
+// The option words of the command line, after those of the option slot: every word rule, the
+// start line's number, the help words and the second file name that end the run with the
+// usage text. The first byte of the input picks how they come: an even one, as the command
+// tail a bound copy reads; an odd one, as the plain program's arguments, one per NUL-separated
+// piece of the rest. A run that goes on leaves settings the viewer can use.
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "document/lines.h"
 #include "fuzz_support.h"
@@ -57,7 +60,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = (setUp(), true);
     (void)ready;
     const std::set<int> descriptors = fuzz::openDescriptors();
-    dosMapping.args = fuzz::textOf(data, size);
+    std::string_view rest(reinterpret_cast<const char*>(data), size);
+    const bool asArguments = fuzz::takeByte(rest) % 2 == 1;
+    dosMapping.args.clear();
+    dosMapping.arguments.clear();
+    if (asArguments) {
+        while (!rest.empty()) dosMapping.arguments.push_back(fuzz::takeField(rest, '\0'));
+        for (const std::string& argument : dosMapping.arguments)
+            dosMapping.args += (dosMapping.args.empty() ? "" : " ") + argument;
+    } else {
+        dosMapping.args = std::string(rest);
+    }
     SETEXIT(0);
     try {
         LOADOPTS();

@@ -98,7 +98,8 @@ public:
     // the program has read what it was sent, the mark lets waitInputTaken() read output until
     // the program has read every byte sent since and sleeps in poll() for more: it has acted
     // on them. The system says so: the bytes the program read (/proc/PID/io), none waiting in
-    // the pseudo-terminal, the call the program sleeps in (/proc/PID/syscall).
+    // the pseudo-terminal, the call the program sleeps in (/proc/PID/syscall). A lone ESC at
+    // the end is still waiting then for the decision whether more comes.
     InputMark inputMark() const;
     bool waitInputTaken(const InputMark& mark, int timeoutMs = 5000);
 

@@ -1,13 +1,16 @@
 # The two commands of the README: `make demo` and `make test`.
 # Both first install the Debian packages the build needs when they are missing.
+# `make fuzz` runs every fuzz target for FUZZ_SECONDS, FUZZ_JOBS of them at a time.
 
 PACKAGES := g++ cmake ninja-build pkg-config make libncurses-dev libgtest-dev libgmock-dev libvterm-dev \
             libbenchmark-dev clang libclang-rt-14-dev dpkg-dev libunistring-dev clang-tidy-14 less most
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= $(JOBS)
 # Where `make install` puts bin/, share/man/ and share/doc/; DESTDIR stages it elsewhere.
 PREFIX ?= /usr/local
 
-.PHONY: all setup configure build programs test tidy demo install deb bench clean
+.PHONY: all setup configure build programs test tidy demo install deb bench fuzz fuzz-build clean
 
 all: build
 
@@ -29,11 +32,22 @@ configure: setup
 build: configure
 	cmake --build --preset default -j $(JOBS)
 
-test: build tidy
+# Every test, then again under the sanitizers, then each fuzz target for a few seconds, so
+# that they keep building and running.
+test: build tidy fuzz-build
 	ctest --preset default -j $(JOBS)
 	cmake --preset sanitize >/dev/null
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
+	ctest --preset fuzz -j $(JOBS)
+
+# The fuzz targets (fuzz/), a clang build of their own.
+fuzz-build: setup
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
+
+fuzz: fuzz-build
+	FUZZ_JOBS=$(FUZZ_JOBS) bash fuzz/run.sh build-fuzz/fuzz $(FUZZ_SECONDS)
 
 # The bugprone and performance checks of .clang-tidy over src/ and tools/; any finding fails.
 # The log, without its colours and its per-file chatter, is shown only when it holds a finding.
@@ -71,4 +85,4 @@ bench: build
 	cmake --build --preset default --target bench
 
 clean:
-	rm -rf build build-sanitize build-deb ZELODOC
+	rm -rf build build-sanitize build-fuzz build-deb ZELODOC

@@ -4,6 +4,8 @@
 
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/screen.h"
+#include "platform/terminal.h"
 #include "shared/viewstate.h"
 
 namespace zelo {
@@ -12,9 +14,12 @@ namespace {
 
 constexpr double NoPracticalLimit = 6000;   // seconds, for a wait of 0 tenths
 
+// What has arrived so far is read without a wait, which would show the screen: the screen
+// appears only once the wait has begun, so a key typed when it shows is answered, never
+// thrown away as one typed before.
 void discardWaitingKeys() {
-    while (!GETKEY().empty()) {
-    }
+    terminalPoll(0);
+    screen.pendingKeys.clear();
 }
 
 double limitSeconds(int16_t tenths) {

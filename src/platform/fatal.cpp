@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "platform/devices.h"
@@ -50,9 +51,20 @@ void keepReportInSight() {
         SETCURS(std::max<int16_t>(1, static_cast<int16_t>(lastShown - 2)), 1);
 }
 
+// In a fuzz build the end of the run goes back to the fuzz target (fatal.h).
+void endOfFuzzRun(int code, const std::string& message) {
+#ifdef ZELO_FUZZ
+    throw RunEnded{code, message};
+#else
+    (void)code;
+    (void)message;
+#endif
+}
+
 }  // namespace
 
 [[noreturn]] void FATALERR(const std::string& message) {
+    endOfFuzzRun(255, message);
     // A failure while the report itself is written must not start a second report: the
     // terminal is put back and the first message goes to standard error; a failure in that
     // too just ends the program.
@@ -88,10 +100,16 @@ void keepReportInSight() {
 }
 
 [[noreturn]] void endWithError(const std::string& message) {
+    endOfFuzzRun(1, message);
     std::fflush(nullptr);
     terminalRestore();
     writeReport(message + "\n");
     _exit(1);
+}
+
+[[noreturn]] void endRun(int code) {
+    endOfFuzzRun(code, std::string());
+    std::exit(code);
 }
 
 }  // namespace zelo

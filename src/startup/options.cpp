@@ -3,11 +3,10 @@
 // option overwrites its setting, so the command tail overrides the option slot.
 #include "startup/options.h"
 
-#include <cstdlib>
-
 #include "document/boundcopy.h"
 #include "document/lines.h"
 #include "platform/dos.h"
+#include "platform/fatal.h"
 #include "platform/files.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
@@ -69,7 +68,7 @@ void writeShortForm() {
     writeUsage();
     terminalPresent();
     terminalRestore();
-    std::exit(exitCode());
+    endRun(exitCode());
 }
 
 void setOptionDefaults() {

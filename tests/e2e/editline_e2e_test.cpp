@@ -44,8 +44,8 @@ protected:
         auto t = std::make_unique<Term>(e2e::TermOptions{
             .program = (dir / "EDITOR").string(), .env = env, .rows = 25, .cols = 80,
             .cwd = dir.string()});
+        // The status row is the first screen's last row.
         EXPECT_TRUE(t->waitFor("Line     1:")) << t->screenText();
-        t->settle();
         return t;
     }
 
@@ -78,6 +78,11 @@ int cursorCell(const Term& t) {
         found = col;
     }
     return found;
+}
+
+// Waits until the field shows `text` and the block cursor is on column `cursor`.
+bool showsField(Term& t, const std::string& text, int cursor) {
+    return t.waitFor([&] { return trimmed(t.row(FieldRow)) == "Goto which line? " + text && cursorCell(t) == cursor; });
 }
 
 void EditLineE2e::openField(Term& t) {
@@ -119,19 +124,20 @@ TEST_F(EditLineE2e, BlockCursorFollowsTheKeys) {
     auto t = start({"TERM=xterm", "ZELO_MOUSE=off"});
     openField(*t);
     t->send("123");
-    t->settle();
+    EXPECT_TRUE(showsField(*t, "123", FieldColumn + 3)) << t->screenText();
     EXPECT_EQ(cursorCell(*t), FieldColumn + 3);
     EXPECT_EQ(trimmed(t->row(FieldRow)), "Goto which line? 123");
     t->send(key::left);
-    t->settle();
+    EXPECT_TRUE(showsField(*t, "123", FieldColumn + 2)) << t->screenText();
     EXPECT_EQ(cursorCell(*t), FieldColumn + 2) << "only the new cursor cell is swapped";
     EXPECT_EQ(t->cell(FieldRow, FieldColumn + 2).text, "3");
     t->send("45");
-    t->settle();
+    EXPECT_TRUE(showsField(*t, "1245", FieldColumn + 4)) << t->screenText();
     EXPECT_EQ(cursorCell(*t), FieldColumn + 4) << "the last cell keeps the cursor";
     EXPECT_EQ(trimmed(t->row(FieldRow)), "Goto which line? 1245");
+    e2e::InputMark mark = t->inputMark();
     t->send(key::right);
-    t->settle();
+    EXPECT_TRUE(t->waitInputTaken(mark)) << t->screenText();
     EXPECT_EQ(cursorCell(*t), FieldColumn + 4) << "Right on the last cell does nothing";
     for (int col = 1; col <= 80; ++col) {
         if (col == FieldColumn + 4) continue;
@@ -147,7 +153,7 @@ TEST_F(EditLineE2e, PointerHeldInTheFieldMovesTheCursorAndAClickAccepts) {
     auto t = start({"TERM=xterm"});
     openField(*t);
     t->send("250");
-    t->settle();
+    EXPECT_TRUE(showsField(*t, "250", FieldColumn + 3)) << t->screenText();
     EXPECT_EQ(cursorCell(*t), FieldColumn + 3);
 
     struct Move {
@@ -164,13 +170,13 @@ TEST_F(EditLineE2e, PointerHeldInTheFieldMovesTheCursorAndAClickAccepts) {
     for (const Move& m : moves) {
         SCOPED_TRACE(m.what);
         ASSERT_TRUE(t->mouseMove(m.row, m.col));
-        t->settle();
+        EXPECT_TRUE(showsField(*t, "250", m.cursor)) << t->screenText();
         EXPECT_EQ(cursorCell(*t), m.cursor);
     }
     ASSERT_TRUE(t->mouseMove(FieldRow, 19));
-    t->settle();
+    EXPECT_TRUE(showsField(*t, "250", 19)) << t->screenText();
     t->send("9");   // typed where the pointer put the cursor
-    t->settle();
+    EXPECT_TRUE(t->waitFor([&] { return trimmed(t->row(FieldRow)) == "Goto which line? 290"; })) << t->screenText();
     EXPECT_EQ(trimmed(t->row(FieldRow)), "Goto which line? 290");
     ASSERT_TRUE(t->click(3, 50, 3));   // either button accepts; the pointer stays in the field
     EXPECT_TRUE(showsTop(*t, 290)) << t->screenText();

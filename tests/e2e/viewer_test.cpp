@@ -106,29 +106,25 @@ protected:
         return t;
     }
 
-    // Sends the keys and waits until the screen has taken them in.
-    void press(Term& t, std::string_view keys) {
-        t.send(keys);
-        t.settle();
-    }
-
     // Sends the keys, or clicks, and waits until the status row shows the view at top and left.
     // The presenter writes a whole screen in one go, top row first, so the status row comes
     // last. When the row showed that view already (keys that must leave it where it is), the
-    // wait is for the program to go quiet instead, so that a wrong move would still show.
+    // wait is for the program to have taken them in, so that a wrong move would show.
     void pressFor(Term& t, std::string_view keys, int top, int left = 1, int modelRows = 25) {
         bool already = t.row(modelRows) == statusFor(top, left);
+        e2e::InputMark mark = t.inputMark();
         t.send(keys);
-        awaitView(t, top, left, modelRows, already);
+        awaitView(t, mark, top, left, modelRows, already);
     }
     void clickFor(Term& t, int row, int col, int top, int left = 1) {
         bool already = t.row(25) == statusFor(top, left);
+        e2e::InputMark mark = t.inputMark();
         ASSERT_TRUE(t.click(row, col));
-        awaitView(t, top, left, 25, already);
+        awaitView(t, mark, top, left, 25, already);
     }
-    void awaitView(Term& t, int top, int left, int modelRows, bool already) {
+    void awaitView(Term& t, const e2e::InputMark& mark, int top, int left, int modelRows, bool already) {
         if (already) {
-            t.settle();
+            ASSERT_TRUE(t.waitInputTaken(mark)) << t.screenText();
             return;
         }
         ASSERT_TRUE(t.waitFor([&] { return t.row(modelRows) == statusFor(top, left); })) << t.screenText();
@@ -155,6 +151,15 @@ protected:
     std::vector<std::string> lines;
     int widest = 0;
 };
+
+// The last row whose text holds `text` (or is it, trimmed, when `whole`); 0 when none does.
+int rowShowing(const Term& t, const std::string& text, bool whole = false) {
+    for (int row = t.rows(); row >= 1; --row) {
+        std::string shown = trimmed(t.row(row));
+        if (whole ? shown == text : shown.find(text) != std::string::npos) return row;
+    }
+    return 0;
+}
 
 // The rows whose first cell is in the mark colours.
 std::vector<int> markedRows(const Term& t) {
@@ -248,7 +253,7 @@ TEST_F(Viewer, SidewaysOnAWidestLineOf130) {
 TEST_F(Viewer, SidewaysOnLinesThatFitTheScreen) {
     auto t = start({digitsLine(80), "short"});
     for (std::string_view keys : {key::right, key::tab, key::ctrlRight}) {
-        press(*t, keys);
+        pressFor(*t, keys, 1, 1);
         expectScreen(*t, 1, 1);
     }
     t->send(key::esc);
@@ -263,22 +268,26 @@ TEST_F(Viewer, MarksAndTheirColours) {
         const char* what;
         std::string keys;
         std::vector<int> marked;
+        int top;
     };
     const Step steps[] = {
-        {"Alt-M marks the top line", key::alt('m'), {2}},
-        {"Alt-B extends it to the bottom line", key::alt('b'), rowRange(2, 24)},
-        {"Alt-U unmarks", key::alt('u'), {}},
-        {"Alt-B alone marks the bottom line only", std::string(key::pgDn) + key::alt('b'), {24}},
-        {"Alt-M on the same screen", key::alt('m'), rowRange(2, 24)},
-        {"a mark that starts above the screen", std::string(key::pgDn), rowRange(2, 4)},
-        {"Alt-U then Alt-B starts a new mark", key::alt('u') + key::alt('b'), {24}},
+        {"Alt-M marks the top line", key::alt('m'), {2}, 1},
+        {"Alt-B extends it to the bottom line", key::alt('b'), rowRange(2, 24), 1},
+        {"Alt-U unmarks", key::alt('u'), {}, 1},
+        {"Alt-B alone marks the bottom line only", std::string(key::pgDn) + key::alt('b'), {24}, 21},
+        {"Alt-M on the same screen", key::alt('m'), rowRange(2, 24), 21},
+        {"a mark that starts above the screen", std::string(key::pgDn), rowRange(2, 4), 41},
+        {"Alt-U then Alt-B starts a new mark", key::alt('u') + key::alt('b'), {24}, 41},
         {"Alt-M on a screen beyond the mark swaps the ends",
-         std::string(key::pgDn) + std::string(key::pgDn) + key::alt('m'), {2}},
-        {"the swapped mark runs from line 63 to 81", std::string(key::pgUp), rowRange(4, 22)},
+         std::string(key::pgDn) + std::string(key::pgDn) + key::alt('m'), {2}, 81},
+        {"the swapped mark runs from line 63 to 81", std::string(key::pgUp), rowRange(4, 22), 61},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        press(*t, step.keys);
+        t->send(step.keys);
+        // The marks are drawn row by row from the top and the status row last.
+        ASSERT_TRUE(t->waitFor([&] { return markedRows(*t) == step.marked && t->row(25) == statusFor(step.top, 1); }))
+            << t->screenText();
         EXPECT_EQ(markedRows(*t), step.marked) << t->screenText();
     }
     expectScreen(*t, 61);
@@ -292,17 +301,20 @@ TEST_F(Viewer, MarksAndTheirColours) {
 
 TEST_F(Viewer, RulerAtColumnOneAndNinetyOne) {
     auto t = start({digitsLine(200), "short"});
-    press(*t, key::alt('r'));
-    EXPECT_EQ(t->row(1),
-              ruler("----+---1.0---+---2.0---+---3.0---+---4.0---+---5.0---+---6.0---+---7.0---+---8."));
+    const std::string firstRuler =
+        ruler("----+---1.0---+---2.0---+---3.0---+---4.0---+---5.0---+---6.0---+---7.0---+---8.");
+    t->send(key::alt('r'));
+    ASSERT_TRUE(t->waitFor([&] { return t->row(1) == firstRuler; })) << t->screenText();
+    EXPECT_EQ(t->row(1), firstRuler);
     expectRowColours(*t, 1, BarColours);
     for (int i = 0; i < 11; ++i) t->send(key::tab);
     t->send(key::right);
-    press(*t, key::right);
+    pressFor(*t, key::right, 1, 91);
     EXPECT_EQ(t->row(1),
               ruler("----+--10.0---+--11.0---+--12.0---+--13.0---+--14.0---+--15.0---+--16.0---+--17."));
     expectScreen(*t, 1, 91);
-    press(*t, key::alt('r'));
+    t->send(key::alt('r'));
+    ASSERT_TRUE(t->waitFor([&] { return t->row(1) == PlainHelp; })) << t->screenText();
     EXPECT_EQ(t->row(1), PlainHelp);
     t->send(key::esc);
     EXPECT_EQ(t->waitExit().describe(), "exit 0");
@@ -312,12 +324,16 @@ TEST_F(Viewer, RulerAtColumnOneAndNinetyOne) {
 // ruler is off again.
 TEST_F(Viewer, RightClickWithTheRulerOnActsWhenTheRulerGoesOff) {
     auto t = start(numberedLines(30), {}, WithMouse);
-    press(*t, key::alt('r'));
+    const std::string helpLine = t->row(1);
+    t->send(key::alt('r'));
+    ASSERT_TRUE(t->waitFor([&] { return t->row(1) != helpLine; })) << t->screenText();
+    e2e::InputMark mark = t->inputMark();
     ASSERT_TRUE(t->click(10, 10, 3));
-    t->settle();
+    ASSERT_TRUE(t->waitInputTaken(mark)) << t->screenText();
     EXPECT_TRUE(t->running());
+    mark = t->inputMark();
     EXPECT_TRUE(t->click(1, 56));   // [PgDn] is not there while the ruler is
-    t->settle();
+    ASSERT_TRUE(t->waitInputTaken(mark)) << t->screenText();
     expectScreen(*t, 1);
     t->send(key::alt('r'));
     EXPECT_EQ(t->waitExit().describe(), "exit 0");
@@ -339,7 +355,17 @@ TEST_F(Viewer, ScreenSizeSwitch) {
         pressFor(*t, key::pgDn, 1 + textRows, 1, c.modelRows);
         expectScreen(*t, 1 + textRows, 1, c.modelRows);
 
-        press(*t, key::alt('e'));
+        if (c.modelRows == 25) {
+            pressFor(*t, key::alt('e'), 1 + textRows);
+        } else {
+            // Back on 25 rows the status row is row 25 again, and the rows below are emptied.
+            t->send(key::alt('e'));
+            ASSERT_TRUE(t->waitFor([&] {
+                for (int row = 26; row <= c.terminalRows; ++row)
+                    if (!trimmed(t->row(row)).empty()) return false;
+                return t->row(25) == statusFor(1 + textRows, 1);
+            })) << t->screenText();
+        }
         expectScreen(*t, 1 + textRows, 1, 25);
         for (int row = 26; row <= c.terminalRows; ++row)
             EXPECT_EQ(trimmed(t->row(row)), "") << "row " << row;
@@ -461,6 +487,22 @@ std::vector<std::string> infoScreen(const std::string& credit, const std::string
     return rows;
 }
 
+// Whether every row shows its text: the screen is drawn from the top, and the rows below the
+// last one are emptied.
+bool showsRows(const Term& t, const std::vector<std::string>& rows, int modelRows = 25) {
+    for (int row = 1; row <= modelRows; ++row) {
+        std::string expected = row <= static_cast<int>(rows.size()) ? rows[row - 1] : "";
+        if (trimmed(t.row(row)) != expected) return false;
+    }
+    return true;
+}
+
+bool cursorAt(const Term& t, int row, int col) {
+    int r = 0, c = 0;
+    t.cursor(r, c);
+    return r == row && c == col;
+}
+
 void expectInfoScreen(const Term& t, const std::vector<std::string>& rows, int modelRows = 25) {
     for (int row = 1; row <= modelRows; ++row) {
         std::string expected = row <= static_cast<int>(rows.size()) ? rows[row - 1] : "";
@@ -471,34 +513,40 @@ void expectInfoScreen(const Term& t, const std::vector<std::string>& rows, int m
 
 TEST_F(Viewer, InformationScreenCellForCell) {
     auto t = start(numberedLines(100));
+    const std::vector<std::string> unmarked = infoScreen("Text viewer written by Dorrow,  Quillon Software.",
+                                                         "No lines are marked at this point.",
+                                                         {"No search word in the queue."});
     t->send(key::F(1));
-    ASSERT_TRUE(t->waitFor("Press a key to return to document")) << t->screenText();
-    t->settle();
-    expectInfoScreen(*t, infoScreen("Text viewer written by Dorrow,  Quillon Software.",
-                                    "No lines are marked at this point.",
-                                    {"No search word in the queue."}));
+    const int promptRow = static_cast<int>(InfoKeyLines.size()) + 5;
+    ASSERT_TRUE(t->waitFor([&] { return showsRows(*t, unmarked) && cursorAt(*t, promptRow, 34); })) << t->screenText();
+    expectInfoScreen(*t, unmarked);
     int row = 0, col = 0;
     t->cursor(row, col);
     EXPECT_EQ(row, static_cast<int>(InfoKeyLines.size()) + 5);   // after "Press a key ..."
     EXPECT_EQ(col, 34);
 
-    press(*t, "x");   // the key that ends the screen does nothing else
+    pressFor(*t, "x", 1);   // the key that ends the screen does nothing else
     expectScreen(*t, 1);
     EXPECT_EQ(t->bellCount(), 0);
 
     // A mark of one line, and a search that found its text.
-    press(*t, key::alt('m'));
-    press(*t, "/");
+    t->send(key::alt('m'));
+    ASSERT_TRUE(t->waitFor([&] { return markedRows(*t) == std::vector<int>{2}; })) << t->screenText();
+    t->send("/");
+    const std::string question = "Search for what character string? ";
+    ASSERT_TRUE(t->waitFor([&] {
+        return t->row(25).rfind(question, 0) == 0 && coloursOf(*t, 25, static_cast<int>(question.size()) + 1) == CursorColours;
+    })) << t->screenText();
     pressFor(*t, "line 5\r", 5);
     expectScreen(*t, 5);
+    const std::vector<std::string> found = infoScreen(
+        "Text viewer written by Dorrow,  Quillon Software.", "Current line range marked:          1 to     1",
+        {"Last search text was \"LINE 5\", found at line 5",
+         "  Pressing F3 will search for next occurrence of it, F9 for prior."});
     t->send(key::F(1));
-    ASSERT_TRUE(t->waitFor("Press a key to return to document")) << t->screenText();
-    t->settle();
-    expectInfoScreen(*t, infoScreen("Text viewer written by Dorrow,  Quillon Software.",
-                                    "Current line range marked:          1 to     1",
-                                    {"Last search text was \"LINE 5\", found at line 5",
-                                     "  Pressing F3 will search for next occurrence of it, F9 for prior."}));
-    press(*t, key::F(3));   // ends the screen only: no search runs
+    ASSERT_TRUE(t->waitFor([&] { return showsRows(*t, found); })) << t->screenText();
+    expectInfoScreen(*t, found);
+    pressFor(*t, key::F(3), 5);   // ends the screen only: no search runs
     expectScreen(*t, 5);
     t->send(key::esc);
     EXPECT_EQ(t->waitExit().describe(), "exit 0");
@@ -506,15 +554,14 @@ TEST_F(Viewer, InformationScreenCellForCell) {
 
 TEST_F(Viewer, InformationScreenOnFiftyRowsHasNoLogoInItsCreditLine) {
     auto t = start(numberedLines(100), {}, NoMouse, 50);
-    press(*t, key::alt('e'));
+    pressFor(*t, key::alt('e'), 1, 1, 50);
+    const std::vector<std::string> rows = infoScreen("Text viewer written by Dorrow, Quillon Software.",
+                                                     "No lines are marked at this point.",
+                                                     {"No search word in the queue."});
     t->send(key::F(1));
-    ASSERT_TRUE(t->waitFor("Press a key to return to document")) << t->screenText();
-    t->settle();
-    expectInfoScreen(*t, infoScreen("Text viewer written by Dorrow, Quillon Software.",
-                                    "No lines are marked at this point.",
-                                    {"No search word in the queue."}),
-                     50);
-    press(*t, " ");
+    ASSERT_TRUE(t->waitFor([&] { return showsRows(*t, rows, 50); })) << t->screenText();
+    expectInfoScreen(*t, rows, 50);
+    pressFor(*t, " ", 1, 1, 50);
     expectScreen(*t, 1, 1, 50);
     t->send(key::esc);
     EXPECT_EQ(t->waitExit().describe(), "exit 0");
@@ -524,12 +571,12 @@ TEST_F(Viewer, InformationScreenOnFiftyRowsHasNoLogoInItsCreditLine) {
 TEST_F(Viewer, InformationScreenThrowsAwayKeysTypedAheadAndEndsOnAClick) {
     auto t = start(numberedLines(100), {}, WithMouse);
     t->send(key::F(1) + std::string(key::down) + std::string(key::down));
-    ASSERT_TRUE(t->waitFor("Press a key to return to document")) << t->screenText();
-    t->settle();
-    EXPECT_EQ(trimmed(t->row(static_cast<int>(InfoKeyLines.size()) + 5)),
-              "Press a key to return to document");
+    const int promptRow = static_cast<int>(InfoKeyLines.size()) + 5;
+    ASSERT_TRUE(t->waitFor([&] { return trimmed(t->row(promptRow)) == "Press a key to return to document"; }))
+        << t->screenText();
+    EXPECT_EQ(trimmed(t->row(promptRow)), "Press a key to return to document");
     ASSERT_TRUE(t->click(12, 40, 3));
-    t->settle();
+    ASSERT_TRUE(t->waitFor([&] { return t->row(25) == statusFor(1, 1); })) << t->screenText();
     expectScreen(*t, 1);
     EXPECT_TRUE(t->running()) << "the right click ended the screen, not the program";
     t->send(key::esc);
@@ -560,7 +607,16 @@ TEST_F(Viewer, HelpLineButtons) {
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        clickFor(*t, step.row, step.col, step.top, step.left);
+        auto shown = [&] { return t->row(25) == statusFor(step.top, step.left) && markedRows(*t) == step.marked; };
+        bool already = shown();
+        e2e::InputMark mark = t->inputMark();
+        ASSERT_TRUE(t->click(step.row, step.col));
+        // A click that only marks is waited for by its marks; one that changes nothing, until
+        // the program has taken it in.
+        if (already)
+            ASSERT_TRUE(t->waitInputTaken(mark)) << t->screenText();
+        else
+            ASSERT_TRUE(t->waitFor(shown)) << t->screenText();
         expectScreen(*t, step.top, step.left);
         EXPECT_EQ(markedRows(*t), step.marked);
     }
@@ -584,8 +640,7 @@ TEST_F(Viewer, HelpLineButtons) {
 
     ASSERT_TRUE(t->click(1, 4));   // [F1=Help]
     ASSERT_TRUE(t->waitFor("Press a key to return to document")) << t->screenText();
-    ASSERT_TRUE(t->click(1, 16));   // ends the screen only
-    t->settle();
+    clickFor(*t, 1, 16, 30);   // ends the screen only
     expectScreen(*t, 30);
 
     ASSERT_TRUE(t->click(1, 14));   // [Esc]
@@ -602,20 +657,28 @@ TEST_F(Viewer, RightClickAnywhereLeaves) {
 TEST_F(Viewer, DosShellRunsACommandAndComesBack) {
     auto t = start(numberedLines(30));
     t->send(key::alt('j'));
-    ASSERT_TRUE(t->waitFor("Type EXIT to return to ZELO")) << t->screenText();
-    t->settle();
+    // The shell reads its command once it has written its prompt below the message: keys sent
+    // while the terminal was still raw would reach it without their line end.
+    ASSERT_TRUE(t->waitFor([&] {
+        int message = rowShowing(*t, "Type EXIT to return to ZELO");
+        for (int row = message + 1; message > 0 && row <= t->rows(); ++row)
+            if (!trimmed(t->row(row)).empty()) return true;
+        return false;
+    })) << t->screenText();
     // The shell starts on a fresh line below the screen: what it writes scrolls the terminal
     // and leaves the line that says how to come back in sight above it.
     t->send("echo shell-was-here\r");
-    ASSERT_TRUE(t->waitFor("shell-was-here")) << t->screenText();
-    t->settle();
+    // The command's output is a line of its own; the next prompt follows it.
+    ASSERT_TRUE(t->waitFor([&] {
+        int output = rowShowing(*t, "shell-was-here", true);
+        return output > 0 && output < t->rows() && !trimmed(t->row(output + 1)).empty();
+    })) << t->screenText();
     const std::string shown = t->screenText();
     size_t message = shown.find("Type EXIT to return to ZELO");
     EXPECT_NE(message, std::string::npos) << "the shell wrote over the message\n" << shown;
     EXPECT_LT(message, shown.find("shell-was-here")) << shown;
     t->send("echo ran > marker; exit\r");
     ASSERT_TRUE(t->waitFor([&] { return t->row(25) == statusLine(1, 30, 1, 7); })) << t->screenText();
-    t->settle();
     expectScreen(*t, 1);
     EXPECT_EQ(readFile(dir / "marker"), "ran\n");
     t->send(key::esc);
@@ -628,10 +691,15 @@ TEST_F(Viewer, DosShellRunsComspec) {
     std::ofstream(script) << "#!/bin/sh\necho \"$@\" > comspec-ran\n";
     fs::permissions(script, fs::perms::owner_all);
     auto t = start(numberedLines(30), {}, {"TERM=xterm", "ZELO_MOUSE=off", "COMSPEC=" + script.string()});
-    press(*t, key::down);
-    press(*t, key::alt('g'));
-    ASSERT_TRUE(t->waitFor([&] { return fs::exists(dir / "comspec-ran"); })) << t->screenText();
-    t->settle();
+    pressFor(*t, key::down, 2);
+    size_t before = t->mark();
+    t->send(key::alt('g'));
+    // The message went out before the shell ran and scrolled the status row away: once it has
+    // come and the status row is back, the screen is drawn again.
+    ASSERT_TRUE(t->waitFor([&] {
+        return t->outputSince(before).find("Type EXIT to return to ZELO") != std::string::npos &&
+               fs::exists(dir / "comspec-ran") && t->row(25) == statusFor(2, 1);
+    })) << t->screenText();
     expectScreen(*t, 2);
     EXPECT_EQ(readFile(dir / "comspec-ran"), "\n") << "run without a command";
     t->send(key::esc);
@@ -640,8 +708,9 @@ TEST_F(Viewer, DosShellRunsComspec) {
 
 TEST_F(Viewer, DosShellRefusedUnderNoDos) {
     auto t = start(numberedLines(30), {"/-DOS"});
-    press(*t, key::alt('j'));
-    press(*t, key::alt('g'));
+    e2e::InputMark mark = t->inputMark();
+    t->send(key::alt('j') + key::alt('g'));
+    ASSERT_TRUE(t->waitInputTaken(mark)) << t->screenText();
     EXPECT_EQ(t->bellCount(), 2);
     expectScreen(*t, 1);
     EXPECT_EQ(t->screenText().find("Type EXIT"), std::string::npos);
@@ -683,7 +752,8 @@ TEST_F(Viewer, WheelMovesThreeLinesANotch) {
     pressFor(*t, std::string(key::end) + std::string(key::pgDn), 100);
     pressFor(*t, wheel(true), 100);
     pressFor(*t, wheel(false), 97);
-    press(*t, key::alt('r'));
+    t->send(key::alt('r'));
+    ASSERT_TRUE(t->waitFor([&] { return t->row(1) != MouseHelp; })) << t->screenText();
     pressFor(*t, wheel(false), 94);
     EXPECT_EQ(t->bellCount(), 0);
     t->send(key::esc);
@@ -708,9 +778,9 @@ TEST_F(Viewer, WheelInAPromptIsNoClick) {
 
 TEST_F(Viewer, KeysWithoutACommandRingTheBell) {
     auto t = start(numberedLines(30));
-    press(*t, "x");
-    press(*t, key::F(2));
-    press(*t, std::string(key::ctrlPgDn) + std::string(key::ctrlPgUp));   // these do nothing, silently
+    pressFor(*t, "x", 1);
+    pressFor(*t, key::F(2), 1);
+    pressFor(*t, std::string(key::ctrlPgDn) + std::string(key::ctrlPgUp), 1);   // these do nothing, silently
     EXPECT_EQ(t->bellCount(), 2);
     expectScreen(*t, 1);
     t->send(key::esc);
@@ -721,10 +791,11 @@ TEST_F(Viewer, KeysWithoutACommandRingTheBell) {
 TEST_F(Viewer, PageEjectWritesAFormFeedToThePort) {
     std::ofstream(dir / "eject.txt") << "printed before";
     auto t = start(numberedLines(30), {"/Peject.txt"});
+    e2e::InputMark mark = t->inputMark();
     t->send(key::ctrl('f'));
     ASSERT_TRUE(t->waitFor([&] { return readFile(dir / "eject.txt") == "printed before\f\r\n"; }))
         << readFile(dir / "eject.txt");
-    t->settle();
+    ASSERT_TRUE(t->waitInputTaken(mark)) << t->screenText();
     expectScreen(*t, 1);
     fs::remove(dir / "eject.txt");
     t->send(key::ctrl('p'));
@@ -737,9 +808,9 @@ TEST_F(Viewer, PageEjectWritesAFormFeedToThePort) {
 TEST_F(Viewer, DocumentWithoutLinesStaysPut) {
     auto t = start({});
     ASSERT_EQ(trimmed(t->row(25)), trimmed(statusLine(0, 0, 1, 0)));
-    for (std::string_view keys : {key::down, key::end, key::pgDn, key::home, key::pgUp}) press(*t, keys);
-    press(*t, key::alt('b'));
-    press(*t, "G");
+    for (std::string_view keys : {key::down, key::end, key::pgDn, key::home, key::pgUp}) pressFor(*t, keys, 0);
+    pressFor(*t, key::alt('b'), 0);
+    pressFor(*t, "G", 0);
     EXPECT_EQ(trimmed(t->row(25)), trimmed(statusLine(0, 0, 1, 0)));
     for (int row = 2; row <= 24; ++row) EXPECT_EQ(trimmed(t->row(row)), "") << "row " << row;
     EXPECT_EQ(markedRows(*t), std::vector<int>{});

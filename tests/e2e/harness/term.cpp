@@ -7,6 +7,8 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -15,8 +17,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -38,10 +42,50 @@ Clock::time_point after(int ms) { return Clock::now() + std::chrono::millisecond
     throw std::runtime_error(what + ": " + std::strerror(errno));
 }
 
+// The sanitizers' options reach a sanitized child as the test run gave them. Its report would
+// land in the pseudo-terminal, whose screen keeps only the last rows of it: in the sanitizer
+// build it goes to a file of the child's own (PREFIX.PID), which the harness shows with the
+// test's output once the child has ended.
+struct SanitizerLog {
+    const char* variable;
+    const char* prefix;
+};
+constexpr SanitizerLog sanitizerLogs[] = {{"ASAN_OPTIONS", "asan"}, {"UBSAN_OPTIONS", "ubsan"}};
+
+void addSanitizerOptions(std::map<std::string, std::string>& env) {
+    for (const SanitizerLog& log : sanitizerLogs) {
+        const char* given = std::getenv(log.variable);
+        std::string options = given != nullptr ? given : "";
+#ifdef E2E_SANITIZER_REPORTS
+        ::mkdir(E2E_SANITIZER_REPORTS, 0755);   // the sanitizers write into it, they make none
+        options += (options.empty() ? "" : ":") + std::string("log_path=" E2E_SANITIZER_REPORTS "/") + log.prefix;
+#endif
+        if (!options.empty()) env[log.variable] = options;
+    }
+}
+
+void showSanitizerReports(pid_t pid) {
+#ifdef E2E_SANITIZER_REPORTS
+    for (const SanitizerLog& log : sanitizerLogs) {
+        std::string path = std::string(E2E_SANITIZER_REPORTS "/") + log.prefix + "." + std::to_string(pid);
+        std::ifstream report(path);
+        if (!report) continue;
+        std::string text((std::istreambuf_iterator<char>(report)), std::istreambuf_iterator<char>());
+        std::fprintf(stderr, "e2e harness: the sanitizer report of process %d:\n%s\n",
+                     static_cast<int>(pid), text.c_str());
+        report.close();
+        std::remove(path.c_str());   // a later process of the same number is not mistaken for it
+    }
+#else
+    (void)pid;
+#endif
+}
+
 std::vector<std::string> childEnvironment(const std::vector<std::string>& changes) {
     std::map<std::string, std::string> env = {
         {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"PATH", "/usr/local/bin:/usr/bin:/bin"},
         {"HOME", "/tmp"}, {"SHELL", "/bin/sh"}};
+    addSanitizerOptions(env);
     for (const std::string& change : changes) {
         size_t eq = change.find('=');
         if (eq == std::string::npos) env.erase(change);
@@ -190,6 +234,7 @@ void Term::writeToProgram(const char* bytes, size_t len) {
         if (n > 0) {
             bytes += n;
             len -= static_cast<size_t>(n);
+            sent_ += static_cast<size_t>(n);
         } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
             fail("write to the pty");
         } else if (msLeft(deadline) == 0) {
@@ -240,6 +285,10 @@ bool Term::click(int row, int col, int button) {
 int Term::pumpOnce(int waitMs) {
     pollfd p{master_, POLLIN, 0};
     if (poll(&p, 1, waitMs) <= 0) return 0;
+    return readAvailable();
+}
+
+int Term::readAvailable() {
     char buffer[65536];
     int total = 0;
     for (;;) {
@@ -265,6 +314,7 @@ void Term::reap() {
     exit_.ended = true;
     if (WIFEXITED(status)) exit_.code = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) exit_.signal = WTERMSIG(status);
+    showSanitizerReports(pid_);
 }
 
 bool Term::running() {
@@ -308,6 +358,55 @@ bool Term::waitFor(std::string_view text, int timeoutMs) {
         return false;
     };
     return waitFor(shown, timeoutMs);
+}
+
+namespace {
+
+// The bytes a process has read through read() and its relatives, or -1.
+long long bytesReadBy(pid_t pid) {
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    std::string name;
+    long long value = 0;
+    while (io >> name >> value)
+        if (name == "rchar:") return value;
+    return -1;
+}
+
+// Whether the process sleeps in poll() or ppoll(); "running" or another call is no.
+bool sleepsInPoll(pid_t pid) {
+    std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    if (!(call >> number)) return false;
+#ifdef SYS_poll
+    if (number == SYS_poll) return true;
+#endif
+    return number == SYS_ppoll;
+}
+
+}  // namespace
+
+InputMark Term::inputMark() const {
+    long long read = bytesReadBy(pid_);
+    if (read < 0 && ::kill(pid_, 0) == 0) fail("reading /proc/" + std::to_string(pid_) + "/io of the running program");
+    return InputMark{read, sent_};
+}
+
+// The bytes written go to the program through a buffer of the system first, where neither
+// side sees them: only the count of what the program read tells that they have arrived. What
+// the program wrote before it went back to poll() may sit in such a buffer too; a read takes
+// it out, where a poll() may not see it yet.
+bool Term::waitInputTaken(const InputMark& mark, int timeoutMs) {
+    auto taken = [&] {
+        int waiting = 0;
+        if (::ioctl(slave_, FIONREAD, &waiting) != 0 || waiting != 0) return false;
+        long long read = bytesReadBy(pid_);
+        if (read < 0 || mark.programRead < 0) return false;
+        if (read - mark.programRead < static_cast<long long>(sent_ - mark.sent)) return false;
+        return sleepsInPoll(pid_);
+    };
+    if (!waitFor(taken, timeoutMs)) return false;
+    readAvailable();
+    return true;
 }
 
 ExitStatus Term::waitExit(int timeoutMs) {

@@ -11,10 +11,12 @@
 //   EXPECT_EQ(t.waitExit().code, 0);
 //
 // The child gets a clean environment (TERM=xterm-256color, LANG=C.UTF-8, PATH, HOME=/tmp,
-// SHELL=/bin/sh) plus TermOptions::env, and the pty as its controlling terminal, so it can
-// open /dev/tty. Colours come back as the palette index the program chose (0-255), -1 for the
-// terminal's default colour and -2 for a direct RGB colour, and as the RGB they show. Every wait has a timeout, and the
-// destructor kills a child that is still running.
+// SHELL=/bin/sh, the sanitizers' options of the test run) plus TermOptions::env, and the pty
+// as its controlling terminal, so it can open /dev/tty. In the sanitizer build a child's
+// sanitizer report goes to a file, shown on standard error when the child has ended. Colours
+// come back as the palette index the program chose (0-255), -1 for the terminal's default
+// colour and -2 for a direct RGB colour, and as the RGB they show. Every wait has a timeout,
+// and the destructor kills a child that is still running.
 #pragma once
 
 #include <sys/types.h>
@@ -56,6 +58,12 @@ struct CellInfo {
     bool reverse = false;
 };
 
+// What the program has read of its input at one moment (Term::inputMark).
+struct InputMark {
+    long long programRead = 0;        // bytes the program has read through the system, files too
+    size_t sent = 0;                  // bytes written to it
+};
+
 struct ExitStatus {
     bool ended = false;               // false: still running when the wait timed out
     int code = -1;                    // exit code when it exited
@@ -85,6 +93,15 @@ public:
     bool settle(int quietMs = 150, int timeoutMs = 5000);
     bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000);
     bool waitFor(std::string_view text, int timeoutMs = 5000);
+
+    // A step that must change nothing on the screen leaves no screen to wait for. Taken when
+    // the program has read what it was sent, the mark lets waitInputTaken() read output until
+    // the program has read every byte sent since and sleeps in poll() for more: it has acted
+    // on them. The system says so: the bytes the program read (/proc/PID/io), none waiting in
+    // the pseudo-terminal, the call the program sleeps in (/proc/PID/syscall). A lone ESC at
+    // the end is still waiting then for the decision whether more comes.
+    InputMark inputMark() const;
+    bool waitInputTaken(const InputMark& mark, int timeoutMs = 5000);
 
     // The emulator's screen, 1-based.
     int rows() const { return rows_; }
@@ -119,6 +136,7 @@ public:
 
 private:
     int pumpOnce(int waitMs);   // bytes read, 0 when nothing came within waitMs
+    int readAvailable();        // what the program wrote so far, without a wait
     void drain();
     void reap();
     void writeToProgram(const char* bytes, size_t len);
@@ -136,6 +154,7 @@ private:
     VTermState* state_ = nullptr;
     std::string output_;
     size_t answered_ = 0;       // bytes the emulator sent to the program
+    size_t sent_ = 0;           // bytes written to the program, the emulator's included
     bool insideEmulator_ = false;   // in a libvterm call, whose callbacks may write to the program
     bool cursorVisible_ = true;
     bool altScreen_ = false;

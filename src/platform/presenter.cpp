@@ -357,14 +357,52 @@ void drawOutsideFirst(TermPen& pen, const FrontBuffer& front, const Plan& plan,
     drawInColourOrder(pen, front, std::move(rows));
 }
 
+// A row all in one colour that the row beside it does not start in.
+bool isBar(const FrontBuffer& front, int16_t row, int16_t beside) {
+    const ShownCell* want = wantedRow(front, row);
+    int16_t columns = std::min(front.columns, ScreenColumns);
+    bool oneColour = std::all_of(want, want + columns, [&](const ShownCell& cell) { return cell.attr == want[0].attr; });
+    return oneColour && wantedRow(front, beside)[0].attr != want[0].attr;
+}
+
+// A terminal whose scrolling region is not known is given one before anything relies on it.
+// Where regions stay set, that is the one the next scroll most likely wants, so that the
+// scroll needs none: the rows between a bar at the top and one at the bottom, which is where
+// a full-screen reader's text moves. Otherwise the whole terminal.
+void startRegion(TermPen& pen, const FrontBuffer& front) {
+    int16_t last = front.rows;
+    bool bars = keepsRegion() && last >= 4 && isBar(front, 1, 2) && isBar(front, last, static_cast<int16_t>(last - 1));
+    penRegion(pen, bars ? int16_t{2} : int16_t{1}, bars ? static_cast<int16_t>(last - 1) : last);
+}
+
+// The cursor can be saved where the presentation starts and restored at its end, colours and
+// all, in place of a move back: the terminal's cursor is known and already where the model's is.
+bool cursorRestorable(const TermPen& pen, const ScreenModel& model) {
+    return savesCursor() && termCaps.moveInColour && pen.rowKnown && pen.columnKnown && pen.attrKnown && pen.regionKnown &&
+           cursorShownOn(pen, model) && cursorRowOn(pen, model) == pen.row && cursorColumnOf(model) == pen.column;
+}
+
+// What the next presentation pays for the colour a way leaves: the model's cursor stands where
+// a program writes next (the viewer's status line, whose figures change with every move), so
+// a way that leaves the pen in another colour than that cell's costs the next one a colour
+// change there. Counted with the bytes, it decides between ways that differ by less.
+size_t colourLeftCost(const TermPen& pen, const FrontBuffer& front, const ScreenModel& model) {
+    if (!cursorShownOn(pen, model)) return 0;
+    uint16_t attr = wantedRow(front, cursorRowOn(pen, model))[cursorColumnOf(model) - 1].attr;
+    if (pen.attrKnown && pen.attr == attr) return 0;
+    return penCost(attributeBytes(termCaps.palette, termCaps.resetAttributes, pen.attr, pen.attrKnown, attr));
+}
+
 // The plan's bytes, from a pen in the state of `start`; none when the terminal cannot scroll
 // as the plan needs, or once they cost more than `budget`. A terminal of unknown content may
-// also have been left with a scrolling region.
+// also have been left with a scrolling region. With `restore`, the cursor saved first and
+// restored last takes it back to where the model's cursor is.
 std::optional<TermPen> runPlan(const FrontBuffer& front, const Plan& plan, TermPen& start,
-                               bool unknown, const ScreenModel& model, size_t budget) {
+                               bool unknown, const ScreenModel& model, size_t budget, bool restore) {
     TermPen pen = penFork(start);
     std::vector<bool> drawn(static_cast<size_t>(front.rows) + 1, false);
-    if (unknown) penWholeRegion(pen);
+    if (unknown) startRegion(pen, front);
+    if (restore) pen.out += termCaps.saveCursor;
     if (plan.way == Way::Scroll) {
         drawOutsideFirst(pen, front, plan, drawn);
         if (termCaps.backColourErase) penAttr(pen, plan.eraseAttr);
@@ -380,8 +418,17 @@ std::optional<TermPen> runPlan(const FrontBuffer& front, const Plan& plan, TermP
         const ShownCell* before = rowBefore(front, plan, row, blank);
         if (!drawn[row] && !sameRow(before, wantedRow(front, row), front.columns)) rows.push_back({row, before});
     }
-    if (!drawInColourOrder(pen, front, std::move(rows), &model, budget)) return std::nullopt;
-    placeCursor(pen, front, model);
+    if (!drawInColourOrder(pen, front, std::move(rows), restore ? nullptr : &model, budget)) return std::nullopt;
+    if (!restore) {
+        placeCursor(pen, front, model);
+        return pen;
+    }
+    pen.out += termCaps.restoreCursor;
+    pen.row = start.row;
+    pen.column = start.column;
+    pen.rowKnown = pen.columnKnown = true;
+    pen.wrapPending = start.wrapPending;   // kept or not: the next move treats it as kept
+    pen.attr = start.attr;
     return pen;
 }
 
@@ -578,11 +625,20 @@ std::string presentBytes(FrontBuffer& front, const ScreenModel& model, int16_t t
     if (!known) startUnknown(front, termRows, termColumns);
     fillWanted(front, model);
     std::optional<TermPen> best;
+    size_t bestScore = SIZE_MAX;
+    bool restorable = known && cursorRestorable(front.pen, model);
     for (const Plan& plan : plansFor(front, model, known)) {
-        size_t budget = best ? penCost(best->out) : SIZE_MAX;
-        if (best && leastBytes(front, plan) >= budget) continue;
-        std::optional<TermPen> pen = runPlan(front, plan, front.pen, !known, model, budget);
-        if (pen && (!best || penCost(pen->out) < penCost(best->out))) best = std::move(pen);
+        for (bool restore : {false, true}) {
+            if (restore && !restorable) continue;
+            if (best && leastBytes(front, plan) >= bestScore) continue;
+            std::optional<TermPen> pen = runPlan(front, plan, front.pen, !known, model, bestScore, restore);
+            if (!pen) continue;
+            size_t score = penCost(pen->out) + colourLeftCost(*pen, front, model);
+            if (score < bestScore) {
+                best = std::move(pen);
+                bestScore = score;
+            }
+        }
     }
     std::string out = std::move(best->out);
     best->out.clear();

@@ -74,8 +74,9 @@ struct TtyState {
     int fd = -1;
     termios saved {};
     volatile sig_atomic_t raw = 0;  // our modes are in force; the crash handler reads it
-    std::string leaveBytes;         // mouse reporting off, attributes reset, cursor shown,
-                                    // keypad off: prepared at start, for the crash handler
+    std::string leaveBytes;         // the whole scrolling region, mouse reporting off,
+                                    // attributes reset, cursor shown, keypad off: prepared
+                                    // with the size, for the crash handler
     struct sigaction savedActions[NSIG] {};   // what each handled signal did before
     bool suspended = false;         // the DOS shell has the terminal
     bool mouseBeforeShell = false;
@@ -217,6 +218,7 @@ constexpr NamedString terminfoStrings[] = {
     {"indn", &TerminalCaps::scrollForwardBy, false}, {"rin", &TerminalCaps::scrollReverseBy, false},
     {"il1", &TerminalCaps::insertLine, false},       {"il", &TerminalCaps::insertLines, false},
     {"dl1", &TerminalCaps::deleteLine, false},       {"dl", &TerminalCaps::deleteLines, false},
+    {"sc", &TerminalCaps::saveCursor, false},        {"rc", &TerminalCaps::restoreCursor, false},
 };
 
 // The terminal line's output processing, which CR and LF pass through on their way.
@@ -262,11 +264,14 @@ int16_t sideOf(int measured, const char* capability, int16_t fallback) {
     return static_cast<int16_t>(std::min(measured, MaxTerminalSide));
 }
 
+// The leaving bytes give the terminal its whole scrolling region back, which depends on its size.
 void measureTerminal() {
     winsize size {};
     bool known = ::ioctl(tty.fd, TIOCGWINSZ, &size) == 0;
     terminal.termRows = sideOf(known ? size.ws_row : 0, "lines", 25);
     terminal.termColumns = sideOf(known ? size.ws_col : 0, "cols", 80);
+    tty.leaveBytes = regionBackBytes(terminal.termRows) + std::string(MouseOff) +
+                     termCaps.resetAttributes + termCaps.showCursor + termCaps.keypadOff;
 }
 
 void onSignal(int number) {
@@ -517,8 +522,6 @@ void platformStart(int argc, char** argv) {
         terminal.plainOutput = true;
         return;
     }
-    tty.leaveBytes = std::string(MouseOff) + termCaps.resetAttributes + termCaps.showCursor +
-                     termCaps.keypadOff;
     measureTerminal();
     if (!installSignals() || !enterRawMode()) {
         terminalRestore();
@@ -625,7 +628,7 @@ void terminalRestore() {
 void terminalSuspend() {
     if (!terminal.active) return;
     terminalPresent();
-    writeTerminal(cursorBytes(terminal.termRows, 1) + "\r\n");
+    writeTerminal(regionBackBytes(terminal.termRows) + cursorBytes(terminal.termRows, 1) + "\r\n");
     tty.mouseBeforeShell = mouse.reporting;
     leaveRawMode(TCSADRAIN);
     tty.suspended = true;

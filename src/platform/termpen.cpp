@@ -157,6 +157,15 @@ struct Vertical {
     Column after;
 };
 
+// A relative move from the pen's row to `row` that a margin of the scrolling region stops, or
+// for a line feed turns into a scroll: downwards past the bottom margin from a row not below
+// it, upwards past the top margin from a row not above it. With the region unknown, any.
+bool crossesMargin(const TermPen& pen, int16_t row) {
+    if (!pen.regionKnown) return true;
+    if (row > pen.row) return pen.row <= pen.regionBottom && row > pen.regionBottom;
+    return pen.row >= pen.regionTop && row < pen.regionTop;
+}
+
 // The ways from the pen's row to `row`, each with what it leaves of the column; `count` of
 // them in `ways`. A column waiting to wrap counts as unknown, and a LF is sent then only where
 // the line puts a CR before it, which ends the wait.
@@ -167,6 +176,7 @@ int verticalWays(const TermPen& pen, int16_t row, Vertical ways[6]) {
     if (!pen.rowKnown) return count;
     int distance = row - pen.row;
     if (distance == 0) ways[count++] = {{}, same};
+    if (crossesMargin(pen, row)) return count;
     bool lineFeeds = termCaps.plainLineControls && (!pen.wrapPending || termCaps.newlineReturns);
     if (distance > 0 && distance <= MaxRepeats && lineFeeds)
         ways[count++] = {{&LineFeed, 0, distance}, termCaps.newlineReturns ? Column {true, 1} : same};
@@ -290,14 +300,18 @@ std::string lineOperation(const std::string& one, const std::string& many, int c
     return has(one) ? repeated(one, count) : "";
 }
 
-// Line insert and delete: `count` rows deleted where the content leaves the region and as
-// many inserted where blank rows come in, which leaves the rows below the region in place.
+// Line insert and delete, which work from the cursor's row to the bottom of the terminal's
+// scrolling region: `count` rows deleted where the content leaves the rows and as many
+// inserted where blank rows come in, which leaves the region's rows below them in place.
 // Up: delete at the top, insert above the rows below. Down: delete above the rows below
-// first, so that nothing below is pushed off the terminal, then insert at the top.
+// first, so that nothing below is pushed out of the region, then insert at the top. A region
+// that does not hold the rows is first made the whole terminal.
 bool scrollByLines(TermPen& pen, int16_t top, int16_t bottom, int16_t count, bool up) {
     std::string insert = lineOperation(termCaps.insertLine, termCaps.insertLines, count);
     std::string remove = lineOperation(termCaps.deleteLine, termCaps.deleteLines, count);
-    bool rowsBelow = bottom < pen.rows;
+    bool holds = pen.regionKnown && pen.regionTop <= top && bottom <= pen.regionBottom;
+    if (!holds) penRegion(pen, 1, pen.rows);
+    bool rowsBelow = bottom < pen.regionBottom;
     if (remove.empty() || (insert.empty() && (rowsBelow || !up))) return false;
     int16_t firstBelowInner = static_cast<int16_t>(bottom - count + 1);
     if (!up && rowsBelow) {
@@ -320,26 +334,36 @@ void forgetCursor(TermPen& pen) {
     pen.wrapPending = false;
 }
 
-// A scrolling region, scrolled at its edge by index or reverse index.
+// The scroll itself, in a region that is top..bottom: index or reverse index at its edge, or
+// the parameterised scroll from any row inside it.
+void scrollRegionBy(TermPen& pen, int16_t top, int16_t bottom, const std::string& scroll, bool atEdge, bool up) {
+    bool inside = pen.rowKnown && pen.row >= top && pen.row <= bottom;
+    if (atEdge || !inside) moveToRow(pen, up ? bottom : top);
+    pen.out += scroll;
+    bool returns = termCaps.newlineReturns && scroll.find('\n') != std::string::npos;
+    if (returns) pen.column = 1;
+    pen.columnKnown = pen.columnKnown || returns;
+    pen.wrapPending = false;
+}
+
+// A scrolling region scrolled by `count` lines. The region is set only where the terminal's is
+// another; it stays set where the terminal keeps regions.
 bool scrollInRegion(TermPen& pen, int16_t top, int16_t bottom, int16_t count, bool up) {
     const std::string& one = up ? termCaps.scrollForward : termCaps.scrollReverse;
     const std::string& many = up ? termCaps.scrollForwardBy : termCaps.scrollReverseBy;
     bool wholeTerminal = top == 1 && bottom == pen.rows;
+    bool regionThere = pen.regionKnown && pen.regionTop == top && pen.regionBottom == bottom;
     bool oneUsable = has(one) && (termCaps.plainLineControls || one.find_first_of("\r\n") == std::string::npos);
-    std::string scroll = count == 1 && oneUsable ? one : has(many) ? withParameter(many, count)
-                                                   : oneUsable ? repeated(one, count) : "";
-    if (scroll.empty() || (!wholeTerminal && !has(termCaps.scrollRegion))) return false;
-    if (!wholeTerminal) {
-        beforeMove(pen);
-        pen.out += withParameters(termCaps.scrollRegion, top - 1, bottom - 1);
-        forgetCursor(pen);
-    }
-    penMove(pen, up ? bottom : top, 1);
-    pen.out += scroll;
-    if (!wholeTerminal) {
-        pen.out += withParameters(termCaps.scrollRegion, 0, pen.rows - 1);
-        forgetCursor(pen);
-    }
+    bool edge = oneUsable && (count == 1 || !has(many) || count <= MaxRepeats);
+    if ((!edge && !has(many)) || (!regionThere && !has(termCaps.scrollRegion))) return false;
+    if (!regionThere) penRegion(pen, top, bottom);
+    TermPen atEdge = penFork(pen);
+    TermPen inside = penFork(pen);
+    if (edge) scrollRegionBy(atEdge, top, bottom, repeated(one, count), true, up);
+    if (has(many)) scrollRegionBy(inside, top, bottom, withParameter(many, count), false, up);
+    bool edgeCheaper = edge && (!has(many) || penCost(atEdge.out) <= penCost(inside.out));
+    penJoin(pen, std::move(edgeCheaper ? atEdge : inside));
+    if (!wholeTerminal && !keepsRegion()) penRegion(pen, 1, pen.rows);
     return true;
 }
 
@@ -354,6 +378,10 @@ std::string withoutPadding(std::string_view capability) {
     }
     return out;
 }
+
+bool savesCursor() { return termCaps.saveCursor == "\x1b" "7" && termCaps.restoreCursor == "\x1b" "8"; }
+
+bool keepsRegion() { return savesCursor() && has(termCaps.scrollRegion); }
 
 TermPen penFork(TermPen& pen) {
     std::string out = std::move(pen.out);
@@ -443,10 +471,28 @@ bool penScroll(TermPen& pen, int16_t top, int16_t bottom, int16_t count, bool up
     return true;
 }
 
-void penWholeRegion(TermPen& pen) {
-    if (!has(termCaps.scrollRegion)) return;
-    pen.out += withParameters(termCaps.scrollRegion, 0, pen.rows - 1);
+void penRegion(TermPen& pen, int16_t top, int16_t bottom) {
+    pen.regionKnown = true;
+    if (!has(termCaps.scrollRegion)) {
+        pen.regionTop = 1;   // nothing can have set one that this cannot set back
+        pen.regionBottom = pen.rows;
+        return;
+    }
+    beforeMove(pen);
+    pen.out += withParameters(termCaps.scrollRegion, top - 1, bottom - 1);
+    pen.regionTop = top;
+    pen.regionBottom = bottom;
     forgetCursor(pen);
+}
+
+// The ANSI form without parameters is the whole terminal whatever its size, even after a
+// resize that the program has not seen yet.
+std::string regionBackBytes(int16_t rows) {
+    if (!keepsRegion()) return {};
+    AnsiForm form {};
+    bool ansi = ansiForm(termCaps.scrollRegion, 2, form) && form.final == 'r';
+    std::string whole = ansi ? "\x1b[r" : withParameters(termCaps.scrollRegion, 0, rows - 1);
+    return termCaps.saveCursor + whole + termCaps.restoreCursor;
 }
 
 std::string cursorBytes(int16_t row, int16_t column) {

@@ -48,6 +48,8 @@ struct TerminalCaps {
     std::string insertLines;                          // il
     std::string deleteLine;                           // dl1
     std::string deleteLines;                          // dl
+    std::string saveCursor = "\x1b" "7";              // sc
+    std::string restoreCursor = "\x1b" "8";           // rc
 
     bool backColourErase = false;   // bce: erased cells take the current background
     bool autoMargins = true;        // am: writing the last column wraps
@@ -68,6 +70,13 @@ extern TerminalCaps termCaps;
 // lines, and written out they would show as text on the screen.
 std::string withoutPadding(std::string_view capability);
 
+// The terminal saves and restores its cursor the DEC way (sc and rc are ESC 7 and ESC 8): the
+// place, the colours, a waiting wrap. A terminal that can also leaves its scrolling region set
+// between presentations, because the region is then given back on the way out without moving
+// the cursor.
+bool savesCursor();
+bool keepsRegion();
+
 // The terminal as the bytes in `out` leave it. A position or colour that is not known is
 // never relied on: the next move is absolute and the next colour sequence complete.
 struct TermPen {
@@ -80,6 +89,9 @@ struct TermPen {
     bool wrapPending = false;      // the last column was written; the cursor waits on it
     uint16_t attr = DefaultAttr;   // what the next character is written in
     bool attrKnown = false;
+    int16_t regionTop = 1;         // the scrolling region, when known
+    int16_t regionBottom = 25;
+    bool regionKnown = false;
     std::string out;
 };
 
@@ -108,12 +120,18 @@ void penEraseLine(TermPen& pen);     // from the cursor to the end of its row
 void penClear(TermPen& pen);         // the whole terminal, cursor home
 
 // Scrolling rows top..bottom (1-based, inclusive) by `count` lines: up moves their content
-// towards the top and brings in blank rows at the bottom. Rows outside stay, and the
-// scrolling region is the whole terminal again afterwards. False when the terminal cannot.
+// towards the top and brings in blank rows at the bottom. Rows outside stay. A scrolling
+// region set for it stays set where the terminal keeps regions, and is the whole terminal
+// again afterwards where it does not. False when the terminal cannot.
 bool penScroll(TermPen& pen, int16_t top, int16_t bottom, int16_t count, bool up);
 
-// The scrolling region set to the whole terminal, whatever it was; the cursor is then unknown.
-void penWholeRegion(TermPen& pen);
+// The scrolling region set to rows top..bottom, whatever it was; the cursor is then unknown.
+void penRegion(TermPen& pen, int16_t top, int16_t bottom);
+
+// The bytes that give a terminal of `rows` rows its whole scrolling region back and leave its
+// cursor where it stands, for every way out of the program; none where no region is ever
+// left set.
+std::string regionBackBytes(int16_t rows);
 
 // The cursor-address sequence for a 1-based cell.
 std::string cursorBytes(int16_t row, int16_t column);

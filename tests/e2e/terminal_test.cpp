@@ -145,6 +145,7 @@ protected:
         EXPECT_EQ(e2e::termiosDifference(term->termiosBefore(), term->termiosNow()), "");
         EXPECT_EQ(e2e::decModesLeftChanged(term->output()), "")
             << "output tail: " << e2e::visible(term->output().substr(term->output().size() > 200 ? term->output().size() - 200 : 0));
+        EXPECT_EQ(e2e::scrollRegionLeftSet(term->output(), term->rows()), "") << e2e::visible(term->output().substr(term->output().size() > 300 ? term->output().size() - 300 : 0));
         EXPECT_EQ(term->mouseMode(), 0);
         EXPECT_TRUE(term->cursorVisible());
         EXPECT_FALSE(term->altScreen());

@@ -2,6 +2,8 @@
 // and clicks a terminal sends and the cells read back. Line and page moves and their limits,
 // sideways moves, marks and their colours, the ruler, the screen sizes, go to a line, the
 // information screen, the help-line buttons, the DOS shell and its refusal, the page eject.
+#include <signal.h>
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -645,6 +647,32 @@ TEST_F(Viewer, HelpLineButtons) {
 
     ASSERT_TRUE(t->click(1, 14));   // [Esc]
     EXPECT_EQ(t->waitExit().describe(), "exit 0");
+}
+
+// The text rows scroll in a region of their own that stays set while the viewer runs; every
+// way out gives the terminal back its whole region, with the cursor where the viewer left it,
+// so that the shell's lines scroll the whole screen again.
+TEST_F(Viewer, EveryWayOutGivesTheWholeScrollingRegionBack) {
+    // A normal end and an ending signal leave the cursor at the start of row 24; a crash
+    // where it stood.
+    struct Way { const char* name; int signal; int row; };
+    const Way ways[] = {{"Esc", 0, 24}, {"SIGTERM", SIGTERM, 24}, {"a crash", SIGSEGV, 0}};
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        auto t = start(numberedLines(100));
+        pressFor(*t, key::down, 2);
+        ASSERT_EQ(e2e::scrollRegionLeftSet(t->output(), 25), "2;24") << "the text rows' region is kept";
+        int row = 0, column = 0;
+        t->cursor(row, column);
+        if (way.signal == 0) t->send(key::esc);
+        else t->signal(way.signal);
+        EXPECT_TRUE(t->waitExit().ended);
+        EXPECT_EQ(e2e::scrollRegionLeftSet(t->output(), 25), "");
+        int nowRow = 0, nowColumn = 0;
+        t->cursor(nowRow, nowColumn);
+        EXPECT_EQ(nowRow, way.row != 0 ? way.row : row);
+        EXPECT_EQ(nowColumn, way.row != 0 ? 1 : column);
+    }
 }
 
 TEST_F(Viewer, RightClickAnywhereLeaves) {

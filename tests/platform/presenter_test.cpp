@@ -45,6 +45,7 @@ struct MiniTerm {
     int top = 1, bottom;           // the scrolling region
     bool cursorVisible = true;
     Sgr sgr;
+    struct Saved { int row = 1, column = 1; bool wrapPending = false; Sgr sgr; } saved;
     std::string errors;
 
     MiniTerm(int r, int c) : rows(r), columns(c), cells(static_cast<size_t>(r) * c), bottom(r) {}
@@ -140,6 +141,15 @@ struct MiniTerm {
         char next = i + 1 < b.size() ? b[i + 1] : '\0';
         if (next == 'M') return reverseIndex(), i + 2;
         if (next == 'D') return index(), i + 2;
+        if (next == '7') return saved = Saved {row, column, wrapPending, sgr}, i + 2;
+        if (next == '8') {   // a wrap that waited waits again, as where the terminal keeps it
+            row = saved.row;
+            column = saved.column;
+            moved();
+            sgr = saved.sgr;
+            wrapPending = saved.wrapPending;
+            return i + 2;
+        }
         if (next == '(' && i + 2 < b.size() && b[i + 2] == 'B') return i + 3;   // ASCII set
         if (next != '[') {
             errors += "bare ESC; ";
@@ -170,7 +180,10 @@ struct MiniTerm {
     }
 
     // Cursor moves (CUP, CHA, VPA, CUF, CUB, CUU, CUD); false when the final is none of them.
+    // CUU and CUD stop at a margin of the scrolling region, which the presenter never relies on.
     bool cursorMove(const std::vector<int>& n, char final) {
+        if ((final == 'B' && row <= bottom && row + first(n) > bottom) || (final == 'A' && row >= top && row - first(n) < top))
+            errors += "moved past a margin; ";
         switch (final) {
             case 'H': row = first(n); column = n.size() > 1 && n[1] > 0 ? n[1] : 1; break;
             case 'G': column = first(n); break;
@@ -392,6 +405,8 @@ struct Presented {
         std::string bytes = presentBytes(front, model, static_cast<int16_t>(term.rows),
                                          static_cast<int16_t>(term.columns));
         term.feed(bytes);
+        if (front.pen.regionKnown && (term.top != front.pen.regionTop || term.bottom != front.pen.regionBottom))
+            term.errors += "scrolling region not the one the pen knows; ";
         return bytes;
     }
 };
@@ -430,7 +445,7 @@ std::string differenceFromModel(MiniTerm& term, const ScreenModel& model, Palett
     if (term.cursorVisible != visible) wrong += "cursor visibility; ";
     if (visible && (term.row != cursorRow || term.column != cursorColumn))
         wrong += "cursor at " + std::to_string(term.row) + "," + std::to_string(term.column) + "; ";
-    if (term.top != 1 || term.bottom != term.rows) wrong += "scrolling region left set; ";
+    if (!keepsRegion() && (term.top != 1 || term.bottom != term.rows)) wrong += "scrolling region left set; ";
     return wrong;
 }
 
@@ -446,7 +461,8 @@ TEST(Presenter, UnchangedModelSendsNothing) {
 
 // Each change with the cheapest bytes for it: a cursor address only where nothing shorter
 // gets there, relative moves, CR and LF, the unchanged cells written where that is shorter
-// than a move, a colour sent only where it changes.
+// than a move, a colour sent only where it changes. A saved cursor restored, colours and all,
+// where the colour of the cursor's cell would otherwise be left changed.
 TEST(Presenter, SmallChangesTakeTheShortestBytes) {
     UsingCaps xterm(xtermCaps(Palette::Ansi));
     struct Text { int row, column; std::string text; uint8_t attr; };
@@ -460,9 +476,12 @@ TEST(Presenter, SmallChangesTakeTheShortestBytes) {
         {"two rows", {}, {{2, 1, "B", 0x07}, {3, 1, "A", 0x07}}, "\\nB\\nA\\e[H"},
         {"one unchanged cell between", {{4, 2, "b", 0x07}}, {{4, 1, "a", 0x07}, {4, 3, "c", 0x07}},
          "\\e[4dabc\\e[H"},
-        {"a run in one colour", {}, {{5, 1, "HelloWorld", 0x1F}}, "\\e[5d\\e[97;44mHelloWorld\\e[H"},
+        {"a run in another colour than the cursor's cell", {}, {{5, 1, "HelloWorld", 0x1F}},
+         "\\e7\\e[5d\\e[97;44mHelloWorld\\e8"},
         {"two runs in one colour", {}, {{6, 1, "Ab", 0x1F}, {7, 1, "Ab", 0x1F}},
-         "\\e[6d\\e[97;44mAb\\nAb\\e[H"},
+         "\\e7\\e[6d\\e[97;44mAb\\nAb\\e8"},
+        {"a run in the cursor cell's colour", {{1, 1, "c", 0x1F}}, {{5, 1, "HelloWorld", 0x1F}},
+         "\\e[5dHelloWorld\\e[H"},
     };
     for (const Case& c : cases) {
         ScreenModel model;
@@ -512,21 +531,27 @@ TEST(Presenter, BlankTailsAreErasedWhereTheTerminalCan) {
     }
 }
 
-// The viewer's moves: a line down, a line up, a page, a jump. Only the rows that are new are
-// drawn; what stays on the screen is scrolled by line insert and delete.
+// The viewer's moves: a line down, a line up, a page. Only the rows that are new are drawn;
+// what stays on the screen is scrolled: in the scrolling region the first screen left set
+// between the bars, or by line insert and delete where the terminal has no region. Where the
+// terminal saves its cursor, the cursor and its colours come back by a restore.
 TEST(Presenter, RowsThatMovedAreScrolledNotRedrawn) {
-    UsingCaps xterm(xtermCaps(Palette::Ansi));
-    struct Case { const char* what; int from, to; size_t most; const char* scroll; };
+    struct Case { const char* what; TerminalCaps caps; int from, to; size_t most; const char* scroll; };
+    const TerminalCaps xterm = xtermCaps(Palette::Ansi), linesOnly = linesOnlyCaps();
     const Case cases[] = {
-        {"a line down", 1, 2, 150, "\\e[2d\\e[M\\e[24d\\e[L"},
-        {"a line up", 2, 1, 150, "\\e[M\\e[2d\\e[L"},
-        {"a page down", 1, 21, 1400, "\\e[20M"},
-        {"a page up", 21, 1, 1400, "\\e[20L"},
+        {"a line down", xterm, 1, 2, 100, "\\e7\\e[9G2\\e[40m\\e[A\\n"},
+        {"a line up", xterm, 2, 1, 100, "\\e7\\e[9G1\\e[40m\\e[2d\\eM\\r"},
+        {"a page down", xterm, 1, 21, 1400, "\\e[20S"},
+        {"a page up", xterm, 21, 1, 1400, "\\e[2d\\e[20L"},
+        {"a line down, no region", linesOnly, 1, 2, 150, "\\e[2d\\e[M\\e[24d\\e[L"},
+        {"a line up, no region", linesOnly, 2, 1, 150, "\\e[M\\e[2d\\e[L"},
+        {"a page down, no region", linesOnly, 1, 21, 1400, "\\e[20M"},
     };
     for (const Case& c : cases) {
+        UsingCaps using_(c.caps);
         ScreenModel model;
         fillPage(model, c.from);
-        Presented p(25, 80, true);
+        Presented p(25, 80, c.caps.newlineReturns);
         p.present(model);
         fillPage(model, c.to);
         std::string bytes = p.present(model);
@@ -536,22 +561,79 @@ TEST(Presenter, RowsThatMovedAreScrolledNotRedrawn) {
     }
 }
 
-// A terminal without line insert and delete scrolls inside a scrolling region, and sets the
-// region back to the whole terminal at once.
+// A terminal without line insert and delete scrolls inside a scrolling region. One that can
+// give its region back without moving the cursor keeps it set for the next scroll; another sets
+// it back to the whole terminal at once.
 TEST(Presenter, ScrollingRegionWhereNoLineInsert) {
-    UsingCaps vt100(vt100Caps());
+    struct Case { bool savesCursor; const char* down; const char* up; };
+    const Case cases[] = {
+        {true, "\\e[A\\eD\\r", "\\e[23A\\eM\\r"},
+        {false, "\\e[2;24r\\e[24;1H\\eD\\e[1;25r", "\\e[2;24r\\e[2;1H\\eM\\e[1;25r"},
+    };
+    for (const Case& c : cases) {
+        TerminalCaps caps = vt100Caps();
+        if (!c.savesCursor) caps.saveCursor = caps.restoreCursor = "";
+        UsingCaps vt100(caps);
+        ScreenModel model;
+        fillPage(model, 10);
+        Presented p(25, 80);
+        p.present(model);
+        fillPage(model, 11);
+        std::string bytes = printable(p.present(model));
+        EXPECT_NE(bytes.find(c.down), std::string::npos) << bytes;
+        EXPECT_EQ(differenceFromModel(p.term, model, Palette::Ansi), "") << bytes;
+        fillPage(model, 10);
+        bytes = printable(p.present(model));
+        EXPECT_NE(bytes.find(c.up), std::string::npos) << bytes;
+        EXPECT_EQ(differenceFromModel(p.term, model, Palette::Ansi), "") << bytes;
+    }
+}
+
+// With a region kept between the bars, no relative move crosses its margins: a line feed at its
+// bottom would scroll, and CUU and CUD would stop there. Rows 1 and 25 are the bars.
+TEST(Presenter, MovesRespectTheKeptRegion) {
+    UsingCaps xterm(xtermCaps(Palette::Ansi));
+    struct Case { int fromRow, fromColumn, row, column; const char* bytes; };
+    const Case cases[] = {
+        {24, 1, 25, 1, "\\e[25d"}, {23, 1, 24, 1, "\\n"}, {25, 1, 1, 1, "\\e[H"},
+        {2, 5, 1, 5, "\\e[1d"}, {1, 1, 2, 1, "\\n"}, {3, 5, 2, 5, "\\e[A"},
+    };
+    for (const Case& c : cases) {
+        ScreenModel model;
+        fillPage(model, 1);
+        model.cursorRow = static_cast<int16_t>(c.fromRow);
+        model.cursorColumn = static_cast<int16_t>(c.fromColumn);
+        Presented p(25, 80, true);
+        p.present(model);
+        ASSERT_EQ(p.term.top, 2);
+        ASSERT_EQ(p.term.bottom, 24);
+        model.cursorRow = static_cast<int16_t>(c.row);
+        model.cursorColumn = static_cast<int16_t>(c.column);
+        EXPECT_EQ(printable(p.present(model)), c.bytes) << c.fromRow << " to " << c.row;
+        EXPECT_EQ(differenceFromModel(p.term, model, Palette::Ansi), "") << c.fromRow << " to " << c.row;
+    }
+}
+
+// Every way out gives the terminal its whole region back, with the cursor where it stood.
+TEST(Presenter, RegionGivenBackKeepsTheCursor) {
+    UsingCaps xterm(xtermCaps(Palette::Ansi));
     ScreenModel model;
-    fillPage(model, 10);
-    Presented p(25, 80);
+    fillPage(model, 1);
+    model.cursorRow = 24;
+    model.cursorColumn = 1;
+    Presented p(25, 80, true);
     p.present(model);
-    fillPage(model, 11);
-    std::string bytes = printable(p.present(model));
-    EXPECT_NE(bytes.find("\\e[2;24r\\e[24;1H\\eD\\e[1;25r"), std::string::npos) << bytes;
-    EXPECT_EQ(differenceFromModel(p.term, model, Palette::Ansi), "") << bytes;
-    fillPage(model, 10);
-    bytes = printable(p.present(model));
-    EXPECT_NE(bytes.find("\\e[2;24r\\e[2;1H\\eM\\e[1;25r"), std::string::npos) << bytes;
-    EXPECT_EQ(differenceFromModel(p.term, model, Palette::Ansi), "") << bytes;
+    ASSERT_EQ(p.term.bottom, 24);
+    p.term.feed(regionBackBytes(25));
+    EXPECT_EQ(p.term.errors, "");
+    EXPECT_EQ(p.term.top, 1);
+    EXPECT_EQ(p.term.bottom, 25);
+    EXPECT_EQ(p.term.row, 24);
+    EXPECT_EQ(p.term.column, 1);
+    TerminalCaps noSave = xtermCaps(Palette::Ansi);
+    noSave.restoreCursor.clear();
+    UsingCaps without(noSave);
+    EXPECT_EQ(regionBackBytes(25), "") << "no region is left set where it cannot be given back so";
 }
 
 // A screen that changes everywhere is cleared first, in the colour of most of its blanks;
@@ -562,7 +644,7 @@ TEST(Presenter, ClearsWhereThatIsCheapest) {
     fillPage(model, 1);
     Presented p(25, 80, true);
     std::string first = printable(p.present(model));
-    EXPECT_TRUE(first.starts_with("\\e[1;25r\\e[0;97;40m\\e[H\\e[2J")) << first;
+    EXPECT_TRUE(first.starts_with("\\e[2;24r\\e[0;97;40m\\e[H\\e[2J")) << first;
     for (int row = 1; row <= 25; ++row) putText(model, row, 1, std::string(80, ' '), 0x4E);
     putText(model, 12, 30, "nothing else", 0x4E);
     std::string blank = printable(p.present(model));

@@ -605,4 +605,17 @@ std::string decModesLeftChanged(std::string_view output) {
     return changed;
 }
 
+std::string scrollRegionLeftSet(std::string_view output, int rows) {
+    std::string last;
+    for (size_t at = output.find("\x1b["); at != std::string_view::npos; at = output.find("\x1b[", at + 2)) {
+        size_t end = output.find_first_not_of("0123456789;", at + 2);
+        if (end != std::string_view::npos && output[end] == 'r') last = std::string(output.substr(at + 2, end - at - 2));
+    }
+    int top = 1, bottom = rows;
+    if (std::sscanf(last.c_str(), "%d;%d", &top, &bottom) < 1) top = 1;
+    if (top == 0) top = 1;
+    if (bottom == 0) bottom = rows;
+    return top == 1 && bottom == rows ? "" : std::to_string(top) + ";" + std::to_string(bottom);
+}
+
 }  // namespace e2e

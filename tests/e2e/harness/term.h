@@ -191,4 +191,8 @@ std::string termiosDifference(const termios& expected, const termios& actual);
 // power-on state, as "?1003h ?25l": "" when everything the program switched it switched back.
 std::string decModesLeftChanged(std::string_view output);
 
+// The scrolling region (DECSTBM) the output left set on a terminal of `rows` rows, as
+// "top;bottom"; empty when the last one set is the whole terminal, or none was set.
+std::string scrollRegionLeftSet(std::string_view output, int rows);
+
 }  // namespace e2e

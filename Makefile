@@ -10,7 +10,7 @@ FUZZ_JOBS ?= $(JOBS)
 # Where `make install` puts bin/, share/man/ and share/doc/; DESTDIR stages it elsewhere.
 PREFIX ?= /usr/local
 
-.PHONY: all setup configure build programs test tidy demo install deb bench fuzz fuzz-build clean
+.PHONY: all setup configure build programs test tidy demo install deb bench fuzz fuzz-build clean format
 
 all: build
 
@@ -86,3 +86,7 @@ bench: build
 
 clean:
 	rm -rf build build-sanitize build-fuzz build-deb ZELODOC
+
+# The house style of .clang-format over every C++ file the repository tracks.
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')

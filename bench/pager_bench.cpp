@@ -772,6 +772,7 @@ struct Row {
     bool ratio = true;
 };
 
+// clang-format off
 const Row Rows[] = {
     {"one Down, bytes", DownBytes, 0},
     {"one Up, bytes", UpBytes, 0},
@@ -788,12 +789,14 @@ const Row Rows[] = {
     {"End, ms", EndMs, 2},
     {"peak RSS after the 10 MB search, KiB", LargePeakRssKiB, 0},
 };
+// clang-format on
 
 struct CountedRow {
     const char* label;
     Counted step;
 };
 
+// clang-format off
 const CountedRow CountedRows[] = {
     {"first screen (from exec)", CountFirst},
     {"one Down", CountDown},
@@ -804,6 +807,7 @@ const CountedRow CountedRows[] = {
     {"search to the last line of the 10 MB copy", CountLargeSearch},
     {"idle 10 s", CountIdle},
 };
+// clang-format on
 
 bool isLess(const Viewer& v) { return v.name.rfind("less", 0) == 0; }
 

@@ -19,9 +19,10 @@ constexpr int Lines = 16000;
 
 std::string makeLine(int line, unsigned& seed, const std::string& tail) {
     static const char* const words[] = {
-        "the", "reader", "moves", "through", "a", "long", "document", "of", "plain", "text",
-        "and", "every", "screen", "shows", "lines", "cut", "at", "eighty", "columns", "while",
-        "status", "bar", "keeps", "count", "page", "after", "Page", "until", "End"};
+        "the",   "reader", "moves",   "through", "a",      "long",  "document", "of",
+        "plain", "text",   "and",     "every",   "screen", "shows", "lines",    "cut",
+        "at",    "eighty", "columns", "while",   "status", "bar",   "keeps",    "count",
+        "page",  "after",  "Page",    "until",   "End"};
     auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
     size_t width = 250 + next() % 751;
     char prefix[8];
@@ -35,8 +36,8 @@ std::string makeLine(int line, unsigned& seed, const std::string& tail) {
 // The rare word stands on the first and on the last line only, the common one on the last.
 struct Document {
     std::string text;
-    int32_t afterFirstLine = 0;   // the text position right behind the first line
-    int32_t beforeLastLine = 0;   // the text position of the last line end but one
+    int32_t afterFirstLine = 0;  // the text position right behind the first line
+    int32_t beforeLastLine = 0;  // the text position of the last line end but one
 };
 
 const Document& document() {
@@ -45,7 +46,9 @@ const Document& document() {
         unsigned seed = 1993;
         for (int line = 1; line <= Lines; ++line) {
             if (line == Lines) d.beforeLastLine = static_cast<int32_t>(d.text.size()) - 1;
-            const char* tail = line == 1 ? " Zephyrquill" : line == Lines ? " the last screens of Zephyrquill" : "";
+            const char* tail = line == 1       ? " Zephyrquill"
+                               : line == Lines ? " the last screens of Zephyrquill"
+                                               : "";
             d.text += makeLine(line, seed, tail);
             if (line == 1) d.afterFirstLine = static_cast<int32_t>(d.text.size()) + 1;
         }
@@ -80,7 +83,9 @@ void forward(benchmark::State& state, const char* text) {
 
 // A rare first letter, and a text whose first and last letters stand everywhere.
 void BM_BlockSearchForward(benchmark::State& state) { forward(state, "ZEPHYRQUILL"); }
-void BM_BlockSearchForwardCommonLetters(benchmark::State& state) { forward(state, "THE LAST SCREENS"); }
+void BM_BlockSearchForwardCommonLetters(benchmark::State& state) {
+    forward(state, "THE LAST SCREENS");
+}
 
 void BM_BlockSearchBackward(benchmark::State& state) {
     SearchWindow window = wholeWindow();

@@ -40,9 +40,12 @@ constexpr int16_t LinesRead = 64;
 // What the viewer relies on once the document is open: every line's bytes lie inside the file,
 // and read whole.
 void checkLineIndex(int64_t fileSize) {
-    fuzz::require(lineIndex.lineCount >= 0 && lineIndex.lineCount <= MaxLines, "the line count is in range");
-    fuzz::require(documentSource.basePos >= 0 && documentSource.basePos <= fileSize, "the text starts inside the file");
-    fuzz::require(lineIndex.entries[0] == documentSource.basePos - 1, "line 1 starts where the text does");
+    fuzz::require(lineIndex.lineCount >= 0 && lineIndex.lineCount <= MaxLines,
+                  "the line count is in range");
+    fuzz::require(documentSource.basePos >= 0 && documentSource.basePos <= fileSize,
+                  "the text starts inside the file");
+    fuzz::require(lineIndex.entries[0] == documentSource.basePos - 1,
+                  "line 1 starts where the text does");
     fuzz::require(lineIndex.maxWidth >= 0, "the widest line is not negative");
     for (int32_t k = 1; k <= lineIndex.lineCount; ++k) {
         fuzz::require(lineIndex.entries[k] > lineIndex.entries[k - 1], "the line ends increase");
@@ -50,7 +53,8 @@ void checkLineIndex(int64_t fileSize) {
     }
     for (int16_t k = 1; k <= std::min(lineIndex.lineCount, LinesRead); ++k) {
         int32_t length = lineLength(k);
-        fuzz::require(documentBytes(lineIndex.entries[k - 1] + 2, length).size() == static_cast<size_t>(length),
+        fuzz::require(documentBytes(lineIndex.entries[k - 1] + 2, length).size() ==
+                          static_cast<size_t>(length),
                       "every line reads whole");
     }
 }

@@ -17,8 +17,8 @@ namespace {
 
 using namespace zelo;
 
-constexpr Encoding Encodings[] = {Encoding::Auto, Encoding::Utf8, Encoding::Windows1252, Encoding::Latin1,
-                                  Encoding::Cp437};
+constexpr Encoding Encodings[] = {Encoding::Auto, Encoding::Utf8, Encoding::Windows1252,
+                                  Encoding::Latin1, Encoding::Cp437};
 constexpr char EndOfFile = 26;
 
 void checkReport(const Cp437Text& converted) {
@@ -26,10 +26,13 @@ void checkReport(const Cp437Text& converted) {
     int64_t total = 0;
     for (const Unmapped& u : report.unmapped) {
         total += u.count;
-        fuzz::require(u.lines >= 1 && u.lines <= u.count, "a character is on at least one line, at most once a time");
-        fuzz::require(u.firstLines.size() == std::min<size_t>(static_cast<size_t>(u.lines), FirstLinesNamed),
-                      "the first lines named are the lines counted, up to the named few");
-        fuzz::require(std::is_sorted(u.firstLines.begin(), u.firstLines.end()), "the lines named come in order");
+        fuzz::require(u.lines >= 1 && u.lines <= u.count,
+                      "a character is on at least one line, at most once a time");
+        fuzz::require(
+            u.firstLines.size() == std::min<size_t>(static_cast<size_t>(u.lines), FirstLinesNamed),
+            "the first lines named are the lines counted, up to the named few");
+        fuzz::require(std::is_sorted(u.firstLines.begin(), u.firstLines.end()),
+                      "the lines named come in order");
     }
     fuzz::require(total == report.unmappedTotal, "the characters counted add up to the total");
     int64_t marks = std::count(converted.text.begin(), converted.text.end(), '?');
@@ -37,13 +40,14 @@ void checkReport(const Cp437Text& converted) {
 }
 
 void appendLe(Text& out, int64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out += static_cast<char>((static_cast<uint64_t>(value) >> (8 * i)) & 0xFF);
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>((static_cast<uint64_t>(value) >> (8 * i)) & 0xFF);
 }
 
 // The index block as the binder writes it, then the copy's own checks of it.
 void checkIndex(const BoundText& bound) {
     int32_t lines = static_cast<int32_t>(bound.lineEnds.size()) - 1;
-    if (lines > MaxLines) return;   // the binder refuses such a document
+    if (lines > MaxLines) return;  // the binder refuses such a document
     Text head;
     appendLe(head, IndexBlockFixed + LineEndSize * (lines + 1), 4);
     appendLe(head, lines, 2);
@@ -58,12 +62,14 @@ void checkIndex(const BoundText& bound) {
 
 void checkBound(const BoundText& bound, bool keepTabs) {
     const Text& text = bound.text;
-    fuzz::require(!text.empty() && text.back() == EndOfFile, "the text ends with the end-of-file mark");
+    fuzz::require(!text.empty() && text.back() == EndOfFile,
+                  "the text ends with the end-of-file mark");
     fuzz::require(bound.lineEnds.front() == -1, "the index starts before the text");
     for (size_t k = 1; k < bound.lineEnds.size(); ++k) {
         int64_t end = bound.lineEnds[k];
         fuzz::require(end > bound.lineEnds[k - 1], "the line ends increase");
-        fuzz::require(end >= 1 && static_cast<size_t>(end) < text.size() && text[end - 1] == '\r' && text[end] == '\n',
+        fuzz::require(end >= 1 && static_cast<size_t>(end) < text.size() && text[end - 1] == '\r' &&
+                          text[end] == '\n',
                       "each line end is a CR LF");
     }
     size_t lines = bound.lineEnds.size() - 1;
@@ -71,7 +77,8 @@ void checkBound(const BoundText& bound, bool keepTabs) {
                       static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) == lines,
                   "no CR or LF is left but the line ends");
     if (!keepTabs) fuzz::require(text.find('\t') == Text::npos, "tabs are expanded");
-    fuzz::require(bound.widest >= 0 && bound.tooWide <= static_cast<int64_t>(lines), "the widths are counted");
+    fuzz::require(bound.widest >= 0 && bound.tooWide <= static_cast<int64_t>(lines),
+                  "the widths are counted");
     checkIndex(bound);
 }
 

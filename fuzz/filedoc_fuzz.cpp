@@ -21,16 +21,20 @@ const std::string& documentFile() {
 
 void checkDocument() {
     const Text& text = documentSource.text;
-    fuzz::require(documentSource.inMemory && documentSource.basePos == 0, "the document is the text in memory");
-    fuzz::require(lineIndex.lineCount >= 0 && lineIndex.lineCount <= MaxLines, "the line count is in range");
+    fuzz::require(documentSource.inMemory && documentSource.basePos == 0,
+                  "the document is the text in memory");
+    fuzz::require(lineIndex.lineCount >= 0 && lineIndex.lineCount <= MaxLines,
+                  "the line count is in range");
     fuzz::require(lineIndex.entries[0] == -1, "line 1 starts at the text's start");
     for (int16_t k = 1; k <= lineIndex.lineCount; ++k) {
         int32_t end = lineIndex.entries[k];
         fuzz::require(end > lineIndex.entries[k - 1], "the line ends increase");
-        fuzz::require(end >= 1 && static_cast<size_t>(end) <= text.size() && text[static_cast<size_t>(end) - 1] == '\r',
+        fuzz::require(end >= 1 && static_cast<size_t>(end) <= text.size() &&
+                          text[static_cast<size_t>(end) - 1] == '\r',
                       "every line ends in a CR of the text");
         int32_t length = lineLength(k);
-        fuzz::require(documentBytes(lineIndex.entries[k - 1] + 2, length).size() == static_cast<size_t>(length),
+        fuzz::require(documentBytes(lineIndex.entries[k - 1] + 2, length).size() ==
+                          static_cast<size_t>(length),
                       "every line reads whole");
     }
 }
@@ -41,7 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::writeFile(documentFile(), fuzz::textOf(data, size));
     documentSource = DocumentSource{};
     std::string refused = openFileDocument(documentFile());
-    if (refused.empty()) checkDocument();
-    else fuzz::require(refused.find(documentFile()) != std::string::npos, "a refusal names the file");
+    if (refused.empty())
+        checkDocument();
+    else
+        fuzz::require(refused.find(documentFile()) != std::string::npos,
+                      "a refusal names the file");
     return 0;
 }

@@ -8,9 +8,9 @@
 
 #include <climits>
 #include <cstddef>
-#include <iterator>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -51,7 +51,8 @@ void setUp() {
     fs::create_directories(drive() + "/TEMP");
     fuzz::writeFile(drive() + "/WORK/REPORT.TXT", "report\r\n");
     fuzz::writeFile(drive() + "/WORK/longer name.text", "long\r\n");
-    fuzz::require(::chdir((drive() + "/WORK").c_str()) == 0, "the scratch directory can be entered");
+    fuzz::require(::chdir((drive() + "/WORK").c_str()) == 0,
+                  "the scratch directory can be entered");
     expectedListing = driveListing();
     expectedDirectory = workingDirectory();
 }
@@ -65,12 +66,14 @@ bool isShortName(std::string_view name) {
 }
 
 void checkPath(const Text& result) {
-    fuzz::require(result.size() >= 3 && result[1] == ':' && result[2] == '\\', "the path starts with its drive's root");
+    fuzz::require(result.size() >= 3 && result[1] == ':' && result[2] == '\\',
+                  "the path starts with its drive's root");
     for (char c : result) {
         fuzz::require(c != '/', "the separators are DOS separators");
         fuzz::require(c < 'a' || c > 'z', "the path is in upper case");
     }
-    fuzz::require(isShortName(std::string_view(result).substr(result.rfind('\\') + 1)), "the last name is 8.3");
+    fuzz::require(isShortName(std::string_view(result).substr(result.rfind('\\') + 1)),
+                  "the last name is 8.3");
 }
 
 }  // namespace
@@ -85,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Text result;
     int16_t status = 0x7FFF;
     EXTFSPEC(spec, defaultExt, result, status);
-    fuzz::require(status == Malformed || status == Usable || status == NoSuchDrive || status == NoSuchDirectory,
+    fuzz::require(status == Malformed || status == Usable || status == NoSuchDrive ||
+                      status == NoSuchDirectory,
                   "the status is one of the four");
     if (status == Usable) checkPath(result);
 

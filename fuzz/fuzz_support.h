@@ -53,7 +53,8 @@ inline uint8_t takeByte(std::string_view& rest) {
 inline const std::string& scratchDirectory(const char* name) {
     static std::string path;
     if (!path.empty()) return path;
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/zelo-fuzz-" + name + "-XXXXXX";
+    std::string pattern =
+        std::filesystem::temp_directory_path().string() + "/zelo-fuzz-" + name + "-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
         std::perror(pattern.c_str());
         std::abort();

@@ -30,7 +30,8 @@ void setUp() {
 // Whatever is still held back resolved, as after a pause of the terminal.
 void finish(KeyDecoder& decoder) {
     keysTimePassed(decoder, KeyWaitMs);
-    fuzz::require(decoder.pending.empty() && keysWaitLeft(decoder) == -1, "nothing waits once the wait is over");
+    fuzz::require(decoder.pending.empty() && keysWaitLeft(decoder) == -1,
+                  "nothing waits once the wait is over");
 }
 
 // Reads of 1 to 8 bytes, their lengths running through a pattern the control byte picks.
@@ -59,8 +60,10 @@ void checkMouse(const KeyDecoder& decoder, uint8_t control) {
     state.ymax = static_cast<int16_t>(modelRows * 8 - 1);
     for (const MouseReport& report : decoder.reports) {
         mouseApply(state, report, termRows, modelRows);
-        fuzz::require(state.x >= state.xmin && state.x <= state.xmax, "the pointer stays between its columns");
-        fuzz::require(state.y >= state.ymin && state.y <= state.ymax, "the pointer stays between its rows");
+        fuzz::require(state.x >= state.xmin && state.x <= state.xmax,
+                      "the pointer stays between its columns");
+        fuzz::require(state.y >= state.ymin && state.y <= state.ymax,
+                      "the pointer stays between its rows");
         fuzz::require(state.leftPresses >= 0 && state.rightPresses >= 0, "presses are counted up");
     }
 }
@@ -81,14 +84,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     finish(inReads);
 
     fuzz::require(whole.keys == inReads.keys, "the keys do not depend on how the bytes were read");
-    fuzz::require(whole.reports.size() == inReads.reports.size(), "the mouse reports do not depend on the reads");
+    fuzz::require(whole.reports.size() == inReads.reports.size(),
+                  "the mouse reports do not depend on the reads");
     for (size_t i = 0; i < whole.reports.size(); ++i) {
         const MouseReport& a = whole.reports[i];
         const MouseReport& b = inReads.reports[i];
-        fuzz::require(a.button == b.button && a.press == b.press && a.column == b.column && a.row == b.row,
-                      "the mouse reports do not depend on the reads");
+        fuzz::require(
+            a.button == b.button && a.press == b.press && a.column == b.column && a.row == b.row,
+            "the mouse reports do not depend on the reads");
     }
-    for (const std::string& key : whole.keys) fuzz::require(isKeyText(key), "a key text is a character or NUL and a scan code");
+    for (const std::string& key : whole.keys)
+        fuzz::require(isKeyText(key), "a key text is a character or NUL and a scan code");
     checkMouse(whole, control);
     return 0;
 }

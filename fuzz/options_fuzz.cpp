@@ -78,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const RunEnded& end) {
         // The usage text ends the run with 0 for a help word, 1 after an unexpected word; a
         // command line longer than the longest text is a fatal error.
-        fuzz::require(end.code == 0 || end.code == 1 || end.code == 255, "the run ends with its own code");
+        fuzz::require(end.code == 0 || end.code == 1 || end.code == 255,
+                      "the run ends with its own code");
     }
     FCLOSE();
     fuzz::closeDescriptorsBut(descriptors);

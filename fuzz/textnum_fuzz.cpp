@@ -13,7 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace zelo;
-    if (size > static_cast<size_t>(MaxTextLength)) return -1;   // no text of the program is longer
+    if (size > static_cast<size_t>(MaxTextLength)) return -1;  // no text of the program is longer
     const Text text = fuzz::textOf(data, size);
     const double value = TEXTNUM(text);
     fuzz::require(!std::isnan(value), "the value is a number");
@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const double rounded = roundHalfEven(value);
     if (std::isfinite(value)) {
         fuzz::require(rounded == std::floor(rounded), "the rounded value is whole");
-        fuzz::require(std::fabs(rounded - value) <= 0.5, "the rounding goes to the nearest whole number");
+        fuzz::require(std::fabs(rounded - value) <= 0.5,
+                      "the rounding goes to the nearest whole number");
     } else {
         fuzz::require(rounded == value, "an infinite value stays infinite");
     }

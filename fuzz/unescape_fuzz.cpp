@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace zelo;
-    if (size > static_cast<size_t>(MaxTextLength)) return -1;   // no text of the program is longer
+    if (size > static_cast<size_t>(MaxTextLength)) return -1;  // no text of the program is longer
     const Text typed = fuzz::textOf(data, size);
     Text value = typed;
     UNESCAPE(value);

@@ -9,7 +9,7 @@
 
 namespace zelo {
 
-using Text = std::string;               // bytes in the display's code page
+using Text = std::string;  // bytes in the display's code page
 constexpr int32_t MaxTextLength = 32767;
 
 // Tabs stop on the columns 8k + 1, on the screen, in plain output and in a bound text.
@@ -20,7 +20,7 @@ Text STRIPL(const Text& text);
 Text STRIPR(const Text& text);
 
 Text UPPERTXT(const Text& text);
-uint8_t upperByte(uint8_t byte);                        // one byte through the same table
+uint8_t upperByte(uint8_t byte);  // one byte through the same table
 
 // Little-endian unsigned number of `width` bytes at `offset` of `bytes` (0 when out of range).
 uint64_t unsignedAt(const Text& bytes, size_t offset, size_t width);

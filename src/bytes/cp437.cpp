@@ -8,6 +8,7 @@
 
 namespace zelo {
 
+// clang-format off
 const char32_t cp437Unicode[256] = {
     // 00-1F: the PC's glyphs for the control codes; 0 is shown as a blank.
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
@@ -47,6 +48,7 @@ const char32_t cp437Unicode[256] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 void appendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
@@ -79,7 +81,7 @@ using UpperEntry = std::pair<char32_t, uint8_t>;
 
 // The upper half sorted by code point, for the way back from a typed character.
 std::array<UpperEntry, 128> upperHalfByCodePoint() {
-    std::array<UpperEntry, 128> entries {};
+    std::array<UpperEntry, 128> entries{};
     for (int code = 128; code < 256; ++code)
         entries[code - 128] = {cp437Unicode[code], static_cast<uint8_t>(code)};
     std::sort(entries.begin(), entries.end());
@@ -90,7 +92,7 @@ std::array<UpperEntry, 128> upperHalfByCodePoint() {
 
 int16_t cp437FromUnicode(char32_t codePoint) {
     static const std::array<UpperEntry, 128> entries = upperHalfByCodePoint();
-    auto found = std::lower_bound(entries.begin(), entries.end(), UpperEntry {codePoint, 0});
+    auto found = std::lower_bound(entries.begin(), entries.end(), UpperEntry{codePoint, 0});
     if (found == entries.end() || found->first != codePoint) return -1;
     return found->second;
 }

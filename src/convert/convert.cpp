@@ -63,7 +63,8 @@ CodePoints decodeUtf8(const Text& bytes) {
         uint32_t code = static_cast<unsigned char>(bytes[at]);
         if (length > 1) {
             code &= 0x7Fu >> length;
-            for (size_t i = 1; i < length; ++i) code = (code << 6) | (static_cast<unsigned char>(bytes[at + i]) & 0x3F);
+            for (size_t i = 1; i < length; ++i)
+                code = (code << 6) | (static_cast<unsigned char>(bytes[at + i]) & 0x3F);
         }
         codes.push_back(code);
         at += length;
@@ -75,12 +76,14 @@ CodePoints decodeUtf8(const Text& bytes) {
 // and symbols instead of the C1 controls. The five bytes it leaves undefined (0x81, 0x8D,
 // 0x8F, 0x90, 0x9D) stay the C1 controls of the same number, which CP437 lacks, so they are
 // counted and named like any other such character.
+// clang-format off
 constexpr uint16_t windows1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,   // 0x80
     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,   // 0x88
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,   // 0x90
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,   // 0x98
 };
+// clang-format on
 
 CodePoints decodeSingleByte(const Text& bytes, Encoding encoding) {
     CodePoints codes;
@@ -198,14 +201,17 @@ struct Form {
 }  // namespace
 
 uint32_t singleByteCodePoint(unsigned char byte, Encoding encoding) {
-    if (encoding == Encoding::Windows1252 && byte >= 0x80 && byte < 0xA0) return windows1252High[byte - 0x80];
-    return byte;   // Latin-1 is the first 256 code points
+    if (encoding == Encoding::Windows1252 && byte >= 0x80 && byte < 0xA0)
+        return windows1252High[byte - 0x80];
+    return byte;  // Latin-1 is the first 256 code points
 }
 
 Cp437Text toCp437(const Text& bytes, Encoding encoding) {
     Cp437Text result;
     ConversionReport& report = result.report;
-    size_t invalid = encoding == Encoding::Auto || encoding == Encoding::Utf8 ? firstInvalidUtf8(bytes) : Text::npos;
+    size_t invalid = encoding == Encoding::Auto || encoding == Encoding::Utf8
+                         ? firstInvalidUtf8(bytes)
+                         : Text::npos;
     if (encoding == Encoding::Auto) {
         encoding = invalid == Text::npos ? Encoding::Utf8 : Encoding::Windows1252;
         if (invalid != Text::npos) report.invalidAt = static_cast<int64_t>(invalid);
@@ -231,7 +237,7 @@ Cp437Text toCp437(const Text& bytes, Encoding encoding) {
     std::unordered_map<uint32_t, Form> forms;
     std::unordered_map<uint32_t, size_t> seen;
     LineCounter counter;
-    std::vector<int64_t> lastLine;   // per entry of report.unmapped: the last line counted
+    std::vector<int64_t> lastLine;  // per entry of report.unmapped: the last line counted
     for (uint32_t c : codes) {
         if (c < 0x80 || raw) {
             out += static_cast<char>(c);
@@ -293,7 +299,7 @@ BoundText bindText(const Text& cp437, bool keepTabs) {
     size_t length = cp437.size();
     if (length > 0 && static_cast<unsigned char>(cp437[length - 1]) == EndOfFile) --length;
     int64_t column = 0;
-    bool pending = false;   // bytes since the last line end
+    bool pending = false;  // bytes since the last line end
     for (size_t i = 0; i < length; ++i) {
         char c = cp437[i];
         if (c == '\r' || c == '\n') {

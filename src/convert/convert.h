@@ -19,8 +19,8 @@ enum class Encoding { Auto, Utf8, Windows1252, Latin1, Cp437 };
 struct Unmapped {
     uint32_t codePoint = 0;
     int64_t count = 0;
-    std::vector<int64_t> firstLines;   // up to FirstLinesNamed line numbers, 1-based
-    int64_t lines = 0;                 // how many lines it is on
+    std::vector<int64_t> firstLines;  // up to FirstLinesNamed line numbers, 1-based
+    int64_t lines = 0;                // how many lines it is on
 };
 
 constexpr size_t FirstLinesNamed = 3;
@@ -28,17 +28,17 @@ constexpr size_t FirstLinesNamed = 3;
 // What the conversion changed that the user may be told about.
 struct ConversionReport {
     Encoding readAs = Encoding::Utf8;
-    int64_t invalidAt = -1;            // auto: the first byte that is not UTF-8 (0-based), or -1
-    int64_t overstruckLines = 0;       // lines holding backspace overstrike
-    int64_t escapeSequences = 0;       // terminal escape sequences dropped
+    int64_t invalidAt = -1;       // auto: the first byte that is not UTF-8 (0-based), or -1
+    int64_t overstruckLines = 0;  // lines holding backspace overstrike
+    int64_t escapeSequences = 0;  // terminal escape sequences dropped
     int64_t unmappedTotal = 0;
-    std::vector<Unmapped> unmapped;    // in the order of their first appearance
+    std::vector<Unmapped> unmapped;  // in the order of their first appearance
 };
 
 struct Cp437Text {
     Text text;
     ConversionReport report;
-    std::string error;                 // not empty: the bytes cannot be read as asked
+    std::string error;  // not empty: the bytes cannot be read as asked
 };
 
 // `bytes` in CP437. Auto takes valid UTF-8 as UTF-8 and anything else as Windows-1252; CP437
@@ -62,11 +62,11 @@ constexpr int64_t ReachableColumns = 32766;
 // Positions are 64-bit here; whoever lays the text out checks that it fits the 32-bit
 // positions of the line index.
 struct BoundText {
-    Text text;                       // lines ending CR LF, then the byte 26
-    std::vector<int64_t> lineEnds;   // entry 0 = -1; entry i = text position of line i's CR
+    Text text;                      // lines ending CR LF, then the byte 26
+    std::vector<int64_t> lineEnds;  // entry 0 = -1; entry i = text position of line i's CR
     int64_t widest = 0;
-    int64_t tooWide = 0;             // lines wider than ReachableColumns
-    std::vector<int64_t> firstTooWide;   // the first FirstLinesNamed of them
+    int64_t tooWide = 0;                // lines wider than ReachableColumns
+    std::vector<int64_t> firstTooWide;  // the first FirstLinesNamed of them
 };
 
 // CP437 text with every line ended by CR LF (LF and lone CR become CR LF, a last line without

@@ -24,6 +24,7 @@ struct LookAlike {
 
 // Sorted by code point. The codes below 32 are glyphs of the display (the arrows and the
 // triangles): the bound text keeps them as bytes, as it keeps the glyphs CP437 has there.
+// clang-format off
 constexpr LookAlike lookAlikes[] = {
     {0x00A6, "|"},     {0x00A8, "\""},    {0x00A9, "(c)"},   {0x00AE, "(R)"},   {0x00AF, "-"},
     {0x00B4, "'"},     {0x00B8, ","},     {0x00D0, "D"},     {0x00D7, "x"},     {0x00D8, "O"},
@@ -51,13 +52,17 @@ constexpr LookAlike lookAlikes[] = {
     {0x27F9, "\x10"},  {0x27FA, "\x1D"},  {0x2981, "\x07"},  {0x2B05, "\x1B"},  {0x2B06, "\x18"},
     {0x2B07, "\x19"},  {0x2B0C, "\x1D"},  {0x2B0D, "\x12"},  {0x2E3A, "--"},    {0x2E3B, "---"},
 };
+// clang-format on
 
 static_assert(std::is_sorted(std::begin(lookAlikes), std::end(lookAlikes),
-                             [](const LookAlike& a, const LookAlike& b) { return a.codePoint < b.codePoint; }));
+                             [](const LookAlike& a, const LookAlike& b) {
+                                 return a.codePoint < b.codePoint;
+                             }));
 
 const char* handLookAlike(uint32_t c) {
-    auto at = std::lower_bound(std::begin(lookAlikes), std::end(lookAlikes), c,
-                               [](const LookAlike& entry, uint32_t code) { return entry.codePoint < code; });
+    auto at = std::lower_bound(
+        std::begin(lookAlikes), std::end(lookAlikes), c,
+        [](const LookAlike& entry, uint32_t code) { return entry.codePoint < code; });
     return at != std::end(lookAlikes) && at->codePoint == c ? at->form : nullptr;
 }
 

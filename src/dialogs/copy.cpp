@@ -9,16 +9,16 @@
 
 #include "dialogs/editline.h"
 #include "dialogs/fspec.h"
+#include "dialogs/waitkey.h"
 #include "document/lines.h"
+#include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/files.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
-#include "platform/console.h"
-#include "dialogs/waitkey.h"
-#include "shared/viewstate.h"
-#include "shared/texts.h"
 #include "shared/settings.h"
+#include "shared/texts.h"
+#include "shared/viewstate.h"
 
 namespace zelo {
 
@@ -33,7 +33,6 @@ constexpr int32_t NarrowPrintColumns = 80;
 const char* const QuestionWithoutMark = " <F>ile or <S>creen (F, S, or Esc)? ";
 const char* const QuestionWithMark = " <F>ile, <M>arked text, or <S>creen (F, M, S, or Esc)? ";
 const char* const ExistsQuestion = "File already exists (A=append, O=overwrite, Esc=stop)? ";
-
 
 void writePrompt(const Text& message) {
     SETCURS(promptRow(), 1);
@@ -134,7 +133,8 @@ void rangeOfChoice(const Text& choice, int16_t& first, int16_t& last) {
 
 // A device such as "LPT1:" is opened in binary mode, which passes every byte unchanged.
 Text openDestination(const Text& name, const Text& target, const Text& writeMode) {
-    if (!name.empty() && name.back() == ':') return outputOpen(name + "BIN", OutputChannel, ChannelMode::Output);
+    if (!name.empty() && name.back() == ':')
+        return outputOpen(name + "BIN", OutputChannel, ChannelMode::Output);
     ChannelMode channelMode = writeMode == "O" ? ChannelMode::Output : ChannelMode::Append;
     return outputOpen(target, OutputChannel, channelMode);
 }
@@ -155,19 +155,19 @@ Text copyBytes(int32_t from, int32_t count) {
 
 // The line end that follows the CR at file position crPos, when there is one: a copy ends
 // with a whole line end, so that what is appended after it starts a line of its own.
-bool lineFeedAfter(int32_t crPos) {
-    return documentBytes(crPos + 1, 1) == "\n";
-}
+bool lineFeedAfter(int32_t crPos) { return documentBytes(crPos + 1, 1) == "\n"; }
 
 // The bytes of the text and the printer strings around them; the first failure stops it.
 Text writeRange(int32_t from, int32_t count, bool toPrinter, bool whole) {
     Text failure;
     if (toPrinter)
-        failure = outputWrite(OutputChannel,
-                              lineIndex.maxWidth > NarrowPrintColumns ? printerSettings.initW : printerSettings.initT);
+        failure = outputWrite(OutputChannel, lineIndex.maxWidth > NarrowPrintColumns
+                                                 ? printerSettings.initW
+                                                 : printerSettings.initT);
     if (failure.empty()) failure = copyBytes(from, count);
     if (failure.empty() && toPrinter)
-        failure = outputWrite(OutputChannel, whole ? printerSettings.afterF : printerSettings.afterP);
+        failure =
+            outputWrite(OutputChannel, whole ? printerSettings.afterF : printerSettings.afterP);
     return failure;
 }
 
@@ -219,7 +219,8 @@ Text WRITERNG(int16_t& first, int16_t& last, const Text& name, const Text& write
     return WRITERNG(first, last, name, writeMode, fileNameOf(name));
 }
 
-Text WRITERNG(int16_t& first, int16_t& last, const Text& name, const Text& writeMode, const Text& target) {
+Text WRITERNG(int16_t& first, int16_t& last, const Text& name, const Text& writeMode,
+              const Text& target) {
     int16_t l = std::min(last, lineIndex.lineCount);
     bool noLines = first < 1 || l < first;
     int32_t startPos = lineIndex.entries[noLines ? 0 : first - 1] + 2;
@@ -231,7 +232,8 @@ Text WRITERNG(int16_t& first, int16_t& last, const Text& name, const Text& write
     writePrompt("Copying" + NUMTEXT(count) + " bytes to " + name);
     terminalPresent();
     bool whole = first == 1 && last == lineIndex.lineCount;
-    return outputFinish(OutputChannel, writeRange(startPos, count, name == printerSettings.port, whole));
+    return outputFinish(OutputChannel,
+                        writeRange(startPos, count, name == printerSettings.port, whole));
 }
 
 }  // namespace zelo

@@ -18,7 +18,8 @@ Text WRITERNG(int16_t& first, int16_t& last, const Text& name, const Text& write
 // The same, writing to target: a copy's name as the user typed it, the one entry it may write,
 // while name, its completed DOS form, is what the message shows and the printer port is
 // compared with.
-Text WRITERNG(int16_t& first, int16_t& last, const Text& name, const Text& writeMode, const Text& target);
+Text WRITERNG(int16_t& first, int16_t& last, const Text& name, const Text& writeMode,
+              const Text& target);
 // A refusal or a failure of a copy or a print on the prompt row in the bar colours, with the
 // bell, for five seconds or until a key or a click; then the text colours again.
 void showPromptMessage(const Text& message);

@@ -5,18 +5,18 @@
 
 #include <algorithm>
 
+#include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/geometry.h"
 #include "platform/keycode.h"
 #include "platform/screen.h"
-#include "platform/console.h"
 #include "shared/viewstate.h"
 
 namespace zelo {
 
 namespace {
 
-constexpr int16_t PointerInset = 4;       // the pointer limits lie inside the cells
+constexpr int16_t PointerInset = 4;  // the pointer limits lie inside the cells
 
 // The characters a field takes as typed: the printable ASCII characters, and the upper half
 // of the code page, which only a character typed in UTF-8 gives (the 8-bit meta form of Alt
@@ -50,9 +50,9 @@ struct Field {
     int16_t width;
     int16_t fg;
     int16_t bg;
-    Text text;                 // exactly width characters
+    Text text;  // exactly width characters
     int16_t cursorColumn;
-    bool insertMode = false;   // Ins switches it on for the rest of the call; no key turns it off
+    bool insertMode = false;  // Ins switches it on for the rest of the call; no key turns it off
 };
 
 int16_t place(const Field& field) {
@@ -64,13 +64,9 @@ void rewriteField(const Field& field) {
     PUTTEXT(field.text);
 }
 
-void drawCursor(const Field& field) {
-    DRAWCURS(field.cursorColumn, field.row, field.fg, field.bg);
-}
+void drawCursor(const Field& field) { DRAWCURS(field.cursorColumn, field.row, field.fg, field.bg); }
 
-int16_t pixelOf(int16_t cell) {
-    return static_cast<int16_t>(PixelsPerCell * cell - PointerInset);
-}
+int16_t pixelOf(int16_t cell) { return static_cast<int16_t>(PixelsPerCell * cell - PointerInset); }
 
 // The pointer may reach the field's cells and nothing else; clicks made before the question
 // are dropped.
@@ -147,7 +143,7 @@ bool actOnKey(Field& field, int16_t code, const Text& initialText, Text& result)
     case key::Right: moveCursor(field, 1); return false;
     case key::Ins: field.insertMode = true; return false;
     case key::Del: deleteHere(field); return false;
-    case key::NoGlyph: BEEP(); return false;   // a character the field could not show
+    case key::NoGlyph: BEEP(); return false;  // a character the field could not show
     default:
         if (isTypedCharacter(code)) typeCharacter(field, code);
         return false;
@@ -178,7 +174,12 @@ Text EDITLINE(int16_t column, int16_t row, const Text& initialText, int16_t widt
         MSSTATE(pointerRow, pointerColumn);
         MSHIDE();
     }
-    Field field{column, row, width, fg, bg, fieldText(initialText, width),
+    Field field{column,
+                row,
+                width,
+                fg,
+                bg,
+                fieldText(initialText, width),
                 firstCursorColumn(column, initialText, width)};
     SETCOLOR(fg, bg);
     rewriteField(field);
@@ -211,8 +212,8 @@ void DRAWCURS(int16_t column, int16_t row, int16_t fg, int16_t bg) {
         PUTTEXT(CHARTEXT(SCRCHAR(cursorMemory.row, cursorMemory.column)));
     }
     int16_t attr = SCRATTR(r, c);
-    cursorMemory = CursorMemory{true, r, c, static_cast<int16_t>(attr % 16),
-                                static_cast<int16_t>(attr / 16)};
+    cursorMemory =
+        CursorMemory{true, r, c, static_cast<int16_t>(attr % 16), static_cast<int16_t>(attr / 16)};
 
     // The field's foreground becomes the background in its dark form. Its low three bits are
     // what the colour rule keeps of a background, so a blinking bright foreground (24 to 31)

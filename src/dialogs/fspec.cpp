@@ -15,7 +15,7 @@ constexpr int16_t NoSuchDirectory = 2;
 
 constexpr int32_t BaseLength = 8;
 constexpr int32_t ExtensionLength = 3;
-constexpr int32_t RootLength = 3;            // "C:\"
+constexpr int32_t RootLength = 3;  // "C:\"
 
 // Bytes a DOS file name cannot hold, besides the control codes.
 const Text ForbiddenChars = "\"+,;<=>[]|";
@@ -93,7 +93,7 @@ void appendDirectory(const Text& name, Text& result, int16_t& status) {
         if (static_cast<int32_t>(result.size()) > RootLength)
             dropLastName(result);
         else
-            status = Malformed;                  // above the root
+            status = Malformed;  // above the root
     } else if (name != ".") {
         Text extension;
         result += cutName(name, extension) + "\\";
@@ -106,7 +106,7 @@ void takeDirectories(Text& s, Text& result, int16_t& status) {
     do {
         if (s == "." || s == "..") s += "\\";
         k = TEXTPOS(s, "\\");
-        if (k == 1) status = Malformed;          // an empty name, as in "\\"
+        if (k == 1) status = Malformed;  // an empty name, as in "\\"
         if (k > 1) {
             Text name = TAKELEFT(s, k - 1);
             s = SUBTEXT(s, k + 1);
@@ -120,13 +120,14 @@ void takeDirectories(Text& s, Text& result, int16_t& status) {
 // path from the working directory itself: neither a cut name nor the DOS form of the working
 // directory may stand for another entry than the one the copy then writes.
 struct TypedPath {
-    Text directory;     // up to and including its last separator, drive included
-    Text name;          // what follows: the part that s still holds, uncut
+    Text directory;  // up to and including its last separator, drive included
+    Text name;       // what follows: the part that s still holds, uncut
 };
 
 TypedPath typedPath(const Text& spec, const Text& s, bool rootedRelative) {
     int32_t nameLength = static_cast<int32_t>(s.size());
-    TypedPath typed{TAKELEFT(spec, static_cast<int32_t>(spec.size()) - nameLength), TAKERGHT(spec, nameLength)};
+    TypedPath typed{TAKELEFT(spec, static_cast<int32_t>(spec.size()) - nameLength),
+                    TAKERGHT(spec, nameLength)};
     if (rootedRelative) typed.directory.insert(TEXTPOS(typed.directory, ":") > 0 ? 2 : 0, 1, '\\');
     return typed;
 }
@@ -136,7 +137,8 @@ TypedPath typedPath(const Text& spec, const Text& s, bool rootedRelative) {
 Text directoryOf(const TypedPath& typed) {
     Text dir = typed.directory;
     if (dir.empty()) return ".";
-    if (dir.size() > 1 && (dir.back() == '\\' || dir.back() == '/') && dir[dir.size() - 2] != ':') dir.pop_back();
+    if (dir.size() > 1 && (dir.back() == '\\' || dir.back() == '/') && dir[dir.size() - 2] != ':')
+        dir.pop_back();
     return dir;
 }
 

@@ -12,7 +12,7 @@ namespace zelo {
 
 namespace {
 
-constexpr double NoPracticalLimit = 6000;   // seconds, for a wait of 0 tenths
+constexpr double NoPracticalLimit = 6000;  // seconds, for a wait of 0 tenths
 
 // What has arrived so far is read without a wait, which would show the screen: the screen
 // appears only once the wait has begun, so a key typed when it shows is answered, never
@@ -22,9 +22,7 @@ void discardWaitingKeys() {
     screen.pendingKeys.clear();
 }
 
-double limitSeconds(int16_t tenths) {
-    return tenths == 0 ? NoPracticalLimit : tenths / 10.0;
-}
+double limitSeconds(int16_t tenths) { return tenths == 0 ? NoPracticalLimit : tenths / 10.0; }
 
 // A press of either mouse button since the last look counts as the key "X".
 Text clickKey() {

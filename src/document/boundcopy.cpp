@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "format/layout.h"
 #include "document/lines.h"
+#include "format/layout.h"
+#include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
 #include "platform/screen.h"
-#include "platform/console.h"
 
 namespace zelo {
 
@@ -69,7 +69,8 @@ bool inside(int64_t offset, int64_t count, int64_t size) {
 // carries no appended data. A length that cannot hold itself or runs past the file is fatal.
 int32_t blockOffset(const LayoutFile& file, int16_t number, int32_t size, const char* damage) {
     int32_t imageEnd = runningImageEnd(file);
-    if (imageEnd < 0) FATALERR("Damaged program header: it is not a program, or the file is cut short");
+    if (imageEnd < 0)
+        FATALERR("Damaged program header: it is not a program, or the file is cut short");
     if (imageEnd >= size) return -1;
     int64_t at = imageEnd;
     for (int16_t passed = 1; passed < number; ++passed) {

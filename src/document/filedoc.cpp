@@ -31,7 +31,8 @@ Text titleOf(const std::string& path) {
 void takeIndex(const BoundText& bound) {
     if (lineIndex.entries == nullptr) allocateLineIndex();
     int16_t count = static_cast<int16_t>(bound.lineEnds.size() - 1);
-    for (int16_t i = 0; i <= count; ++i) lineIndex.entries[i] = static_cast<int32_t>(bound.lineEnds[i]);
+    for (int16_t i = 0; i <= count; ++i)
+        lineIndex.entries[i] = static_cast<int32_t>(bound.lineEnds[i]);
     lineIndex.lineCount = count;
     lineIndex.maxWidth = static_cast<int32_t>(bound.widest);
 }
@@ -44,13 +45,14 @@ std::string openFileDocument(const std::string& path) {
     if (file.bytes.size() > LargestText) return path + " is too large to view";
 
     Cp437Text converted = toCp437(file.bytes, Encoding::Auto);
-    file.bytes = Text();   // the file's bytes are not needed beside the text
+    file.bytes = Text();  // the file's bytes are not needed beside the text
     if (!converted.error.empty()) return path + " " + converted.error;
     BoundText bound = bindText(converted.text, false);
     converted.text = Text();
     size_t lines = bound.lineEnds.size() - 1;
     if (lines > static_cast<size_t>(MaxLines))
-        return path + " has " + std::to_string(lines) + " lines; ZELO shows at most " + std::to_string(MaxLines);
+        return path + " has " + std::to_string(lines) + " lines; ZELO shows at most " +
+               std::to_string(MaxLines);
     if (bound.text.size() > LargestText) return path + " is too large to view";
 
     takeIndex(bound);

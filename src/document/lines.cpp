@@ -18,7 +18,7 @@ TextWindow textWindow;
 
 namespace {
 
-constexpr int32_t WindowLead = 1000;        // bytes kept before the requested position
+constexpr int32_t WindowLead = 1000;  // bytes kept before the requested position
 
 }  // namespace
 
@@ -44,7 +44,7 @@ Text documentBytes(int32_t pos, int32_t count) {
             int32_t want = std::min(count - static_cast<int32_t>(bytes.size()), MaxTextLength);
             Text piece = FGETN(DocumentChannel, want);
             bytes += piece;
-            if (static_cast<int32_t>(piece.size()) < want) break;   // the end of the document
+            if (static_cast<int32_t>(piece.size()) < want) break;  // the end of the document
         }
         return bytes;
     }

@@ -12,7 +12,7 @@ namespace zelo {
 // entries[k] is the 1-based file position of the CR that ends line k; entries[0] is basePos - 1.
 // Line k runs from entries[k-1] + 2 to entries[k] - 1.
 struct LineIndex {
-    int32_t* entries = nullptr;   // indices 0 .. MaxLines, allocated once at start-up
+    int32_t* entries = nullptr;  // indices 0 .. MaxLines, allocated once at start-up
     int16_t lineCount = 0;
     int32_t maxWidth = 0;
 };
@@ -20,16 +20,16 @@ struct LineIndex {
 // The text is read through the document channel, or held whole in memory for a file that the
 // plain program was given to show; file positions count the same either way.
 struct DocumentSource {
-    int32_t basePos = 0;          // bytes of the file before the text
+    int32_t basePos = 0;  // bytes of the file before the text
     Text title;
     Text dateText;
-    bool inMemory = false;        // the document is `text`, not the channel's file
+    bool inMemory = false;  // the document is `text`, not the channel's file
     Text text;
 };
 
 struct TextWindow {
-    int32_t winStart = 0;         // file position of the window's first byte; 0 = empty
-    int32_t winEnd = 0;           // winStart + requested size - 1
+    int32_t winStart = 0;  // file position of the window's first byte; 0 = empty
+    int32_t winEnd = 0;    // winStart + requested size - 1
     Text text;
 };
 

@@ -41,7 +41,8 @@ void layoutClose(LayoutFile& file) {
 Text layoutBytes(const LayoutFile& file, int64_t offset, int64_t count) {
     if (offset < 0 || count <= 0 || offset >= file.size) return Text();
     count = std::min(count, file.size - offset);
-    if (file.fd < 0) return Text(file.bytes.substr(static_cast<size_t>(offset), static_cast<size_t>(count)));
+    if (file.fd < 0)
+        return Text(file.bytes.substr(static_cast<size_t>(offset), static_cast<size_t>(count)));
     Text bytes(static_cast<size_t>(count), '\0');
     size_t done = 0;
     while (done < bytes.size()) {
@@ -64,17 +65,17 @@ Text bytesAt(const LayoutFile& file, int64_t offset, int64_t count) {
 
 // The field widths and offsets of the two ELF classes.
 struct ElfShape {
-    size_t word;                  // 4 or 8: addresses and offsets
-    size_t phOff, shOff, phEntSize, phNum, shEntSize, shNum;   // in the file header
-    size_t headerSize;            // the file header itself
-    size_t pOffset, pFileSize, phMinSize;                       // in a program header
-    size_t sType, sOffset, sSize, shMinSize;                    // in a section header
+    size_t word;                                              // 4 or 8: addresses and offsets
+    size_t phOff, shOff, phEntSize, phNum, shEntSize, shNum;  // in the file header
+    size_t headerSize;                                        // the file header itself
+    size_t pOffset, pFileSize, phMinSize;                     // in a program header
+    size_t sType, sOffset, sSize, shMinSize;                  // in a section header
 };
 
 constexpr ElfShape Elf32{4, 28, 32, 42, 44, 46, 48, 52, 4, 16, 32, 4, 16, 20, 40};
 constexpr ElfShape Elf64{8, 32, 40, 54, 56, 58, 60, 64, 8, 32, 56, 4, 24, 32, 64};
 
-constexpr uint32_t ShtNobits = 8;          // a section that occupies no bytes of the file
+constexpr uint32_t ShtNobits = 8;  // a section that occupies no bytes of the file
 constexpr uint32_t ShtNull = 0;
 // The largest value, so that an unreadable part wins every std::max of the extents' ends.
 constexpr uint64_t Unreadable = std::numeric_limits<uint64_t>::max();
@@ -114,7 +115,8 @@ uint64_t programExtentsEnd(const LayoutFile& file, const ElfShape& s, const Text
         size_t at = static_cast<size_t>(i * entrySize);
         uint64_t fileBytes = unsignedAt(table, at + s.pFileSize, s.word);
         if (fileBytes == 0) continue;
-        end = std::max(end, extentEnd(unsignedAt(table, at + s.pOffset, s.word), fileBytes, fileSize));
+        end = std::max(end,
+                       extentEnd(unsignedAt(table, at + s.pOffset, s.word), fileBytes, fileSize));
     }
     return end;
 }
@@ -207,7 +209,9 @@ int32_t imageEndOf(const LayoutFile& file) {
                                  static_cast<int32_t>(unsignedAt(head, 4, 2)));
         return end < 6 || end > fileSize ? -1 : end;
     }
-    if (head.size() >= 6 && head.compare(0, 4, "\x7f" "ELF") == 0)
+    if (head.size() >= 6 && head.compare(0, 4,
+                                         "\x7f"
+                                         "ELF") == 0)
         return elfImageEnd(file, head, static_cast<uint64_t>(fileSize));
     return -1;
 }

@@ -15,8 +15,8 @@ namespace zelo {
 // A file as the layout rules read it: its bytes held in memory, or a host file open for
 // reading. Either way the rules see only bytes, never the viewer's file channels.
 struct LayoutFile {
-    std::string_view bytes;     // the whole file, when it is held in memory
-    int fd = -1;                // otherwise the open file
+    std::string_view bytes;  // the whole file, when it is held in memory
+    int fd = -1;             // otherwise the open file
     int64_t size = 0;
 };
 
@@ -34,12 +34,12 @@ int32_t imageEndOf(const LayoutFile& file);
 // The MZ rule alone, on the header's last-page count and page count.
 int32_t mzImageEnd(int32_t lastPageBytes, int32_t pages);
 
-constexpr int16_t MaxLines = 16000;        // the most lines a bound document holds
+constexpr int16_t MaxLines = 16000;  // the most lines a bound document holds
 
-constexpr int32_t LogoBlockFixed = 6;      // length, text length, glyph count
-constexpr int32_t GlyphRecordSize = 17;    // code + 16 bitmap rows
+constexpr int32_t LogoBlockFixed = 6;    // length, text length, glyph count
+constexpr int32_t GlyphRecordSize = 17;  // code + 16 bitmap rows
 constexpr int32_t MaxLogoGlyphs = 5;
-constexpr int32_t IndexBlockFixed = 10;    // length, line count, widest line
+constexpr int32_t IndexBlockFixed = 10;  // length, line count, widest line
 constexpr int32_t LineEndSize = 4;
 
 // The checks of the blocks behind the image, one set for the copy, which reads them from its

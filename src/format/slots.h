@@ -6,8 +6,8 @@
 
 namespace zelo {
 
-Text slotProgramName(const Text& nameSlot);   // trimmed both ends
-Text slotTitle(const Text& slot);             // title and date: trailing blanks trimmed
-Text slotOptions(const Text& optionSlot);     // nothing trimmed
+Text slotProgramName(const Text& nameSlot);  // trimmed both ends
+Text slotTitle(const Text& slot);            // title and date: trailing blanks trimmed
+Text slotOptions(const Text& optionSlot);    // nothing trimmed
 
 }  // namespace zelo

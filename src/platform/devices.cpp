@@ -24,13 +24,16 @@ struct DeviceName {
     DeviceKind kind;
 };
 
+// clang-format off
 const DeviceName deviceNames[] = {
     {"LPT1", DeviceKind::Printer}, {"LPT2", DeviceKind::Printer}, {"LPT3", DeviceKind::Printer},
     {"PRN", DeviceKind::Printer},  {"NUL", DeviceKind::Null},
 };
+// clang-format on
 
 bool endsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 // The spooler's own messages would scribble over the presented screen; the channel reports
@@ -47,7 +50,7 @@ void quietChildOutput() {
 // exec goes back through the close-on-exec report pipe.
 [[noreturn]] void runSpooler(int input, int report) {
     ::signal(SIGPIPE, SIG_DFL);
-    ::signal(SIGXFSZ, SIG_DFL);   // ignored by ZELO alone: an ignored signal outlives exec
+    ::signal(SIGXFSZ, SIG_DFL);  // ignored by ZELO alone: an ignored signal outlives exec
     ::dup2(input, STDIN_FILENO);
     quietChildOutput();
     char* const argv[] = {const_cast<char*>(SpoolerCommand), nullptr};

@@ -28,7 +28,7 @@ namespace zelo {
 
 namespace {
 
-constexpr int16_t ReportedButtons = 2;   // what a terminal with mouse reporting offers
+constexpr int16_t ReportedButtons = 2;  // what a terminal with mouse reporting offers
 
 int16_t clampPixel(int32_t value, int16_t low, int16_t high) {
     return static_cast<int16_t>(std::clamp<int32_t>(value, low, high));
@@ -90,7 +90,8 @@ void MSLIMIT(int16_t xmin, int16_t ymin, int16_t xmax, int16_t ymax) {
 }
 
 void MSMOVE(int16_t row, int16_t column) {
-    mouse.x = clampPixel((int32_t{column} - 1) * PixelsPerCell + InsideCell, mouse.xmin, mouse.xmax);
+    mouse.x =
+        clampPixel((int32_t{column} - 1) * PixelsPerCell + InsideCell, mouse.xmin, mouse.xmax);
     mouse.y = clampPixel((int32_t{row} - 1) * PixelsPerCell + InsideCell, mouse.ymin, mouse.ymax);
 }
 
@@ -284,7 +285,7 @@ constexpr int ShellSignals[] = {SIGINT, SIGQUIT};
 [[noreturn]] void shellChild(const std::string& program, int reportFd) {
     for (int sig : ShellSignals) ::signal(sig, SIG_DFL);
     ::signal(SIGPIPE, SIG_DFL);
-    ::signal(SIGXFSZ, SIG_DFL);   // ignored by ZELO alone: an ignored signal outlives exec
+    ::signal(SIGXFSZ, SIG_DFL);  // ignored by ZELO alone: an ignored signal outlives exec
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -308,7 +309,8 @@ int startError(int reportFd) {
 int runShell(const std::string& program) {
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) return errno;
-    struct sigaction ignore {}, saved[2];
+    struct sigaction ignore {
+    }, saved[2];
     ignore.sa_handler = SIG_IGN;
     for (int i = 0; i < 2; ++i) ::sigaction(ShellSignals[i], &ignore, &saved[i]);
 
@@ -329,7 +331,7 @@ int runShell(const std::string& program) {
 }  // namespace
 
 void DOSSHELL() {
-    terminalSuspend();   // presents first, so the line that says how to come back is seen
+    terminalSuspend();  // presents first, so the line that says how to come back is seen
     int error = runShell(shellProgram());
     terminalResume();
     if (error == ENOMEM) FATALERR("Out of memory");

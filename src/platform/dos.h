@@ -36,7 +36,7 @@ int16_t DIREXIST(const Text& path);
 void DOSVER(int16_t& major, int16_t& minor);
 void DOSSHELL();
 void SETEXIT(int16_t code);
-int16_t exitCode();                   // what SETEXIT kept; 0 unless it was called
+int16_t exitCode();  // what SETEXIT kept; 0 unless it was called
 Text CMDTAIL();
 // The arguments as the shell gave them, one by one: case, blanks and all.
 std::vector<std::string> commandArguments();

@@ -57,7 +57,10 @@ std::vector<std::string> splitNames(const std::string& path) {
     std::vector<std::string> names;
     std::string name;
     for (char c : path) {
-        if (!isSeparator(c)) { name += c; continue; }
+        if (!isSeparator(c)) {
+            name += c;
+            continue;
+        }
         if (!name.empty()) names.push_back(name);
         name.clear();
     }
@@ -169,7 +172,8 @@ std::string startDirectory(std::string& rest) {
     size_t taken = 0;
     for (const std::string& dir : systemDirectories()) {
         Text dos = dosPathOf(dir);
-        if (dos.size() <= 1 || dos.size() <= taken || rest.compare(0, dos.size(), dos) != 0) continue;
+        if (dos.size() <= 1 || dos.size() <= taken || rest.compare(0, dos.size(), dos) != 0)
+            continue;
         if (rest.size() > dos.size() && !isSeparator(rest[dos.size()])) continue;
         start = dir;
         taken = dos.size();
@@ -242,7 +246,8 @@ std::string hostPath(const Text& dosPath) {
 }
 
 Text dosPathOf(const std::string& host) {
-    std::string absolute = (!host.empty() && host[0] == '/') ? host : currentDirectory() + "/" + host;
+    std::string absolute =
+        (!host.empty() && host[0] == '/') ? host : currentDirectory() + "/" + host;
     std::vector<std::string> names = normalNames(absolute);
     std::vector<std::string> root = normalNames(dosMapping.root);
     if (startsWith(names, root)) return dosNamesOf(names, root.size());

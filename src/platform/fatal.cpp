@@ -12,10 +12,10 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/console.h"
 #include "platform/devices.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
-#include "platform/console.h"
 
 namespace zelo {
 
@@ -43,7 +43,8 @@ void waitForOneKey() {
 // the report's lines (a line end, the message, the key prompt) would land there unseen while
 // ZELO waits for a key. They then start where all of them stay in sight.
 void keepReportInSight() {
-    const int16_t lastShown = static_cast<int16_t>(std::min<int>(terminal.termRows, screen.rows) - 1);
+    const int16_t lastShown =
+        static_cast<int16_t>(std::min<int>(terminal.termRows, screen.rows) - 1);
     const int16_t scrollEnd = static_cast<int16_t>(screen.rows - 1);
     const int16_t messageRow = std::min(static_cast<int16_t>(screen.cursorRow + 1), scrollEnd);
     const int16_t promptRow = std::min(static_cast<int16_t>(messageRow + 1), scrollEnd);
@@ -81,7 +82,7 @@ void endOfFuzzRun(int code, const std::string& message) {
     std::fflush(nullptr);
 
     if (terminal.active) {
-        terminalMouseReporting(false);   // a click during the wait would only send bytes
+        terminalMouseReporting(false);  // a click during the wait would only send bytes
         keepReportInSight();
         PUTLINE("");
         PUTLINE(message);

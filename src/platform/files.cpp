@@ -44,6 +44,7 @@ struct ErrorMessage {
 
 // What each refusal of the host means to a DOS program. A missing name is a missing path
 // here; opening for input tells a missing file from a missing directory itself.
+// clang-format off
 const ErrorMessage hostErrorMessages[] = {
     {ENOENT, "Path not found"},       {ENOTDIR, "Path not found"},
     {EACCES, "Permission denied"},    {EPERM, "Permission denied"},
@@ -58,6 +59,7 @@ const ErrorMessage hostErrorMessages[] = {
     {ENOMEM, "Out of memory"},        {EBADF, "Bad file mode"},
     {EAGAIN, "Permission denied"},   // a lease held on the file: it is locked
 };
+// clang-format on
 
 Failure messageOf(int error) {
     if (error == 0) return nullptr;
@@ -83,17 +85,17 @@ struct Channel {
     ChannelKind kind = ChannelKind::File;
     int fd = -1;
     PrinterPipe printer;
-    bool regular = false;          // a regular file, which can be cut to a length
-    FileUpdate update;             // an output's file that lands whole or not at all
+    bool regular = false;  // a regular file, which can be cut to a length
+    FileUpdate update;     // an output's file that lands whole or not at all
     dev_t device = 0;
     ino_t inode = 0;
-    int64_t position = 1;          // the byte the next read or write uses, from 1
-    std::vector<char> buffer;      // read buffer, allocated on the first read
-    int64_t bufferStart = 0;       // file offset (from 0) of buffer[0]
+    int64_t position = 1;      // the byte the next read or write uses, from 1
+    std::vector<char> buffer;  // read buffer, allocated on the first read
+    int64_t bufferStart = 0;   // file offset (from 0) of buffer[0]
     size_t bufferLength = 0;
 };
 
-Channel channels[MaxChannel + 1];   // [0] unused
+Channel channels[MaxChannel + 1];  // [0] unused
 
 Channel& channelSlot(int32_t number) {
     if (number < 1 || number > MaxChannel) FATALERR("Bad file name or number");
@@ -108,21 +110,26 @@ Channel& openChannel(int32_t number) {
 
 Channel& channelIn(int32_t number, std::initializer_list<ChannelMode> modes) {
     Channel& channel = openChannel(number);
-    if (std::find(modes.begin(), modes.end(), channel.mode) == modes.end()) FATALERR("Bad file mode");
+    if (std::find(modes.begin(), modes.end(), channel.mode) == modes.end())
+        FATALERR("Bad file mode");
     return channel;
 }
 
 bool isBinary(ChannelMode mode) {
-    return mode == ChannelMode::Binary || mode == ChannelMode::BinaryShared || mode == ChannelMode::BinaryReadOnly;
+    return mode == ChannelMode::Binary || mode == ChannelMode::BinaryShared ||
+           mode == ChannelMode::BinaryReadOnly;
 }
-bool isWriting(ChannelMode mode) { return mode == ChannelMode::Output || mode == ChannelMode::Append; }
+bool isWriting(ChannelMode mode) {
+    return mode == ChannelMode::Output || mode == ChannelMode::Append;
+}
 
 // ---- reading
 
 ssize_t hostRead(const Channel& channel, char* into, size_t count, int64_t offset) {
     ssize_t n;
-    do n = channel.kind == ChannelKind::Stream ? ::read(channel.fd, into, count)
-                                              : ::pread(channel.fd, into, count, offset);
+    do
+        n = channel.kind == ChannelKind::Stream ? ::read(channel.fd, into, count)
+                                                : ::pread(channel.fd, into, count, offset);
     while (n < 0 && errno == EINTR);
     if (n < 0) hostFailure(errno);
     return n;
@@ -233,6 +240,7 @@ struct OpenWays {
     int flags[3];
 };
 
+// clang-format off
 const OpenWays openWays[] = {
     {ChannelMode::Input, {O_RDONLY, -1, -1}},
     {ChannelMode::Output, {O_WRONLY | O_CREAT, -1, -1}},
@@ -241,6 +249,7 @@ const OpenWays openWays[] = {
     {ChannelMode::BinaryShared, {O_RDONLY | O_CREAT, -1, -1}},
     {ChannelMode::BinaryReadOnly, {O_RDONLY, -1, -1}},
 };
+// clang-format on
 
 bool accessRefused(int error) {
     return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY;
@@ -253,8 +262,7 @@ bool isDirectory(const std::string& path) {
 
 [[noreturn]] void openFailure(const std::string& path, ChannelMode mode, int error) {
     bool mustExist = mode == ChannelMode::Input || mode == ChannelMode::BinaryReadOnly;
-    if (error == ENOENT && mustExist && isDirectory(directoryOf(path)))
-        FATALERR("File not found");
+    if (error == ENOENT && mustExist && isDirectory(directoryOf(path))) FATALERR("File not found");
     hostFailure(error);
 }
 
@@ -383,14 +391,17 @@ Text lastName(const Text& name) {
 
 // DOS refuses wildcards in a name to open; the host would make a file called "*.*". The
 // directories before it may hold any character: the system may have named them so.
-bool badFileName(const Text& name) { return name.empty() || lastName(name).find_first_of("*?") != Text::npos; }
+bool badFileName(const Text& name) {
+    return name.empty() || lastName(name).find_first_of("*?") != Text::npos;
+}
 
 // An output's file is only ever a regular file or a new one, written so that a failure leaves
 // it as it was; no step can wait on a FIFO's reader.
 Failure openOutputFile(Channel& channel, const Text& name, ChannelMode mode) {
     if (badFileName(name)) return "Bad file name";
     FileUpdate update;
-    if (int error = updateBegin(update, hostPath(name), mode == ChannelMode::Append)) return messageOf(error);
+    if (int error = updateBegin(update, hostPath(name), mode == ChannelMode::Append))
+        return messageOf(error);
     bool existed = update.way != UpdateWay::Create;
     if (existed && openElsewhere(update.device, update.inode)) {
         updateAbandon(update);
@@ -415,7 +426,8 @@ Failure closeChannel(Channel& channel) {
     Channel closing = std::move(channel);
     channel = Channel{};
     if (closing.kind == ChannelKind::Printer) return printerClose(closing.printer);
-    if (closing.update.way != UpdateWay::None) return messageOf(updateCommit(closing.update, closing.position - 1));
+    if (closing.update.way != UpdateWay::None)
+        return messageOf(updateCommit(closing.update, closing.position - 1));
     if (closing.fd >= 0 && ::close(closing.fd) != 0 && errno != EINTR) return messageOf(errno);
     return nullptr;
 }
@@ -478,7 +490,8 @@ int32_t channelPosition(int32_t channel) {
 }
 
 Text FGETN(int32_t channel, int32_t count) {
-    Channel& open = channelIn(channel, {ChannelMode::Binary, ChannelMode::BinaryShared, ChannelMode::BinaryReadOnly});
+    Channel& open = channelIn(
+        channel, {ChannelMode::Binary, ChannelMode::BinaryShared, ChannelMode::BinaryReadOnly});
     if (count < 0 || count > MaxTextLength) FATALERR("Illegal function call");
     Text bytes(static_cast<size_t>(count), '\0');
     bytes.resize(readBytes(open, bytes.data(), bytes.size()));
@@ -486,7 +499,8 @@ Text FGETN(int32_t channel, int32_t count) {
 }
 
 void FGETAT(int32_t channel, int32_t position, Text& text) {
-    Channel& open = channelIn(channel, {ChannelMode::Binary, ChannelMode::BinaryShared, ChannelMode::BinaryReadOnly});
+    Channel& open = channelIn(
+        channel, {ChannelMode::Binary, ChannelMode::BinaryShared, ChannelMode::BinaryReadOnly});
     if (position < 1) FATALERR("Bad record number");
     open.position = position;
     bufferDrop(open);
@@ -497,7 +511,7 @@ Text FGETLINE(int32_t channel) {
     Channel& open = channelIn(channel, {ChannelMode::Input});
     if (FATEND(channel)) FATALERR("Input past end of file");
     Text line;
-    bool afterLineFeed = false;   // a CR right after a LF that stays in the line stays too
+    bool afterLineFeed = false;  // a CR right after a LF that stays in the line stays too
     for (;;) {
         int byte = peekByte(open);
         if (byte < 0 || byte == CtrlZ) return line;
@@ -538,7 +552,8 @@ Text outputOpen(const Text& name, int32_t channel, ChannelMode mode) {
 }
 
 Text outputWrite(int32_t channel, const Text& bytes) {
-    return failureText(writeBytes(channelIn(channel, {ChannelMode::Output, ChannelMode::Append}), bytes));
+    return failureText(
+        writeBytes(channelIn(channel, {ChannelMode::Output, ChannelMode::Append}), bytes));
 }
 
 Text outputFinish(int32_t channel, const Text& failure) {
@@ -556,7 +571,8 @@ namespace {
 Text dateText(time_t when) {
     struct tm local {};
     char text[32];
-    if (::localtime_r(&when, &local) == nullptr || std::strftime(text, sizeof text, "%m/%d/%y %H:%M", &local) == 0)
+    if (::localtime_r(&when, &local) == nullptr ||
+        std::strftime(text, sizeof text, "%m/%d/%y %H:%M", &local) == 0)
         return "";
     return text;
 }

@@ -50,8 +50,8 @@ Text outputFinish(int32_t channel, const Text& failure);
 // names: the file that the plain program is asked to show.
 struct HostFile {
     Text bytes;
-    Text modified;         // "MM/DD/YY HH:MM": the file's modification time
-    std::string failure;   // why it cannot be read ("No such file or directory", ...); "" when read
+    Text modified;        // "MM/DD/YY HH:MM": the file's modification time
+    std::string failure;  // why it cannot be read ("No such file or directory", ...); "" when read
 };
 
 // Whether `path` names something that exists and is no directory.

@@ -33,9 +33,7 @@ constexpr int64_t InPlaceKeepMost = int64_t{64} * 1024 * 1024;
 
 int errorOf(int result) { return result < 0 ? errno : 0; }
 
-bool accessRefused(int error) {
-    return error == EACCES || error == EPERM || error == EROFS;
-}
+bool accessRefused(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
 // Kernels and file systems without unnamed files refuse them in one of these ways.
 bool unnamedUnsupported(int error) {
@@ -72,7 +70,8 @@ int openExisting(const std::string& path, int flags, const struct stat& looked, 
     if (fd < 0) return errno;
     struct stat st;
     if (::fstat(fd, &st) != 0) return errno;
-    if (!S_ISREG(st.st_mode) || st.st_dev != looked.st_dev || st.st_ino != looked.st_ino) return EISDIR;
+    if (!S_ISREG(st.st_mode) || st.st_dev != looked.st_dev || st.st_ino != looked.st_ino)
+        return EISDIR;
     return 0;
 }
 
@@ -96,7 +95,8 @@ std::string besideName(const std::string& target, int attempt) {
     size_t slash = target.rfind('/');
     std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     std::string name = target.substr(directory.size()).substr(0, BesideStem);
-    return directory + "." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + "~";
+    return directory + "." + name + "." + std::to_string(::getpid()) + "-" +
+           std::to_string(attempt) + "~";
 }
 
 int createBeside(FileUpdate& update, mode_t mode) {
@@ -112,10 +112,10 @@ int createBeside(FileUpdate& update, mode_t mode) {
     return EEXIST;
 }
 
-
 // Gives the unnamed file a name; the name must be free.
 int linkUnnamed(FileUpdate& update, const std::string& name) {
-    return errorOf(::linkat(AT_FDCWD, selfPath(update.fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW));
+    return errorOf(
+        ::linkat(AT_FDCWD, selfPath(update.fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW));
 }
 
 int linkBeside(FileUpdate& update) {
@@ -142,7 +142,8 @@ void dropMade(FileUpdate& update) {
 bool keepOwnerAndMode(int fd, const struct stat& old) {
     struct stat made;
     if (::fstat(fd, &made) != 0) return false;
-    if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
+    if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
+        ::fchown(fd, old.st_uid, old.st_gid) != 0)
         return false;
     return ::fchmod(fd, old.st_mode & 07777) == 0;
 }
@@ -154,7 +155,8 @@ bool keepOwnerAndMode(int fd, const struct stat& old) {
 int beginCreate(FileUpdate& update) {
     int error = openUnnamed(update, 0666);
     if (error != 0 && unnamedUnsupported(error)) {
-        update.fd = ::open(update.target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+        update.fd =
+            ::open(update.target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
         error = update.fd < 0 ? errno : 0;
         if (error == 0) update.madeName = update.target;
     }
@@ -223,7 +225,8 @@ int beginAppend(FileUpdate& update, const struct stat& looked) {
     if (readable) {
         int64_t tail = std::min<int64_t>(update.oldLength, UpdateTailSize);
         update.oldTail.resize(static_cast<size_t>(tail));
-        ssize_t n = ::pread(update.fd, update.oldTail.data(), update.oldTail.size(), update.oldLength - tail);
+        ssize_t n = ::pread(update.fd, update.oldTail.data(), update.oldTail.size(),
+                            update.oldLength - tail);
         if (n < 0) return errno;
         update.oldTail.resize(static_cast<size_t>(n));
         update.tailAt = update.oldLength - tail;
@@ -238,7 +241,7 @@ int commitCreate(FileUpdate& update) {
     if (update.unnamed) {
         if (int error = linkUnnamed(update, update.target)) return error;
         update.unnamed = false;
-        update.madeName = update.target;   // from here on, putting back removes it
+        update.madeName = update.target;  // from here on, putting back removes it
     }
     return closeFd(update);
 }
@@ -275,7 +278,8 @@ void putBackInPlace(FileUpdate& update) {
     int64_t end = std::min({update.oldLength, static_cast<int64_t>(st.st_size), fileSizeLimit()});
     int64_t at = 0;
     while (at < end) {
-        ssize_t n = ::pwrite(update.fd, update.oldContent.data() + at, static_cast<size_t>(end - at), at);
+        ssize_t n =
+            ::pwrite(update.fd, update.oldContent.data() + at, static_cast<size_t>(end - at), at);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
         at += n;
@@ -313,11 +317,11 @@ int updateBegin(FileUpdate& update, const std::string& path, bool append) {
 int updateCommit(FileUpdate& update, int64_t end) {
     int error = 0;
     switch (update.way) {
-        case UpdateWay::Create: error = commitCreate(update); break;
-        case UpdateWay::Replace: error = commitReplace(update); break;
-        case UpdateWay::Append:
-        case UpdateWay::InPlace: error = commitCut(update, end); break;
-        case UpdateWay::None: error = closeFd(update); break;
+    case UpdateWay::Create: error = commitCreate(update); break;
+    case UpdateWay::Replace: error = commitReplace(update); break;
+    case UpdateWay::Append:
+    case UpdateWay::InPlace: error = commitCut(update, end); break;
+    case UpdateWay::None: error = closeFd(update); break;
     }
     if (error != 0) {
         updateAbandon(update);
@@ -330,20 +334,22 @@ int updateCommit(FileUpdate& update, int64_t end) {
 // An appended file is cut back first, so the old bytes go back into room it already had.
 void updateAbandon(FileUpdate& update) {
     switch (update.way) {
-        case UpdateWay::Append:
-            if (update.fd >= 0 && ::ftruncate(update.fd, update.oldLength) == 0 && !update.oldTail.empty()) {
-                ssize_t n = ::pwrite(update.fd, update.oldTail.data(), update.oldTail.size(), update.tailAt);
-                (void)n;
-            }
-            closeFd(update);
-            break;
-        case UpdateWay::Create:
-        case UpdateWay::Replace: dropMade(update); break;
-        case UpdateWay::InPlace:
-            putBackInPlace(update);
-            closeFd(update);
-            break;
-        case UpdateWay::None: closeFd(update); break;
+    case UpdateWay::Append:
+        if (update.fd >= 0 && ::ftruncate(update.fd, update.oldLength) == 0 &&
+            !update.oldTail.empty()) {
+            ssize_t n =
+                ::pwrite(update.fd, update.oldTail.data(), update.oldTail.size(), update.tailAt);
+            (void)n;
+        }
+        closeFd(update);
+        break;
+    case UpdateWay::Create:
+    case UpdateWay::Replace: dropMade(update); break;
+    case UpdateWay::InPlace:
+        putBackInPlace(update);
+        closeFd(update);
+        break;
+    case UpdateWay::None: closeFd(update); break;
     }
     update = FileUpdate{};
 }

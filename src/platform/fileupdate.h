@@ -23,18 +23,18 @@ enum class UpdateWay { None, Create, Replace, Append, InPlace };
 
 struct FileUpdate {
     UpdateWay way = UpdateWay::None;
-    int fd = -1;                // where the bytes are written
-    bool unnamed = false;       // fd is a file of the target's directory without a name yet
-    std::string target;         // the file named, its symbolic links followed
-    std::string madeName;       // a named file this update made, removed when it is put back:
-                                // the new file itself, or the one beside the target that is
-                                // renamed over it at the end
-    dev_t device = 0;           // the existing target, so that no other channel reads it
+    int fd = -1;           // where the bytes are written
+    bool unnamed = false;  // fd is a file of the target's directory without a name yet
+    std::string target;    // the file named, its symbolic links followed
+    std::string madeName;  // a named file this update made, removed when it is put back:
+                           // the new file itself, or the one beside the target that is
+                           // renamed over it at the end
+    dev_t device = 0;      // the existing target, so that no other channel reads it
     ino_t inode = 0;
-    int64_t oldLength = 0;      // append and in place: the length before
-    int64_t tailAt = 0;         // append: the last bytes of the file, from tailAt on
+    int64_t oldLength = 0;  // append and in place: the length before
+    int64_t tailAt = 0;     // append: the last bytes of the file, from tailAt on
     std::string oldTail;
-    std::string oldContent;     // in place: the whole of the file before
+    std::string oldContent;  // in place: the whole of the file before
 };
 
 // Starts the update of the file at `path`, to append to it or to give it a new content. 0, or

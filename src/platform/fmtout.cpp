@@ -3,18 +3,18 @@
 // taken again from its start when the values outnumber its fields.
 #include "platform/text.h"
 
+#include "platform/console.h"
 #include "platform/fatal.h"
 #include "platform/screen.h"
-#include "platform/console.h"
 
 namespace zelo {
 
 namespace {
 
 struct TemplateField {
-    size_t start;    // index of the field's first character
+    size_t start;  // index of the field's first character
     size_t width;
-    bool isText;     // "\  \" takes a text, a run of "#" a number
+    bool isText;  // "\  \" takes a text, a run of "#" a number
 };
 
 // The text field that starts at `at`: a backslash, blanks and a closing backslash. Width 0
@@ -38,8 +38,10 @@ std::vector<TemplateField> templateFields(const Text& templ) {
     while (at < templ.size()) {
         size_t width = 0;
         bool isText = templ[at] == '\\';
-        if (isText) width = textFieldWidth(templ, at);
-        else if (templ[at] == '#') width = numberFieldWidth(templ, at);
+        if (isText)
+            width = textFieldWidth(templ, at);
+        else if (templ[at] == '#')
+            width = numberFieldWidth(templ, at);
         if (width > 0) fields.push_back({at, width, isText});
         at += width > 0 ? width : 1;
     }
@@ -101,8 +103,10 @@ void FMTOUT(const Text& templ, const std::vector<FmtValue>& values, bool lineEnd
         PUTTEXT(filled.output);
         FATALERR(filled.failure);
     }
-    if (lineEnd) PUTLINE(filled.output);
-    else PUTTEXT(filled.output);
+    if (lineEnd)
+        PUTLINE(filled.output);
+    else
+        PUTTEXT(filled.output);
 }
 
 }  // namespace zelo

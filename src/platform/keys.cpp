@@ -30,6 +30,7 @@ struct KeyCodes {
     char character;
 };
 
+// clang-format off
 constexpr KeyCodes keyCodes[] = {
     {72, 72, 141, 152, 0},  {80, 80, 145, 160, 0},  {75, 75, 115, 155, 0},   // Up Down Left
     {77, 77, 116, 157, 0},  {71, 71, 119, 151, 0},  {79, 79, 117, 159, 0},   // Right Home End
@@ -46,6 +47,7 @@ constexpr KeyCodes keyCodes[] = {
     {0, 0, 0, 0, '-'}, {0, 0, 0, 0, '*'}, {0, 0, 0, 0, '/'}, {0, 0, 0, 0, '.'},
     {0, 0, 0, 0, ','}, {0, 0, 0, 0, '='},
 };
+// clang-format on
 static_assert(std::size(keyCodes) == static_cast<size_t>(K::KeypadEqual) + 1);
 
 struct BuiltinSequence {
@@ -56,6 +58,7 @@ struct BuiltinSequence {
 
 // The common terminals' key strings. Keys with xterm's modifier parameter (CSI 1;5D) and
 // rxvt's modifier finals (CSI 5^) are brought back to these forms before the look-up.
+// clang-format off
 constexpr BuiltinSequence builtinSequences[] = {
     // xterm and VT220 cursor keys, normal (CSI) and application (SS3) mode
     {"\x1b[A", K::Up, M::None}, {"\x1b[B", K::Down, M::None},
@@ -99,6 +102,7 @@ constexpr BuiltinSequence builtinSequences[] = {
     {"\x1bOo", K::KeypadSlash, M::None}, {"\x1bOn", K::KeypadDot, M::None},
     {"\x1bOl", K::KeypadComma, M::None}, {"\x1bOX", K::KeypadEqual, M::None},
 };
+// clang-format on
 
 // rxvt marks the modifiers of the VT220 keys by the final byte instead of '~'.
 struct RxvtFinal {
@@ -113,6 +117,7 @@ struct AltKey {
     char key;
     uint8_t scan;
 };
+// clang-format off
 constexpr AltKey altKeys[] = {
     {'q', 16}, {'w', 17}, {'e', 18}, {'r', 19}, {'t', 20}, {'y', 21}, {'u', 22}, {'i', 23},
     {'o', 24}, {'p', 25}, {'a', 30}, {'s', 31}, {'d', 32}, {'f', 33}, {'g', 34}, {'h', 35},
@@ -122,6 +127,7 @@ constexpr AltKey altKeys[] = {
     {'[', 26}, {']', 27}, {';', 39}, {'\'', 40}, {'`', 41}, {'\\', 43}, {',', 51}, {'.', 52},
     {'/', 53}, {'\x7f', 14}, {'\b', 14}, {'\r', 28}, {'\t', 165},
 };
+// clang-format on
 
 // Plain bytes that do not stand for themselves: DEL and BS are Backspace, LF is Enter, NUL
 // (Ctrl-2) has a scan code of its own. Ctrl-C, the terminal's interrupt key, arrives as a byte
@@ -131,9 +137,11 @@ struct PlainKey {
     const char* text;
     size_t length;
 };
+// clang-format off
 constexpr PlainKey plainKeys[] = {
     {'\x7f', "\b", 1}, {'\n', "\r", 1}, {'\0', "\0\x03", 2}, {'\x03', "\x1b", 1},
 };
+// clang-format on
 
 uint8_t altScanOf(uint8_t byte) {
     if (byte >= 'A' && byte <= 'Z') byte = static_cast<uint8_t>(byte - 'A' + 'a');
@@ -173,7 +181,7 @@ bool isFinal(uint8_t byte) { return (byte >= 0x40 && byte <= 0x7E) || byte == '$
 
 // A delimited CSI or SS3 sequence taken apart: introducer, parameter text, final byte.
 struct ControlSequence {
-    std::string_view introducer;        // "\x1b[" or "\x1bO"
+    std::string_view introducer;  // "\x1b[" or "\x1bO"
     std::string_view parameters;
     char final;
 };
@@ -285,7 +293,7 @@ size_t decodeControlSequence(KeyDecoder& decoder, Bytes s, bool timedOut) {
         return s.size();
     }
     if (!isFinal(static_cast<uint8_t>(s[i]))) return i;
-    ControlSequence seq {s.substr(0, 2), s.substr(2, i - 2), s[i]};
+    ControlSequence seq{s.substr(0, 2), s.substr(2, i - 2), s[i]};
     bool sgrMouse = s[1] == '[' && !seq.parameters.empty() && seq.parameters[0] == '<' &&
                     (seq.final == 'M' || seq.final == 'm');
     if (sgrMouse)
@@ -337,7 +345,8 @@ size_t decodeHighByte(KeyDecoder& decoder, Bytes s, bool timedOut) {
     uint8_t lead = static_cast<uint8_t>(s[0]);
     size_t length = utf8Length(lead);
     size_t have = 1;
-    while (have < length && have < s.size() && isContinuation(static_cast<uint8_t>(s[have]))) ++have;
+    while (have < length && have < s.size() && isContinuation(static_cast<uint8_t>(s[have])))
+        ++have;
     if (length != 0 && have == length) {
         int16_t code = cp437FromUnicode(utf8Decode(s.data(), length));
         if (code >= 0)
@@ -381,6 +390,7 @@ void decodePending(KeyDecoder& decoder, bool timedOut) {
 
 }  // namespace
 
+// clang-format off
 const TerminfoKey terminfoKeys[] = {
     {"kcuu1", K::Up, M::None},      {"kcud1", K::Down, M::None},
     {"kcub1", K::Left, M::None},    {"kcuf1", K::Right, M::None},
@@ -400,15 +410,16 @@ const TerminfoKey terminfoKeys[] = {
     {"kPRV5", K::PageUp, M::Ctrl},  {"kNXT5", K::PageDown, M::Ctrl},
     {"kHOM5", K::Home, M::Ctrl},    {"kEND5", K::End, M::Ctrl},
 };
+// clang-format on
 const size_t terminfoKeyCount = std::size(terminfoKeys);
 
 uint8_t scanCodeOf(NamedKey key, KeyModifier modifier) {
     const KeyCodes& codes = keyCodes[static_cast<size_t>(key)];
     switch (modifier) {
-        case M::Shift: return codes.shift;
-        case M::Ctrl: return codes.ctrl;
-        case M::Alt: return codes.alt;
-        case M::None: break;
+    case M::Shift: return codes.shift;
+    case M::Ctrl: return codes.ctrl;
+    case M::Alt: return codes.alt;
+    case M::None: break;
     }
     return codes.plain;
 }
@@ -451,8 +462,7 @@ void countWheelNotch(MouseState& state, int wheelButton) {
 
 }  // namespace
 
-void mouseApply(MouseState& state, const MouseReport& report, int16_t termRows,
-                int16_t modelRows) {
+void mouseApply(MouseState& state, const MouseReport& report, int16_t termRows, int16_t modelRows) {
     constexpr int MotionBit = 32, WheelBit = 64, ExtraButtonBit = 128;
     int16_t row = modelRowOf(report.row, termRows, modelRows);
     if (row == 0) row = std::min<int16_t>(std::max<int16_t>(report.row, 1), modelRows);
@@ -467,8 +477,10 @@ void mouseApply(MouseState& state, const MouseReport& report, int16_t termRows,
     if (isPress || !sameCell) {
         int x = (column - 1) * PixelsPerCell + InsideCell;
         int y = (row - 1) * PixelsPerCell + InsideCell;
-        state.x = static_cast<int16_t>(std::clamp<int>(x, state.xmin, std::max(state.xmin, state.xmax)));
-        state.y = static_cast<int16_t>(std::clamp<int>(y, state.ymin, std::max(state.ymin, state.ymax)));
+        state.x =
+            static_cast<int16_t>(std::clamp<int>(x, state.xmin, std::max(state.xmin, state.xmax)));
+        state.y =
+            static_cast<int16_t>(std::clamp<int>(y, state.ymin, std::max(state.ymin, state.ymax)));
     }
     if (!report.press || (report.button & (MotionBit | ExtraButtonBit))) return;
     if (report.button & WheelBit) {

@@ -20,10 +20,46 @@ constexpr int32_t KeyWaitMs = 50;
 // The keys a terminal sends as sequences. The keypad entries are the application keypad,
 // which sends sequences for keys that stand for plain characters.
 enum class NamedKey : uint8_t {
-    Up, Down, Left, Right, Home, End, PageUp, PageDown, Insert, Delete,
-    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12, BackTab,
-    Keypad0, Keypad1, Keypad2, Keypad3, Keypad4, Keypad5, Keypad6, Keypad7, Keypad8, Keypad9,
-    KeypadEnter, KeypadPlus, KeypadMinus, KeypadStar, KeypadSlash, KeypadDot, KeypadComma,
+    Up,
+    Down,
+    Left,
+    Right,
+    Home,
+    End,
+    PageUp,
+    PageDown,
+    Insert,
+    Delete,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    F11,
+    F12,
+    BackTab,
+    Keypad0,
+    Keypad1,
+    Keypad2,
+    Keypad3,
+    Keypad4,
+    Keypad5,
+    Keypad6,
+    Keypad7,
+    Keypad8,
+    Keypad9,
+    KeypadEnter,
+    KeypadPlus,
+    KeypadMinus,
+    KeypadStar,
+    KeypadSlash,
+    KeypadDot,
+    KeypadComma,
     KeypadEqual,
 };
 
@@ -60,10 +96,10 @@ struct MouseReport {
 };
 
 struct KeyDecoder {
-    std::string pending;                // the start of a sequence that is not complete yet
-    int32_t idleMs = 0;                 // how long pending has waited for its next byte
-    std::deque<std::string> keys;       // decoded key texts not yet handed on
-    std::vector<MouseReport> reports;   // decoded mouse reports not yet handed on
+    std::string pending;               // the start of a sequence that is not complete yet
+    int32_t idleMs = 0;                // how long pending has waited for its next byte
+    std::deque<std::string> keys;      // decoded key texts not yet handed on
+    std::vector<MouseReport> reports;  // decoded mouse reports not yet handed on
 };
 
 extern KeyDecoder keyDecoder;
@@ -88,7 +124,6 @@ std::string keyTextOf(NamedKey key, KeyModifier modifier);
 // the model's cell (geometry.h), the pointer goes inside that cell, clamped to
 // the limits; a press of button 0 counts left, of button 2 right, and a turn of the wheel
 // counts a notch up or down, never a press.
-void mouseApply(MouseState& state, const MouseReport& report, int16_t termRows,
-                int16_t modelRows);
+void mouseApply(MouseState& state, const MouseReport& report, int16_t termRows, int16_t modelRows);
 
 }  // namespace zelo

@@ -11,12 +11,14 @@
 
 namespace zelo {
 
+// clang-format off
 const CgaColour cgaColours[16] = {
     {0x000000, 0, 16},  {0x0000AA, 4, 19},  {0x00AA00, 2, 34},  {0x00AAAA, 6, 37},
     {0xAA0000, 1, 124}, {0xAA00AA, 5, 127}, {0xAA5500, 3, 130}, {0xAAAAAA, 7, 248},
     {0x555555, 0, 240}, {0x5555FF, 4, 63},  {0x55FF55, 2, 83},  {0x55FFFF, 6, 87},
     {0xFF5555, 1, 203}, {0xFF55FF, 5, 207}, {0xFFFF55, 3, 227}, {0xFFFFFF, 7, 231},
 };
+// clang-format on
 
 namespace {
 
@@ -29,16 +31,16 @@ std::string colourParameters(Palette palette, int colour, int base) {
     const CgaColour& cga = cgaColours[colour];
     char text[48];
     switch (palette) {
-        case Palette::Ansi:
-            std::snprintf(text, sizeof text, "%d", (colour >= 8 ? base + 60 : base) + cga.ansi);
-            break;
-        case Palette::Xterm256:
-            std::snprintf(text, sizeof text, "%d;5;%d", base + 8, cga.xterm256);
-            break;
-        case Palette::Direct:
-            std::snprintf(text, sizeof text, "%d;2;%u;%u;%u", base + 8, (cga.rgb >> 16) & 0xFF,
-                          (cga.rgb >> 8) & 0xFF, cga.rgb & 0xFF);
-            break;
+    case Palette::Ansi:
+        std::snprintf(text, sizeof text, "%d", (colour >= 8 ? base + 60 : base) + cga.ansi);
+        break;
+    case Palette::Xterm256:
+        std::snprintf(text, sizeof text, "%d;5;%d", base + 8, cga.xterm256);
+        break;
+    case Palette::Direct:
+        std::snprintf(text, sizeof text, "%d;2;%u;%u;%u", base + 8, (cga.rgb >> 16) & 0xFF,
+                      (cga.rgb >> 8) & 0xFF, cga.rgb & 0xFF);
+        break;
     }
     return text;
 }
@@ -61,8 +63,8 @@ Palette paletteFor(int colours, bool directCapability, const char* colorterm,
 
 // Only the parts that change are sent. Blink going off, and any change from an unknown state,
 // take a full reset first; from the terminal's default state nothing needs resetting.
-std::string attributeBytes(Palette palette, const std::string& reset, uint16_t from,
-                           bool fromKnown, uint16_t to) {
+std::string attributeBytes(Palette palette, const std::string& reset, uint16_t from, bool fromKnown,
+                           uint16_t to) {
     if (fromKnown && from == to) return {};
     if (to == DefaultAttr) return reset;
     bool fromDefault = fromKnown && from == DefaultAttr;

@@ -9,15 +9,15 @@
 namespace zelo {
 
 enum class Palette : uint8_t {
-    Ansi,       // the terminal's sixteen colours, whatever its theme makes of them
-    Xterm256,   // the fixed colour cube and grey ramp of a 256-colour terminal
-    Direct,     // 24-bit RGB
+    Ansi,      // the terminal's sixteen colours, whatever its theme makes of them
+    Xterm256,  // the fixed colour cube and grey ramp of a 256-colour terminal
+    Direct,    // 24-bit RGB
 };
 
 struct CgaColour {
-    uint32_t rgb;       // 0xRRGGBB as the CGA adapter shows it
-    uint8_t ansi;       // ANSI colour number 0-7; colours 8-15 use the bright forms
-    uint8_t xterm256;   // the nearest entry of the fixed part (16-255) of the 256 palette
+    uint32_t rgb;      // 0xRRGGBB as the CGA adapter shows it
+    uint8_t ansi;      // ANSI colour number 0-7; colours 8-15 use the bright forms
+    uint8_t xterm256;  // the nearest entry of the fixed part (16-255) of the 256 palette
 };
 
 extern const CgaColour cgaColours[16];
@@ -34,7 +34,7 @@ constexpr uint16_t DefaultAttr = 0x100;
 
 // The SGR sequence that takes the terminal from attribute `from` (when known) to `to`;
 // `reset` is the terminal's own sequence for its default colours (sgr0).
-std::string attributeBytes(Palette palette, const std::string& reset, uint16_t from,
-                           bool fromKnown, uint16_t to);
+std::string attributeBytes(Palette palette, const std::string& reset, uint16_t from, bool fromKnown,
+                           uint16_t to);
 
 }  // namespace zelo

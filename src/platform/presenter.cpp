@@ -22,10 +22,12 @@ namespace {
 
 // The quadrant block characters by lit quarters: top-left 8, top-right 4, bottom-left 2,
 // bottom-right 1.
+// clang-format off
 constexpr char32_t quadrantBlocks[16] = {
     U' ',   0x2597, 0x2596, 0x2584, 0x259D, 0x2590, 0x259E, 0x259F,
     0x2598, 0x259A, 0x258C, 0x2599, 0x2580, 0x259C, 0x259B, 0x2588,
 };
+// clang-format on
 
 // Writing through more unchanged cells than this is never cheaper than moving past them.
 constexpr int16_t MaxCellsWrittenThrough = 8;
@@ -40,15 +42,16 @@ using GlyphTable = std::array<char32_t, 256>;
 
 GlyphTable glyphTableOf(const ScreenModel& model) {
     GlyphTable table;
-    for (int code = 0; code < 256; ++code) table[code] = shownGlyph(model, static_cast<uint8_t>(code));
+    for (int code = 0; code < 256; ++code)
+        table[code] = shownGlyph(model, static_cast<uint8_t>(code));
     return table;
 }
 
 ShownCell wantedCell(const ScreenModel& model, const GlyphTable& glyphs, int16_t modelRow,
                      int16_t column) {
-    if (modelRow == 0 || column > ScreenColumns) return ShownCell {};
+    if (modelRow == 0 || column > ScreenColumns) return ShownCell{};
     const Cell& cell = model.cells[modelRow - 1][column - 1];
-    return ShownCell {glyphs[cell.ch], cell.attr};
+    return ShownCell{glyphs[cell.ch], cell.attr};
 }
 
 // Where a terminal row's cells start in the front buffer's rows-by-columns arrays.
@@ -117,13 +120,14 @@ int16_t blankTailStart(const ShownCell* want, int16_t columns) {
 
 // What the shortest move to the right along a row can cost.
 size_t cheapestRightMove() {
-    constexpr size_t ShortestParameterised = 4;   // CSI, one digit, final
+    constexpr size_t ShortestParameterised = 4;  // CSI, one digit, final
     if (termCaps.cursorRight.empty()) return ShortestParameterised;
     return std::min(penCost(termCaps.cursorRight), ShortestParameterised);
 }
 
 // The bytes of writing want[from..to) again in the pen's colour; 0 when a colour changes.
-size_t plainRewriteCost(const TermPen& pen, const ShownCell* want, int16_t from, int16_t to, uint16_t nextAttr) {
+size_t plainRewriteCost(const TermPen& pen, const ShownCell* want, int16_t from, int16_t to,
+                        uint16_t nextAttr) {
     if (!pen.attrKnown || nextAttr != pen.attr) return 0;
     size_t bytes = 0;
     for (int16_t c = from; c < to; ++c) {
@@ -148,7 +152,7 @@ void reach(TermPen& pen, int16_t row, int16_t column, const ShownCell* want, uin
     if (onRow && pen.column == column) return;
     bool rightwards = onRow && pen.column < column && column - pen.column <= MaxCellsWrittenThrough;
     size_t plain = rightwards ? plainRewriteCost(pen, want, pen.column, column, nextAttr) : 0;
-    if (plain != 0 && !termCaps.moveInColour) plain = 0;   // a move there also resets colours
+    if (plain != 0 && !termCaps.moveInColour) plain = 0;  // a move there also resets colours
     if (plain != 0) {
         if (plain <= cheapestRightMove() || plain < penMoveCost(pen, row, column))
             return rewrite(pen, want, pen.column, column);
@@ -214,7 +218,7 @@ uint16_t firstAttr(const ShownCell* before, const ShownCell* want, int16_t colum
 
 // The colour most blank cells of rows first..last must show.
 uint16_t commonBlankAttr(const FrontBuffer& front, int16_t first, int16_t last) {
-    std::array<int, DefaultAttr + 1> counts {};
+    std::array<int, DefaultAttr + 1> counts{};
     for (int16_t row = first; row <= last; ++row) {
         const ShownCell* want = wantedRow(front, row);
         for (int16_t c = 0; c < front.columns; ++c)
@@ -229,8 +233,8 @@ enum class Way : uint8_t { Cells, Scroll, Clear };
 
 struct Plan {
     Way way = Way::Cells;
-    uint16_t eraseAttr = DefaultAttr;   // the colour a clear or a scroll is sent in
-    int16_t top = 0;                    // the rows a scroll moves, and by how many lines
+    uint16_t eraseAttr = DefaultAttr;  // the colour a clear or a scroll is sent in
+    int16_t top = 0;                   // the rows a scroll moves, and by how many lines
     int16_t bottom = 0;
     int16_t count = 0;
     bool up = false;
@@ -294,8 +298,10 @@ void placeCursor(TermPen& pen, const FrontBuffer& front, const ScreenModel& mode
     int16_t column = cursorColumnOf(model);
     bool waitingThere = pen.wrapPending && pen.rowKnown && pen.row == row && column == pen.columns;
     if (waitingThere) return;
-    if (pen.attrKnown) reach(pen, row, column, wantedRow(front, row), pen.attr);
-    else penMove(pen, row, column);
+    if (pen.attrKnown)
+        reach(pen, row, column, wantedRow(front, row), pen.attr);
+    else
+        penMove(pen, row, column);
 }
 
 // The last two rows in the order that leaves the cursor where the model's is for less.
@@ -319,7 +325,7 @@ void drawLastTwo(TermPen& pen, const FrontBuffer& front, const std::vector<RowTo
 bool drawInColourOrder(TermPen& pen, const FrontBuffer& front, std::vector<RowToDraw> rows,
                        const ScreenModel* model = nullptr, size_t budget = SIZE_MAX) {
     while (!rows.empty()) {
-        if (pen.out.size() > budget) return false;   // the cost is at least the size
+        if (pen.out.size() > budget) return false;  // the cost is at least the size
         if (model != nullptr && rows.size() == 2) {
             drawLastTwo(pen, front, rows, *model);
             return true;
@@ -328,11 +334,13 @@ bool drawInColourOrder(TermPen& pen, const FrontBuffer& front, std::vector<RowTo
             return !pen.rowKnown || r.row >= pen.row;
         });
         auto inColour = std::find_if(rows.begin(), rows.end(), [&](const RowToDraw& r) {
-            return pen.attrKnown && firstAttr(r.before, wantedRow(front, r.row), front.columns) == pen.attr;
+            return pen.attrKnown &&
+                   firstAttr(r.before, wantedRow(front, r.row), front.columns) == pen.attr;
         });
         auto pick = below != rows.end() ? below : rows.begin();
         for (auto other : {inColour, rows.begin()})
-            if (other != rows.end() && other != pick && startCost(pen, front, *other) < startCost(pen, front, *pick))
+            if (other != rows.end() && other != pick &&
+                startCost(pen, front, *other) < startCost(pen, front, *pick))
                 pick = other;
         drawRow(pen, pick->row, pick->before, wantedRow(front, pick->row));
         rows.erase(pick);
@@ -361,7 +369,8 @@ void drawOutsideFirst(TermPen& pen, const FrontBuffer& front, const Plan& plan,
 bool isBar(const FrontBuffer& front, int16_t row, int16_t beside) {
     const ShownCell* want = wantedRow(front, row);
     int16_t columns = std::min(front.columns, ScreenColumns);
-    bool oneColour = std::all_of(want, want + columns, [&](const ShownCell& cell) { return cell.attr == want[0].attr; });
+    bool oneColour = std::all_of(want, want + columns,
+                                 [&](const ShownCell& cell) { return cell.attr == want[0].attr; });
     return oneColour && wantedRow(front, beside)[0].attr != want[0].attr;
 }
 
@@ -371,15 +380,17 @@ bool isBar(const FrontBuffer& front, int16_t row, int16_t beside) {
 // a full-screen reader's text moves. Otherwise the whole terminal.
 void startRegion(TermPen& pen, const FrontBuffer& front) {
     int16_t last = front.rows;
-    bool bars = keepsRegion() && last >= 4 && isBar(front, 1, 2) && isBar(front, last, static_cast<int16_t>(last - 1));
+    bool bars = keepsRegion() && last >= 4 && isBar(front, 1, 2) &&
+                isBar(front, last, static_cast<int16_t>(last - 1));
     penRegion(pen, bars ? int16_t{2} : int16_t{1}, bars ? static_cast<int16_t>(last - 1) : last);
 }
 
 // The cursor can be saved where the presentation starts and restored at its end, colours and
 // all, in place of a move back: the terminal's cursor is known and already where the model's is.
 bool cursorRestorable(const TermPen& pen, const ScreenModel& model) {
-    return savesCursor() && termCaps.moveInColour && pen.rowKnown && pen.columnKnown && pen.attrKnown && pen.regionKnown &&
-           cursorShownOn(pen, model) && cursorRowOn(pen, model) == pen.row && cursorColumnOf(model) == pen.column;
+    return savesCursor() && termCaps.moveInColour && pen.rowKnown && pen.columnKnown &&
+           pen.attrKnown && pen.regionKnown && cursorShownOn(pen, model) &&
+           cursorRowOn(pen, model) == pen.row && cursorColumnOf(model) == pen.column;
 }
 
 // What the next presentation pays for the colour a way leaves: the model's cursor stands where
@@ -390,7 +401,8 @@ size_t colourLeftCost(const TermPen& pen, const FrontBuffer& front, const Screen
     if (!cursorShownOn(pen, model)) return 0;
     uint16_t attr = wantedRow(front, cursorRowOn(pen, model))[cursorColumnOf(model) - 1].attr;
     if (pen.attrKnown && pen.attr == attr) return 0;
-    return penCost(attributeBytes(termCaps.palette, termCaps.resetAttributes, pen.attr, pen.attrKnown, attr));
+    return penCost(
+        attributeBytes(termCaps.palette, termCaps.resetAttributes, pen.attr, pen.attrKnown, attr));
 }
 
 // The plan's bytes, from a pen in the state of `start`; none when the terminal cannot scroll
@@ -398,7 +410,8 @@ size_t colourLeftCost(const TermPen& pen, const FrontBuffer& front, const Screen
 // also have been left with a scrolling region. With `restore`, the cursor saved first and
 // restored last takes it back to where the model's cursor is.
 std::optional<TermPen> runPlan(const FrontBuffer& front, const Plan& plan, TermPen& start,
-                               bool unknown, const ScreenModel& model, size_t budget, bool restore) {
+                               bool unknown, const ScreenModel& model, size_t budget,
+                               bool restore) {
     TermPen pen = penFork(start);
     std::vector<bool> drawn(static_cast<size_t>(front.rows) + 1, false);
     if (unknown) startRegion(pen, front);
@@ -412,13 +425,16 @@ std::optional<TermPen> runPlan(const FrontBuffer& front, const Plan& plan, TermP
         penAttr(pen, plan.eraseAttr);
         penClear(pen);
     }
-    const std::vector<ShownCell> blank(static_cast<size_t>(front.columns), ShownCell {U' ', penEraseAttr(pen)});
+    const std::vector<ShownCell> blank(static_cast<size_t>(front.columns),
+                                       ShownCell{U' ', penEraseAttr(pen)});
     std::vector<RowToDraw> rows;
     for (int16_t row = 1; row <= front.rows; ++row) {
         const ShownCell* before = rowBefore(front, plan, row, blank);
-        if (!drawn[row] && !sameRow(before, wantedRow(front, row), front.columns)) rows.push_back({row, before});
+        if (!drawn[row] && !sameRow(before, wantedRow(front, row), front.columns))
+            rows.push_back({row, before});
     }
-    if (!drawInColourOrder(pen, front, std::move(rows), restore ? nullptr : &model, budget)) return std::nullopt;
+    if (!drawInColourOrder(pen, front, std::move(rows), restore ? nullptr : &model, budget))
+        return std::nullopt;
     if (!restore) {
         placeCursor(pen, front, model);
         return pen;
@@ -427,7 +443,7 @@ std::optional<TermPen> runPlan(const FrontBuffer& front, const Plan& plan, TermP
     pen.row = start.row;
     pen.column = start.column;
     pen.rowKnown = pen.columnKnown = true;
-    pen.wrapPending = start.wrapPending;   // kept or not: the next move treats it as kept
+    pen.wrapPending = start.wrapPending;  // kept or not: the next move treats it as kept
     pen.attr = start.attr;
     return pen;
 }
@@ -435,7 +451,7 @@ std::optional<TermPen> runPlan(const FrontBuffer& front, const Plan& plan, TermP
 // ---- Finding rows that moved ------------------------------------------------------------
 
 uint64_t rowHash(const ShownCell* cells, int16_t columns) {
-    uint64_t hash = 1469598103934665603ull;   // FNV-1a
+    uint64_t hash = 1469598103934665603ull;  // FNV-1a
     for (int16_t c = 0; c < columns; ++c) {
         hash = (hash ^ cells[c].glyph) * 1099511628211ull;
         hash = (hash ^ cells[c].attr) * 1099511628211ull;
@@ -457,8 +473,10 @@ int estimatedCost(const ShownCell* before, const ShownCell* want, int16_t column
             gap += started;
             continue;
         }
-        if (c + 1 >= tail && erasable(want[columns - 1].attr)) return cost + (gap > 0 || !started ? MoveCost : 0) + 3;
-        cost += 1 + (!started ? (c == 0 ? 0 : MoveCost) : std::min(gap, gap > GapWrittenThrough ? MoveCost : gap));
+        if (c + 1 >= tail && erasable(want[columns - 1].attr))
+            return cost + (gap > 0 || !started ? MoveCost : 0) + 3;
+        cost += 1 + (!started ? (c == 0 ? 0 : MoveCost)
+                              : std::min(gap, gap > GapWrittenThrough ? MoveCost : gap));
         started = true;
         gap = 0;
     }
@@ -469,8 +487,8 @@ int estimatedCost(const ShownCell* before, const ShownCell* want, int16_t column
 struct RowFacts {
     int16_t rows = 0;
     std::vector<uint64_t> shownHash, wantedHash;
-    std::vector<int> saved;       // what drawing the row over what it shows would cost
-    std::vector<int> fromBlank;   // what drawing the row over a blank row would cost
+    std::vector<int> saved;      // what drawing the row over what it shows would cost
+    std::vector<int> fromBlank;  // what drawing the row over a blank row would cost
 };
 
 RowFacts rowFactsOf(const FrontBuffer& front, int16_t rows) {
@@ -486,10 +504,12 @@ RowFacts rowFactsOf(const FrontBuffer& front, int16_t rows) {
         const ShownCell* want = wantedRow(front, row);
         facts.shownHash[row] = rowHash(shown, front.columns);
         facts.wantedHash[row] = rowHash(want, front.columns);
-        std::fill(blank.begin(), blank.end(), ShownCell {U' ', want[front.columns - 1].attr});
+        std::fill(blank.begin(), blank.end(), ShownCell{U' ', want[front.columns - 1].attr});
         bool same = sameRow(shown, want, front.columns);
         facts.fromBlank[row] = estimatedCost(blank.data(), want, front.columns) + RowOverhead;
-        facts.saved[row] = same ? 0 : std::min(estimatedCost(shown, want, front.columns) + RowOverhead, facts.fromBlank[row]);
+        facts.saved[row] = same ? 0
+                                : std::min(estimatedCost(shown, want, front.columns) + RowOverhead,
+                                           facts.fromBlank[row]);
     }
     return facts;
 }
@@ -502,7 +522,8 @@ struct Candidate {
 // Want rows a..b each equal the shown row `count` further down (up) or up. The end of the run
 // away from the rows that come in blank loses its rows that need no move; the scroll saves
 // drawing the moved rows and costs drawing the rows that come in blank where they were right.
-void scoreRun(const RowFacts& facts, int16_t a, int16_t b, int16_t count, bool up, Candidate& best) {
+void scoreRun(const RowFacts& facts, int16_t a, int16_t b, int16_t count, bool up,
+              Candidate& best) {
     while (up && a <= b && facts.saved[a] == 0) ++a;
     while (!up && b >= a && facts.saved[b] == 0) --b;
     if (a > b) return;
@@ -513,7 +534,8 @@ void scoreRun(const RowFacts& facts, int16_t a, int16_t b, int16_t count, bool u
     for (int16_t row = a; row <= b; ++row) score += facts.saved[row];
     for (int16_t row = firstNew; row < firstNew + count; ++row)
         score -= facts.fromBlank[row] - std::min(facts.saved[row], facts.fromBlank[row]);
-    if (score > best.score) best = Candidate {score, Plan {Way::Scroll, DefaultAttr, top, bottom, count, up}};
+    if (score > best.score)
+        best = Candidate{score, Plan{Way::Scroll, DefaultAttr, top, bottom, count, up}};
 }
 
 bool rowMovedFrom(const FrontBuffer& front, const RowFacts& facts, int16_t row, int16_t from) {
@@ -541,7 +563,8 @@ std::optional<Plan> findScroll(const FrontBuffer& front, int16_t rows) {
     if (best.score <= 0) return std::nullopt;
     Plan plan = best.plan;
     int16_t firstNew = static_cast<int16_t>(plan.up ? plan.bottom - plan.count + 1 : plan.top);
-    plan.eraseAttr = commonBlankAttr(front, firstNew, static_cast<int16_t>(firstNew + plan.count - 1));
+    plan.eraseAttr =
+        commonBlankAttr(front, firstNew, static_cast<int16_t>(firstNew + plan.count - 1));
     return plan;
 }
 
@@ -552,8 +575,10 @@ size_t leastBytes(const FrontBuffer& front, const Plan& plan) {
         const ShownCell* shown = shownRow(front, row);
         const ShownCell* want = wantedRow(front, row);
         for (int16_t c = 0; c < front.columns; ++c) {
-            if (plan.way == Way::Clear) cells += !isBlank(want[c]);
-            else if (!insideScroll(plan, row)) cells += shown[c] != want[c];
+            if (plan.way == Way::Clear)
+                cells += !isBlank(want[c]);
+            else if (!insideScroll(plan, row))
+                cells += shown[c] != want[c];
         }
     }
     return cells;
@@ -564,20 +589,22 @@ std::vector<Plan> plansFor(const FrontBuffer& front, const ScreenModel& model, b
     std::vector<Plan> plans;
     if (known) {
         int16_t modelRowsShown = std::min(front.rows, model.rows);
-        if (std::optional<Plan> scroll = findScroll(front, modelRowsShown)) plans.push_back(*scroll);
-        plans.push_back(Plan {});
+        if (std::optional<Plan> scroll = findScroll(front, modelRowsShown))
+            plans.push_back(*scroll);
+        plans.push_back(Plan{});
     }
     uint16_t blankAttr = commonBlankAttr(front, 1, front.rows);
-    if (termCaps.backColourErase && blankAttr != DefaultAttr) plans.push_back(Plan {Way::Clear, blankAttr});
-    plans.push_back(Plan {Way::Clear, DefaultAttr});
+    if (termCaps.backColourErase && blankAttr != DefaultAttr)
+        plans.push_back(Plan{Way::Clear, blankAttr});
+    plans.push_back(Plan{Way::Clear, DefaultAttr});
     return plans;
 }
 
 void startUnknown(FrontBuffer& front, int16_t termRows, int16_t termColumns) {
     front.rows = termRows;
     front.columns = termColumns;
-    front.cells.assign(static_cast<size_t>(termRows) * termColumns, ShownCell {});
-    front.pen = TermPen {};
+    front.cells.assign(static_cast<size_t>(termRows) * termColumns, ShownCell{});
+    front.pen = TermPen{};
     front.pen.rows = termRows;
     front.pen.columns = termColumns;
 }
@@ -592,13 +619,13 @@ void showCursor(FrontBuffer& front, std::string& out, bool shown) {
 }  // namespace
 
 char32_t quadrantGlyph(const uint8_t bitmap[16]) {
-    int lit[4] = {0, 0, 0, 0};   // top-left, top-right, bottom-left, bottom-right
+    int lit[4] = {0, 0, 0, 0};  // top-left, top-right, bottom-left, bottom-right
     for (int row = 0; row < 16; ++row) {
         int half = row < 8 ? 0 : 2;
         lit[half] += std::popcount(static_cast<unsigned>(bitmap[row] & 0xF0));
         lit[half + 1] += std::popcount(static_cast<unsigned>(bitmap[row] & 0x0F));
     }
-    constexpr int HalfOfQuarter = 16;   // a quarter is 4 x 8 pixels
+    constexpr int HalfOfQuarter = 16;  // a quarter is 4 x 8 pixels
     int index = 0;
     for (int quarter = 0; quarter < 4; ++quarter)
         if (lit[quarter] >= HalfOfQuarter) index |= 8 >> quarter;
@@ -613,7 +640,7 @@ void frontForget(FrontBuffer& front) {
     front.rows = 0;
     front.columns = 0;
     front.cells.clear();
-    front.pen = TermPen {};
+    front.pen = TermPen{};
     front.cursorShownKnown = false;
     front.last.valid = false;
 }
@@ -631,7 +658,8 @@ std::string presentBytes(FrontBuffer& front, const ScreenModel& model, int16_t t
         for (bool restore : {false, true}) {
             if (restore && !restorable) continue;
             if (best && leastBytes(front, plan) >= bestScore) continue;
-            std::optional<TermPen> pen = runPlan(front, plan, front.pen, !known, model, bestScore, restore);
+            std::optional<TermPen> pen =
+                runPlan(front, plan, front.pen, !known, model, bestScore, restore);
             if (!pen) continue;
             size_t score = penCost(pen->out) + colourLeftCost(*pen, front, model);
             if (score < bestScore) {

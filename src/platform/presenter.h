@@ -37,10 +37,10 @@ struct ModelSnapshot {
 struct FrontBuffer {
     int16_t rows = 0;
     int16_t columns = 0;
-    std::vector<ShownCell> cells;       // [(row - 1) * columns + column - 1]
-    std::vector<ShownCell> wanted;      // what the presentation under way must leave there
-    TermPen pen;                        // the terminal's cursor and colours
-    bool cursorShown = true;            // a terminal starts with its cursor shown
+    std::vector<ShownCell> cells;   // [(row - 1) * columns + column - 1]
+    std::vector<ShownCell> wanted;  // what the presentation under way must leave there
+    TermPen pen;                    // the terminal's cursor and colours
+    bool cursorShown = true;        // a terminal starts with its cursor shown
     bool cursorShownKnown = true;
     ModelSnapshot last;
 };

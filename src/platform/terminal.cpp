@@ -51,10 +51,12 @@ constexpr std::string_view MouseOn = "\x1b[?1003h\x1b[?1006h";
 constexpr std::string_view MouseOff = "\x1b[?1006l\x1b[?1003l";
 
 // Terminals known to report the mouse when terminfo does not say so (no kmous).
+// clang-format off
 constexpr std::string_view mouseTerminals[] = {
     "xterm", "screen", "tmux", "rxvt", "alacritty", "foot", "kitty", "wezterm", "vte",
     "gnome", "konsole", "putty", "mintty", "st-",
 };
+// clang-format on
 
 // Sizes beyond this are shown as if they were this: cells past the model stay blank anyway,
 // and the front buffer stays small whatever the terminal claims.
@@ -63,31 +65,31 @@ constexpr int MaxTerminalSide = 1000;
 // The signals whose default action ends the program and that may come at any moment, and the
 // stop from job control: all acted on by the next poll. The real-time signals (SIGRTMIN to
 // SIGRTMAX), which end the program too, join them at start.
-constexpr int PipedSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1,   SIGUSR2,
-                                SIGPIPE, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
-                                SIGPWR,  SIGSTKFLT, SIGTSTP};
+constexpr int PipedSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,   SIGUSR1,
+                                SIGUSR2, SIGPIPE, SIGALRM, SIGVTALRM, SIGPROF,
+                                SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT, SIGTSTP};
 
 // The signals of a crash, handled once and then left to their own action.
 constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
 
 struct TtyState {
     int fd = -1;
-    termios saved {};
-    volatile sig_atomic_t raw = 0;  // our modes are in force; the crash handler reads it
-    std::string leaveBytes;         // the whole scrolling region, mouse reporting off,
-                                    // attributes reset, cursor shown, keypad off: prepared
-                                    // with the size, for the crash handler
-    struct sigaction savedActions[NSIG] {};   // what each handled signal did before
-    bool suspended = false;         // the DOS shell has the terminal
+    termios saved{};
+    volatile sig_atomic_t raw = 0;           // our modes are in force; the crash handler reads it
+    std::string leaveBytes;                  // the whole scrolling region, mouse reporting off,
+                                             // attributes reset, cursor shown, keypad off: prepared
+                                             // with the size, for the crash handler
+    struct sigaction savedActions[NSIG] {};  // what each handled signal did before
+    bool suspended = false;                  // the DOS shell has the terminal
     bool mouseBeforeShell = false;
     bool handlersInstalled = false;
-    std::vector<int> piped;         // the signals whose handler writes to signalPipe
+    std::vector<int> piped;  // the signals whose handler writes to signalPipe
     int signalPipe[2] = {-1, -1};
-    int32_t bellsRung = 0;          // the model's bell count as far as the terminal rang it
+    int32_t bellsRung = 0;  // the model's bell count as far as the terminal rang it
     int64_t lastPollMs = 0;
-    int emptyLooks = 0;             // looks in a row that found nothing, with nothing changed
-    int64_t wakeMs = -1;            // the end of the caller's timed wait; -1: none
-    int lineColumn = 1;             // plain output: the column, for tab stops
+    int emptyLooks = 0;   // looks in a row that found nothing, with nothing changed
+    int64_t wakeMs = -1;  // the end of the caller's timed wait; -1: none
+    int lineColumn = 1;   // plain output: the column, for tab stops
 };
 
 TtyState tty;
@@ -192,7 +194,7 @@ void takeKeyStrings() {
         const TerminfoKey& entry = terminfoKeys[i];
         const char* value = tigetstr(entry.capability);
         if (hasString(value) && value[0] == '\x1b' && value[1] != '\0')
-            terminalKeys.push_back(KeySequence {value, entry.key, entry.modifier});
+            terminalKeys.push_back(KeySequence{value, entry.key, entry.modifier});
     }
 }
 
@@ -202,6 +204,7 @@ struct NamedString {
     bool essential;
 };
 
+// clang-format off
 constexpr NamedString terminfoStrings[] = {
     {"cup", &TerminalCaps::cursorAddress, true},     {"clear", &TerminalCaps::clearScreen, true},
     {"sgr0", &TerminalCaps::resetAttributes, true},  {"civis", &TerminalCaps::hideCursor, false},
@@ -220,6 +223,7 @@ constexpr NamedString terminfoStrings[] = {
     {"dl1", &TerminalCaps::deleteLine, false},       {"dl", &TerminalCaps::deleteLines, false},
     {"sc", &TerminalCaps::saveCursor, false},        {"rc", &TerminalCaps::restoreCursor, false},
 };
+// clang-format on
 
 // The terminal line's output processing, which CR and LF pass through on their way.
 void takeLineProcessing() {
@@ -233,7 +237,7 @@ void takeLineProcessing() {
 bool loadCapabilities() {
     takeLineProcessing();
     int error = 0;
-    bool known = setupterm(nullptr, tty.fd, &error) == 0;   // 0: OK
+    bool known = setupterm(nullptr, tty.fd, &error) == 0;  // 0: OK
     if (known) {
         for (const NamedString& entry : terminfoStrings)
             takeCapability(entry.name, termCaps.*entry.field, entry.essential);
@@ -242,7 +246,7 @@ bool loadCapabilities() {
         termCaps.wrapWaits = hasFlag("xenl");
         termCaps.moveInColour = hasFlag("msgr");
         termCaps.mouseKey = hasString(tigetstr("kmous"));
-        terminal.colours = std::max(tigetnum("colors"), 0);   // -1: the capability is absent
+        terminal.colours = std::max(tigetnum("colors"), 0);  // -1: the capability is absent
         takeKeyStrings();
     }
     termCaps.palette = paletteFor(known ? tigetnum("colors") : 0, known && hasDirectColour(),
@@ -266,7 +270,7 @@ int16_t sideOf(int measured, const char* capability, int16_t fallback) {
 
 // The leaving bytes give the terminal its whole scrolling region back, which depends on its size.
 void measureTerminal() {
-    winsize size {};
+    winsize size{};
     bool known = ::ioctl(tty.fd, TIOCGWINSZ, &size) == 0;
     terminal.termRows = sideOf(known ? size.ws_row : 0, "lines", 25);
     terminal.termColumns = sideOf(known ? size.ws_col : 0, "cols", 80);
@@ -315,7 +319,7 @@ bool installSignals() {
     if (::pipe2(tty.signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
     for (int number : PipedSignals) pipeSignal(number);
     for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) pipeSignal(number);
-    takeSignal(SIGWINCH, onSignal, SA_RESTART);   // a resize is always seen
+    takeSignal(SIGWINCH, onSignal, SA_RESTART);  // a resize is always seen
     tty.piped.push_back(SIGWINCH);
     for (int number : CrashSignals) takeSignal(number, onCrash, SA_RESETHAND);
     takeSignal(SIGXFSZ, SIG_IGN, 0);
@@ -344,7 +348,7 @@ void giveSignalsBack() {
     sigaddset(&only, number);
     ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
     ::raise(number);
-    ::_exit(128 + number);   // a signal whose default action would not have ended it
+    ::_exit(128 + number);  // a signal whose default action would not have ended it
 }
 
 // The terminal as ZELO found it. TCSAFLUSH also drops what was typed ahead, TCSADRAIN keeps it.
@@ -386,11 +390,12 @@ void handOnDecoded() {
 // when it continues.
 void stopForJobControl() {
     terminalSuspend();
-    struct sigaction stop {}, handled {};
+    struct sigaction stop {
+    }, handled{};
     stop.sa_handler = SIG_DFL;
     sigemptyset(&stop.sa_mask);
     ::sigaction(SIGTSTP, &stop, &handled);
-    ::raise(SIGTSTP);                        // stopped here until SIGCONT
+    ::raise(SIGTSTP);  // stopped here until SIGCONT
     ::sigaction(SIGTSTP, &handled, nullptr);
     terminalResume();
 }
@@ -480,30 +485,37 @@ enum class LineControl : uint8_t { Glyph, LineEnd, Tab, Drop };
 
 LineControl lineControlOf(uint8_t code) {
     switch (code) {
-        case 10: case 13: return LineControl::LineEnd;
-        case 9: return LineControl::Tab;
-        case 7: case 11: case 12: case 28: case 29: case 30: case 31: return LineControl::Drop;
-        default: return LineControl::Glyph;
+    case 10:
+    case 13: return LineControl::LineEnd;
+    case 9: return LineControl::Tab;
+    case 7:
+    case 11:
+    case 12:
+    case 28:
+    case 29:
+    case 30:
+    case 31: return LineControl::Drop;
+    default: return LineControl::Glyph;
     }
 }
 
 void appendLineByte(std::string& out, uint8_t code) {
     switch (lineControlOf(code)) {
-        case LineControl::LineEnd:
-            out += '\n';
-            tty.lineColumn = 1;
-            return;
-        case LineControl::Tab:
-            do {
-                out += ' ';
-                ++tty.lineColumn;
-            } while ((tty.lineColumn - 1) % TabStop != 0);
-            return;
-        case LineControl::Drop: return;
-        case LineControl::Glyph:
-            appendUtf8(out, cp437Unicode[code]);
+    case LineControl::LineEnd:
+        out += '\n';
+        tty.lineColumn = 1;
+        return;
+    case LineControl::Tab:
+        do {
+            out += ' ';
             ++tty.lineColumn;
-            return;
+        } while ((tty.lineColumn - 1) % TabStop != 0);
+        return;
+    case LineControl::Drop: return;
+    case LineControl::Glyph:
+        appendUtf8(out, cp437Unicode[code]);
+        ++tty.lineColumn;
+        return;
     }
 }
 
@@ -532,7 +544,7 @@ void platformStart(int argc, char** argv) {
     terminal.active = true;
     tty.bellsRung = screen.beepCount;
     tty.lastPollMs = monotonicMs();
-    writeTerminal(termCaps.keypadOn);   // the first presentation clears the terminal
+    writeTerminal(termCaps.keypadOn);  // the first presentation clears the terminal
 }
 
 void terminalPresent() {
@@ -641,7 +653,8 @@ void terminalSuspend() {
 // ignored for that moment. A terminal that refuses raw mode again is gone, as on a hang-up.
 void terminalResume() {
     if (!tty.suspended) return;
-    struct sigaction ignore {}, saved {};
+    struct sigaction ignore {
+    }, saved{};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGTTOU, &ignore, &saved);
     ::tcsetpgrp(tty.fd, ::getpgrp());

@@ -9,14 +9,14 @@
 namespace zelo {
 
 struct TerminalState {
-    bool active = false;        // raw mode on /dev/tty, the presenter running
-    bool plainOutput = false;   // no screen can be shown (standard output is no terminal, or
-                                // one that cannot address the cursor): cursor output goes out
-                                // as lines
-    int16_t termRows = 25;      // the terminal's size, as last measured
+    bool active = false;       // raw mode on /dev/tty, the presenter running
+    bool plainOutput = false;  // no screen can be shown (standard output is no terminal, or
+                               // one that cannot address the cursor): cursor output goes out
+                               // as lines
+    int16_t termRows = 25;     // the terminal's size, as last measured
     int16_t termColumns = 80;
-    int32_t colours = 8;        // terminfo's colors; a terminal terminfo does not know keeps the
-                                // ANSI eight
+    int32_t colours = 8;  // terminfo's colors; a terminal terminfo does not know keeps the
+                          // ANSI eight
 };
 
 extern TerminalState terminal;

@@ -28,7 +28,8 @@ bool has(const std::string& capability) { return !capability.empty(); }
 void appendNumber(std::string& out, int value) {
     char digits[12];
     int length = 0;
-    unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    unsigned magnitude =
+        value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
     do {
         digits[length++] = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
@@ -69,7 +70,7 @@ size_t digitsOf(int value) {
 }
 
 std::string withParameters(const std::string& capability, int first, int second, int parameters) {
-    AnsiForm form {};
+    AnsiForm form{};
     if (ansiForm(capability, parameters, form)) {
         int add = form.plusOne ? 1 : 0;
         std::string out = "\x1b[";
@@ -86,8 +87,9 @@ std::string withParameters(const std::string& capability, int first, int second,
 }
 
 size_t parameterCost(const std::string& capability, int first, int second, int parameters) {
-    AnsiForm form {};
-    if (!ansiForm(capability, parameters, form)) return penCost(withParameters(capability, first, second, parameters));
+    AnsiForm form{};
+    if (!ansiForm(capability, parameters, form))
+        return penCost(withParameters(capability, first, second, parameters));
     int add = form.plusOne ? 1 : 0;
     size_t cost = 3 + digitsOf(first + add);
     return parameters == 2 ? cost + 1 + digitsOf(second + add) : cost;
@@ -129,7 +131,7 @@ const std::string LineFeed = "\n";
 
 // One part of a move: a capability with a parameter, or a capability sent `repeats` times.
 struct Piece {
-    const std::string* capability = nullptr;   // none: the part sends nothing
+    const std::string* capability = nullptr;  // none: the part sends nothing
     int parameter = 0;
     int repeats = 0;
 };
@@ -171,7 +173,7 @@ bool crossesMargin(const TermPen& pen, int16_t row) {
 // the line puts a CR before it, which ends the wait.
 int verticalWays(const TermPen& pen, int16_t row, Vertical ways[6]) {
     int count = 0;
-    Column same {pen.columnKnown && !pen.wrapPending, pen.column};
+    Column same{pen.columnKnown && !pen.wrapPending, pen.column};
     if (has(termCaps.rowAddress)) ways[count++] = {{&termCaps.rowAddress, row - 1, 0}, same};
     if (!pen.rowKnown) return count;
     int distance = row - pen.row;
@@ -179,11 +181,15 @@ int verticalWays(const TermPen& pen, int16_t row, Vertical ways[6]) {
     if (crossesMargin(pen, row)) return count;
     bool lineFeeds = termCaps.plainLineControls && (!pen.wrapPending || termCaps.newlineReturns);
     if (distance > 0 && distance <= MaxRepeats && lineFeeds)
-        ways[count++] = {{&LineFeed, 0, distance}, termCaps.newlineReturns ? Column {true, 1} : same};
-    if (distance > 0 && has(termCaps.cursorDownBy)) ways[count++] = {{&termCaps.cursorDownBy, distance, 0}, same};
-    if (distance > 0 && distance <= MaxRepeats && has(termCaps.cursorDown) && termCaps.cursorDown != LineFeed)
+        ways[count++] = {{&LineFeed, 0, distance},
+                         termCaps.newlineReturns ? Column{true, 1} : same};
+    if (distance > 0 && has(termCaps.cursorDownBy))
+        ways[count++] = {{&termCaps.cursorDownBy, distance, 0}, same};
+    if (distance > 0 && distance <= MaxRepeats && has(termCaps.cursorDown) &&
+        termCaps.cursorDown != LineFeed)
         ways[count++] = {{&termCaps.cursorDown, 0, distance}, same};
-    if (distance < 0 && has(termCaps.cursorUpBy)) ways[count++] = {{&termCaps.cursorUpBy, -distance, 0}, same};
+    if (distance < 0 && has(termCaps.cursorUpBy))
+        ways[count++] = {{&termCaps.cursorUpBy, -distance, 0}, same};
     if (distance < 0 && -distance <= MaxRepeats && has(termCaps.cursorUp))
         ways[count++] = {{&termCaps.cursorUp, 0, -distance}, same};
     return count;
@@ -191,7 +197,7 @@ int verticalWays(const TermPen& pen, int16_t row, Vertical ways[6]) {
 
 struct Horizontal {
     bool found = false;
-    bool carriageReturn = false;   // sent first
+    bool carriageReturn = false;  // sent first
     Piece piece;
     size_t cost = 0;
 };
@@ -199,19 +205,22 @@ struct Horizontal {
 void keepCheaper(Horizontal& best, bool carriageReturn, Piece piece) {
     size_t cost = costOf(piece) + (carriageReturn ? penCost(termCaps.carriageReturn) : 0);
     if (best.found && cost >= best.cost) return;
-    best = Horizontal {true, carriageReturn, piece, cost};
+    best = Horizontal{true, carriageReturn, piece, cost};
 }
 
 // The cheapest way along the row from `from`, or from column 1 after a CR, to `column`.
 void horizontalWays(Column from, int16_t column, bool carriageReturn, Horizontal& best) {
     if (from.known && from.column == column) keepCheaper(best, carriageReturn, {});
-    if (has(termCaps.columnAddress)) keepCheaper(best, carriageReturn, {&termCaps.columnAddress, column - 1, 0});
+    if (has(termCaps.columnAddress))
+        keepCheaper(best, carriageReturn, {&termCaps.columnAddress, column - 1, 0});
     if (!from.known) return;
     int distance = column - from.column;
-    if (distance > 0 && has(termCaps.cursorRightBy)) keepCheaper(best, carriageReturn, {&termCaps.cursorRightBy, distance, 0});
+    if (distance > 0 && has(termCaps.cursorRightBy))
+        keepCheaper(best, carriageReturn, {&termCaps.cursorRightBy, distance, 0});
     if (distance > 0 && distance <= MaxRepeats && has(termCaps.cursorRight))
         keepCheaper(best, carriageReturn, {&termCaps.cursorRight, 0, distance});
-    if (distance < 0 && has(termCaps.cursorLeftBy)) keepCheaper(best, carriageReturn, {&termCaps.cursorLeftBy, -distance, 0});
+    if (distance < 0 && has(termCaps.cursorLeftBy))
+        keepCheaper(best, carriageReturn, {&termCaps.cursorLeftBy, -distance, 0});
     if (distance < 0 && -distance <= MaxRepeats && has(termCaps.cursorLeft))
         keepCheaper(best, carriageReturn, {&termCaps.cursorLeft, 0, -distance});
 }
@@ -219,7 +228,8 @@ void horizontalWays(Column from, int16_t column, bool carriageReturn, Horizontal
 Horizontal cheapestAlongRow(Column from, int16_t column) {
     Horizontal best;
     horizontalWays(from, column, false, best);
-    if (termCaps.plainLineControls && has(termCaps.carriageReturn)) horizontalWays(Column {true, 1}, column, true, best);
+    if (termCaps.plainLineControls && has(termCaps.carriageReturn))
+        horizontalWays(Column{true, 1}, column, true, best);
     return best;
 }
 
@@ -233,13 +243,14 @@ struct Move {
 };
 
 Move cheapestMove(int16_t row, int16_t column, const Vertical* ways, int count) {
-    Move best {parameterCost(termCaps.cursorAddress, row - 1, column - 1, 2), false, nullptr, {}};
-    if (row == 1 && column == 1 && has(termCaps.cursorHome) && penCost(termCaps.cursorHome) < best.cost)
-        best = Move {penCost(termCaps.cursorHome), true, nullptr, {}};
+    Move best{parameterCost(termCaps.cursorAddress, row - 1, column - 1, 2), false, nullptr, {}};
+    if (row == 1 && column == 1 && has(termCaps.cursorHome) &&
+        penCost(termCaps.cursorHome) < best.cost)
+        best = Move{penCost(termCaps.cursorHome), true, nullptr, {}};
     for (int i = 0; i < count; ++i) {
         Horizontal horizontal = cheapestAlongRow(ways[i].after, column);
         size_t cost = costOf(ways[i].piece) + horizontal.cost;
-        if (horizontal.found && cost < best.cost) best = Move {cost, false, &ways[i], horizontal};
+        if (horizontal.found && cost < best.cost) best = Move{cost, false, &ways[i], horizontal};
     }
     return best;
 }
@@ -264,7 +275,7 @@ std::string cheapestRowMove(const TermPen& pen, int16_t row, Column& after) {
         bestCost = costOf(ways[i].piece);
         best = &ways[i];
     }
-    after = best != nullptr ? best->after : Column {true, 1};
+    after = best != nullptr ? best->after : Column{true, 1};
     if (best == nullptr) return cursorBytes(row, 1);
     std::string out;
     append(out, best->piece);
@@ -281,7 +292,7 @@ void beforeMove(TermPen& pen) {
 
 void moveToRow(TermPen& pen, int16_t row) {
     if (pen.rowKnown && pen.row == row && !pen.wrapPending) return;
-    Column after {};
+    Column after{};
     std::string bytes = cheapestRowMove(pen, row, after);
     if (!bytes.empty()) beforeMove(pen);
     pen.out += bytes;
@@ -336,7 +347,8 @@ void forgetCursor(TermPen& pen) {
 
 // The scroll itself, in a region that is top..bottom: index or reverse index at its edge, or
 // the parameterised scroll from any row inside it.
-void scrollRegionBy(TermPen& pen, int16_t top, int16_t bottom, const std::string& scroll, bool atEdge, bool up) {
+void scrollRegionBy(TermPen& pen, int16_t top, int16_t bottom, const std::string& scroll,
+                    bool atEdge, bool up) {
     bool inside = pen.rowKnown && pen.row >= top && pen.row <= bottom;
     if (atEdge || !inside) moveToRow(pen, up ? bottom : top);
     pen.out += scroll;
@@ -353,7 +365,8 @@ bool scrollInRegion(TermPen& pen, int16_t top, int16_t bottom, int16_t count, bo
     const std::string& many = up ? termCaps.scrollForwardBy : termCaps.scrollReverseBy;
     bool wholeTerminal = top == 1 && bottom == pen.rows;
     bool regionThere = pen.regionKnown && pen.regionTop == top && pen.regionBottom == bottom;
-    bool oneUsable = has(one) && (termCaps.plainLineControls || one.find_first_of("\r\n") == std::string::npos);
+    bool oneUsable =
+        has(one) && (termCaps.plainLineControls || one.find_first_of("\r\n") == std::string::npos);
     bool edge = oneUsable && (count == 1 || !has(many) || count <= MaxRepeats);
     if ((!edge && !has(many)) || (!regionThere && !has(termCaps.scrollRegion))) return false;
     if (!regionThere) penRegion(pen, top, bottom);
@@ -379,7 +392,14 @@ std::string withoutPadding(std::string_view capability) {
     return out;
 }
 
-bool savesCursor() { return termCaps.saveCursor == "\x1b" "7" && termCaps.restoreCursor == "\x1b" "8"; }
+bool savesCursor() {
+    return termCaps.saveCursor ==
+               "\x1b"
+               "7" &&
+           termCaps.restoreCursor ==
+               "\x1b"
+               "8";
+}
 
 bool keepsRegion() { return savesCursor() && has(termCaps.scrollRegion); }
 
@@ -404,7 +424,8 @@ size_t penCost(std::string_view text) {
 }
 
 bool penAt(const TermPen& pen, int16_t row, int16_t column) {
-    return pen.rowKnown && pen.columnKnown && !pen.wrapPending && pen.row == row && pen.column == column;
+    return pen.rowKnown && pen.columnKnown && !pen.wrapPending && pen.row == row &&
+           pen.column == column;
 }
 
 size_t penMoveCost(const TermPen& pen, int16_t row, int16_t column) {
@@ -429,7 +450,8 @@ void penMove(TermPen& pen, int16_t row, int16_t column) {
 
 void penAttr(TermPen& pen, uint16_t attr) {
     if (pen.attrKnown && pen.attr == attr) return;
-    pen.out += attributeBytes(termCaps.palette, termCaps.resetAttributes, pen.attr, pen.attrKnown, attr);
+    pen.out +=
+        attributeBytes(termCaps.palette, termCaps.resetAttributes, pen.attr, pen.attrKnown, attr);
     pen.attr = attr;
     pen.attrKnown = true;
 }
@@ -474,7 +496,7 @@ bool penScroll(TermPen& pen, int16_t top, int16_t bottom, int16_t count, bool up
 void penRegion(TermPen& pen, int16_t top, int16_t bottom) {
     pen.regionKnown = true;
     if (!has(termCaps.scrollRegion)) {
-        pen.regionTop = 1;   // nothing can have set one that this cannot set back
+        pen.regionTop = 1;  // nothing can have set one that this cannot set back
         pen.regionBottom = pen.rows;
         return;
     }
@@ -489,7 +511,7 @@ void penRegion(TermPen& pen, int16_t top, int16_t bottom) {
 // resize that the program has not seen yet.
 std::string regionBackBytes(int16_t rows) {
     if (!keepsRegion()) return {};
-    AnsiForm form {};
+    AnsiForm form{};
     bool ansi = ansiForm(termCaps.scrollRegion, 2, form) && form.final == 'r';
     std::string whole = ansi ? "\x1b[r" : withParameters(termCaps.scrollRegion, 0, rows - 1);
     return termCaps.saveCursor + whole + termCaps.restoreCursor;

@@ -16,45 +16,49 @@ namespace zelo {
 // replace them, and a capability it lacks is empty and never sent (the first three keep their
 // ANSI form: the presenter cannot do without them).
 struct TerminalCaps {
-    std::string cursorAddress = AnsiCursorAddress;    // cup
-    std::string clearScreen = "\x1b[H\x1b[2J";        // clear
-    std::string resetAttributes = "\x1b[0m";          // sgr0
-    std::string hideCursor = "\x1b[?25l";             // civis
-    std::string showCursor = "\x1b[?25h";             // cnorm
-    std::string keypadOn;                             // smkx: the keys' terminfo strings apply
-    std::string keypadOff;                            // rmkx
-    std::string bell = "\a";                          // bel
-    bool mouseKey = false;                            // kmous: the terminal reports the mouse
+    std::string cursorAddress = AnsiCursorAddress;  // cup
+    std::string clearScreen = "\x1b[H\x1b[2J";      // clear
+    std::string resetAttributes = "\x1b[0m";        // sgr0
+    std::string hideCursor = "\x1b[?25l";           // civis
+    std::string showCursor = "\x1b[?25h";           // cnorm
+    std::string keypadOn;                           // smkx: the keys' terminfo strings apply
+    std::string keypadOff;                          // rmkx
+    std::string bell = "\a";                        // bel
+    bool mouseKey = false;                          // kmous: the terminal reports the mouse
 
-    std::string cursorHome = "\x1b[H";                // home
-    std::string carriageReturn = "\r";                // cr
-    std::string columnAddress;                        // hpa
-    std::string rowAddress;                           // vpa
-    std::string cursorRight = "\x1b[C";               // cuf1
-    std::string cursorLeft = "\b";                    // cub1
-    std::string cursorUp = "\x1b[A";                  // cuu1
-    std::string cursorDown;                           // cud1 (LF is used on its own)
-    std::string cursorRightBy = "\x1b[%p1%dC";        // cuf
-    std::string cursorLeftBy = "\x1b[%p1%dD";         // cub
-    std::string cursorUpBy = "\x1b[%p1%dA";           // cuu
-    std::string cursorDownBy = "\x1b[%p1%dB";         // cud
-    std::string eraseLine = "\x1b[K";                 // el
-    std::string scrollRegion = "\x1b[%i%p1%d;%p2%dr"; // csr
-    std::string scrollForward = "\n";                 // ind
-    std::string scrollReverse = "\x1bM";              // ri
-    std::string scrollForwardBy;                      // indn
-    std::string scrollReverseBy;                      // rin
-    std::string insertLine;                           // il1
-    std::string insertLines;                          // il
-    std::string deleteLine;                           // dl1
-    std::string deleteLines;                          // dl
-    std::string saveCursor = "\x1b" "7";              // sc
-    std::string restoreCursor = "\x1b" "8";           // rc
+    std::string cursorHome = "\x1b[H";                 // home
+    std::string carriageReturn = "\r";                 // cr
+    std::string columnAddress;                         // hpa
+    std::string rowAddress;                            // vpa
+    std::string cursorRight = "\x1b[C";                // cuf1
+    std::string cursorLeft = "\b";                     // cub1
+    std::string cursorUp = "\x1b[A";                   // cuu1
+    std::string cursorDown;                            // cud1 (LF is used on its own)
+    std::string cursorRightBy = "\x1b[%p1%dC";         // cuf
+    std::string cursorLeftBy = "\x1b[%p1%dD";          // cub
+    std::string cursorUpBy = "\x1b[%p1%dA";            // cuu
+    std::string cursorDownBy = "\x1b[%p1%dB";          // cud
+    std::string eraseLine = "\x1b[K";                  // el
+    std::string scrollRegion = "\x1b[%i%p1%d;%p2%dr";  // csr
+    std::string scrollForward = "\n";                  // ind
+    std::string scrollReverse = "\x1bM";               // ri
+    std::string scrollForwardBy;                       // indn
+    std::string scrollReverseBy;                       // rin
+    std::string insertLine;                            // il1
+    std::string insertLines;                           // il
+    std::string deleteLine;                            // dl1
+    std::string deleteLines;                           // dl
+    std::string saveCursor =
+        "\x1b"
+        "7";  // sc
+    std::string restoreCursor =
+        "\x1b"
+        "8";  // rc
 
-    bool backColourErase = false;   // bce: erased cells take the current background
-    bool autoMargins = true;        // am: writing the last column wraps
-    bool wrapWaits = true;          // xenl: ... but only with the next character
-    bool moveInColour = true;       // msgr: the cursor may move while colours are set
+    bool backColourErase = false;  // bce: erased cells take the current background
+    bool autoMargins = true;       // am: writing the last column wraps
+    bool wrapWaits = true;         // xenl: ... but only with the next character
+    bool moveInColour = true;      // msgr: the cursor may move while colours are set
     // The terminal line's output processing: LF goes out as CR LF (ONLCR), and CR and LF
     // otherwise reach the terminal as written (no OCRNL, ONOCR, ONLRET).
     bool newlineReturns = false;
@@ -80,16 +84,16 @@ bool keepsRegion();
 // The terminal as the bytes in `out` leave it. A position or colour that is not known is
 // never relied on: the next move is absolute and the next colour sequence complete.
 struct TermPen {
-    int16_t rows = 25;             // the terminal's size
+    int16_t rows = 25;  // the terminal's size
     int16_t columns = 80;
     int16_t row = 1;
     int16_t column = 1;
     bool rowKnown = false;
     bool columnKnown = false;
-    bool wrapPending = false;      // the last column was written; the cursor waits on it
-    uint16_t attr = DefaultAttr;   // what the next character is written in
+    bool wrapPending = false;     // the last column was written; the cursor waits on it
+    uint16_t attr = DefaultAttr;  // what the next character is written in
     bool attrKnown = false;
-    int16_t regionTop = 1;         // the scrolling region, when known
+    int16_t regionTop = 1;  // the scrolling region, when known
     int16_t regionBottom = 25;
     bool regionKnown = false;
     std::string out;
@@ -106,7 +110,7 @@ size_t penCost(std::string_view text);
 // The cursor to a 1-based cell by the cheapest of an absolute address, a row or column
 // address, relative moves, CR and LF.
 void penMove(TermPen& pen, int16_t row, int16_t column);
-size_t penMoveCost(const TermPen& pen, int16_t row, int16_t column);   // what penMove would send
+size_t penMoveCost(const TermPen& pen, int16_t row, int16_t column);  // what penMove would send
 void penAttr(TermPen& pen, uint16_t attr);
 
 // One glyph at the cursor in the pen's colour; the cursor moves right, or waits on the last
@@ -116,8 +120,8 @@ void penPut(TermPen& pen, char32_t glyph);
 // The cell a blank erase (el, clear, a scrolled-in row) leaves in the pen's colour: that
 // colour with back-colour-erase or when it is the default, otherwise the default.
 uint16_t penEraseAttr(const TermPen& pen);
-void penEraseLine(TermPen& pen);     // from the cursor to the end of its row
-void penClear(TermPen& pen);         // the whole terminal, cursor home
+void penEraseLine(TermPen& pen);  // from the cursor to the end of its row
+void penClear(TermPen& pen);      // the whole terminal, cursor home
 
 // Scrolling rows top..bottom (1-based, inclusive) by `count` lines: up moves their content
 // towards the top and brings in blank rows at the bottom. Rows outside stay. A scrolling

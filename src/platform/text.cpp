@@ -68,8 +68,9 @@ void RINSTR(const Text& text, const Text& pattern, int32_t& position) {
     STRREV(reversedText);
     STRREV(reversedPattern);
     int32_t p = TEXTPOS(reversedText, reversedPattern);
-    position = p == 0 ? 0
-                      : static_cast<int32_t>(text.size()) - static_cast<int32_t>(pattern.size()) - p + 2;
+    position =
+        p == 0 ? 0
+               : static_cast<int32_t>(text.size()) - static_cast<int32_t>(pattern.size()) - p + 2;
 }
 
 int16_t SAMETEXT(const Text& a, const Text& b) { return a == b ? -1 : 0; }
@@ -180,9 +181,10 @@ Text decimalPart(const Text& scan, size_t from) {
         end < scan.size() ? static_cast<char>(upperByte(static_cast<uint8_t>(scan[end]))) : '\0';
     if (marker != 'E' && marker != 'D') return number;
     size_t digitsFrom = end + 1;
-    if (digitsFrom < scan.size() && (scan[digitsFrom] == '+' || scan[digitsFrom] == '-')) ++digitsFrom;
+    if (digitsFrom < scan.size() && (scan[digitsFrom] == '+' || scan[digitsFrom] == '-'))
+        ++digitsFrom;
     size_t exponentEnd = skipDigits(scan, digitsFrom);
-    if (exponentEnd == digitsFrom) return number;   // "1E" or "1E+": the exponent never started
+    if (exponentEnd == digitsFrom) return number;  // "1E" or "1E+": the exponent never started
     return number + 'e' + scan.substr(end + 1, exponentEnd - end - 1);
 }
 
@@ -210,7 +212,7 @@ double TEXTNUM(const Text& text) {
     if (first == Text::npos) return 0;
     Text scan = text.substr(first, NumberScanLimit);
     double value = scan[0] == '&' ? ampersandValue(scan) : decimalValue(scan);
-    return value == 0 ? 0 : value;   // no negative zero from "-0" or "-"
+    return value == 0 ? 0 : value;  // no negative zero from "-0" or "-"
 }
 
 double roundHalfEven(double value) {

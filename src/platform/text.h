@@ -22,7 +22,7 @@ int16_t TEXTPOS(int32_t start, const Text& text, const Text& sought);
 int16_t TEXTPOS(const Text& text, const Text& sought);
 // The 1-based position of the last occurrence of pattern in text, 0 when there is none.
 void RINSTR(const Text& text, const Text& pattern, int32_t& position);
-int16_t SAMETEXT(const Text& a, const Text& b);          // -1 / 0
+int16_t SAMETEXT(const Text& a, const Text& b);  // -1 / 0
 void PUTMID(Text& text, int32_t start, int32_t count, const Text& source);
 void STRDEL(Text& text, int32_t position);
 void STRINS(Text& text, int32_t position);

@@ -9,12 +9,8 @@ StartupOptions startupOptions;
 ColorScheme colorScheme;
 PrinterSettings printerSettings;
 
-void selectTextColors() {
-    SETCOLOR(colorScheme.textFg, colorScheme.textBg);
-}
+void selectTextColors() { SETCOLOR(colorScheme.textFg, colorScheme.textBg); }
 
-void selectBarColors() {
-    SETCOLOR(colorScheme.barFg, colorScheme.barBg);
-}
+void selectBarColors() { SETCOLOR(colorScheme.barFg, colorScheme.barBg); }
 
 }  // namespace zelo

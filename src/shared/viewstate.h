@@ -10,16 +10,16 @@
 namespace zelo {
 
 struct ViewState {
-    int16_t textRows = 20;        // 20, 38 or 45: the screen has textRows + 5 rows
+    int16_t textRows = 20;  // 20, 38 or 45: the screen has textRows + 5 rows
     int16_t topLine = 1;
     int16_t leftColumn = 1;
-    int16_t markStart = 0;        // 0: no mark
+    int16_t markStart = 0;  // 0: no mark
     int16_t markEnd = 0;
     int16_t rulerOn = 0;
     int16_t rulerBuiltFor = 0;
-    Text rulerPattern;            // 89 characters
-    Text rulerLine;               // 80 characters
-    Text helpLine;                // 80 characters
+    Text rulerPattern;  // 89 characters
+    Text rulerLine;     // 80 characters
+    Text helpLine;      // 80 characters
     int16_t mouseButtons = 0;
     Text searchText;
     int32_t searchPos = 0;

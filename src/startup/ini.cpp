@@ -3,10 +3,10 @@
 // "/nnn" escapes of the printer strings into their characters.
 #include "startup/ini.h"
 
+#include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/files.h"
 #include "platform/screen.h"
-#include "platform/console.h"
 #include "shared/settings.h"
 
 namespace zelo {
@@ -14,7 +14,7 @@ namespace zelo {
 namespace {
 
 constexpr int32_t IniChannel = 1;
-constexpr int32_t InvalidRecordPause = 5;   // seconds, or until a key
+constexpr int32_t InvalidRecordPause = 5;  // seconds, or until a key
 constexpr int16_t ExePathBuffer = 80;
 constexpr int32_t EscapeDigits = 3;
 constexpr int32_t LargestCode = 255;
@@ -86,12 +86,14 @@ struct StringRecord {
     Text PrinterSettings::*field;
 };
 
+// clang-format off
 const StringRecord stringRecords[] = {
     {"INITT=", &PrinterSettings::initT},
     {"INITW=", &PrinterSettings::initW},
     {"AFTERF=", &PrinterSettings::afterF},
     {"AFTERP=", &PrinterSettings::afterP},
 };
+// clang-format on
 
 // True when the line was one of the printer strings.
 bool readPrinterString(const Text& line) {
@@ -127,7 +129,7 @@ void readRecord(const Text& raw) {
 
 bool allDigits(const Text& value, int32_t from) {
     for (int32_t p = from; p < from + EscapeDigits; ++p) {
-        if (p > static_cast<int32_t>(value.size())) continue;   // beyond the end counts as a digit
+        if (p > static_cast<int32_t>(value.size())) continue;  // beyond the end counts as a digit
         char c = value[static_cast<size_t>(p - 1)];
         if (c < '0' || c > '9') return false;
     }
@@ -168,7 +170,8 @@ void UNESCAPE(Text& value) {
     while (p > 0) {
         if (allDigits(value, p + 1)) {
             int32_t code = static_cast<int32_t>(TEXTNUM(SUBTEXT(value, p + 1, EscapeDigits)));
-            if (code <= LargestCode) value = TAKELEFT(value, p - 1) + CHARTEXT(code) + SUBTEXT(value, p + 4);
+            if (code <= LargestCode)
+                value = TAKELEFT(value, p - 1) + CHARTEXT(code) + SUBTEXT(value, p + 4);
         }
         p = TEXTPOS(p + 1, value, "/");
     }

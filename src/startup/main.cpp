@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
 // runtime is linked after every layer's library, and only an object of the program itself
 // is still there to answer it.
 // The name is the one the linker's --wrap gives, reserved identifier or not.
-extern "C" char* __wrap___cxa_demangle(const char*, char*, std::size_t*, int* status) {  // NOLINT(bugprone-reserved-identifier)
-    if (status != nullptr) *status = -2;   // "not a valid name": the caller keeps the mangled one
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
+extern "C" char* __wrap___cxa_demangle(const char*, char*, std::size_t*, int* status) {
+    if (status != nullptr) *status = -2;  // "not a valid name": the caller keeps the mangled one
     return nullptr;
 }

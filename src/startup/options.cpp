@@ -5,18 +5,18 @@
 
 #include "document/boundcopy.h"
 #include "document/lines.h"
+#include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
+#include "shared/settings.h"
+#include "shared/texts.h"
+#include "shared/viewstate.h"
 #include "startup/ini.h"
 #include "startup/patch.h"
 #include "viewer/draw.h"
-#include "platform/console.h"
-#include "shared/viewstate.h"
-#include "shared/texts.h"
-#include "shared/settings.h"
 
 namespace zelo {
 
@@ -26,11 +26,24 @@ namespace {
 constexpr size_t WordSlots = 8;
 
 // The attribute bytes are computed from the final numbers, after ZELO.INI.
-const ColorScheme colourSet = {.textFg = 15, .textBg = 0, .barFg = 15, .barBg = 1,
-                               .markFg = 15, .markBg = 7, .foundFg = 14, .foundBg = 3};
-const ColorScheme monochromeSet = {.textFg = 15, .textBg = 0, .barFg = 0, .barBg = 7,
-                                   .markFg = 0, .markBg = 7, .foundFg = 15, .foundBg = 7};
+const ColorScheme colourSet = {.textFg = 15,
+                               .textBg = 0,
+                               .barFg = 15,
+                               .barBg = 1,
+                               .markFg = 15,
+                               .markBg = 7,
+                               .foundFg = 14,
+                               .foundBg = 3};
+const ColorScheme monochromeSet = {.textFg = 15,
+                                   .textBg = 0,
+                                   .barFg = 0,
+                                   .barBg = 7,
+                                   .markFg = 0,
+                                   .markBg = 7,
+                                   .foundFg = 15,
+                                   .foundBg = 7};
 
+// clang-format off
 const char* const usageLongForm[] = {
     "  ZELO [ filespec | @filename ] [ /line ] [ /Pport ] [ /-I ] ",
     "    [ /DOS | /-DOS ] [ /MONO | /-MONO | /COLOR | /-COLOR ][ /? ]",
@@ -39,7 +52,9 @@ const char* const usageLongForm[] = {
     "         and path information if desired.  Defaults to every *.DOC, *.TXT,",
     "         and *.BAT file in the default subdirectory",
 };
+// clang-format on
 
+// clang-format off
 const char* const usageOptions[] = {
     "  /line  says to put the given line number at the top of the screen.",
     "         Defaults to /1",
@@ -56,6 +71,7 @@ const char* const usageOptions[] = {
     "",
     "Once you're in the program, press F1 to see a list of key options.",
 };
+// clang-format on
 
 void writeShortForm() {
     PUTLINE("  " + programName + " [ /line ] [ /MONO | /-MONO | /COLOR | /-COLOR ] ");
@@ -77,9 +93,7 @@ void setOptionDefaults() {
     printerSettings = PrinterSettings{};
 }
 
-bool onlyStars(const Text& word) {
-    return word.find_first_not_of('*') == Text::npos;
-}
+bool onlyStars(const Text& word) { return word.find_first_not_of('*') == Text::npos; }
 
 // A word as the rules read it: a leading "-" stands for "/".
 Text normalWord(Text word) {
@@ -100,9 +114,7 @@ size_t slotWordCount(const Text& slotText) {
     return count;
 }
 
-bool isHelpWord(const Text& word) {
-    return word == "/?" || word == "/HELP" || word == "HELP";
-}
+bool isHelpWord(const Text& word) { return word == "/?" || word == "/HELP" || word == "HELP"; }
 
 // A start line must name a line of the document: a value that rounds to 0 takes line 1, one
 // beyond the largest line number takes the largest, which the viewer shows as the last line.

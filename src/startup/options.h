@@ -16,5 +16,4 @@ void SPLITWDS(const Text& text, const Text& separator, std::vector<Text>& words)
 // (DocumentSource.basePos -1), the long form otherwise. LOADOPTS ends the run after it.
 void writeUsage();
 
-
 }  // namespace zelo

@@ -8,10 +8,10 @@
 namespace zelo {
 
 struct PatchArea {
-    Text nameSlot;     // 16 characters: "<0>=<<" 8 ">>"
-    Text titleSlot;    // 38: "<1>=<<" 30 ">>"
-    Text dateSlot;     // 22: "<2>=<<" 14 ">>"
-    Text optionSlot;   // 33: ">>>>" 25 "<<<<"
+    Text nameSlot;    // 16 characters: "<0>=<<" 8 ">>"
+    Text titleSlot;   // 38: "<1>=<<" 30 ">>"
+    Text dateSlot;    // 22: "<2>=<<" 14 ">>"
+    Text optionSlot;  // 33: ">>>>" 25 "<<<<"
 };
 
 // The slots as they stand in the running executable (read at run time, never constant-folded).

@@ -17,9 +17,7 @@ namespace {
 
 // A bound copy shows its own document whatever it is given; the plain program shows the file
 // it was given, when it was given one.
-bool showsNamedFile() {
-    return !startupOptions.fileSpec.empty() && !copyCarriesDocument();
-}
+bool showsNamedFile() { return !startupOptions.fileSpec.empty() && !copyCarriesDocument(); }
 
 }  // namespace
 

@@ -7,17 +7,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "document/boundcopy.h"
 #include "document/lines.h"
+#include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/files.h"
 #include "platform/screen.h"
+#include "shared/texts.h"
+#include "shared/viewstate.h"
 #include "startup/options.h"
 #include "startup/patch.h"
 #include "startup/selfdoc.h"
-#include "document/boundcopy.h"
-#include "platform/console.h"
-#include "platform/files.h"
-#include "shared/viewstate.h"
-#include "shared/texts.h"
 
 namespace zelo {
 
@@ -31,8 +31,7 @@ const Text plainHelpLine =
     "== Press F1 for Help, Esc to Quit ==============================================";
 const Text statusLineTemplate =
     "==\\                           \\ \\            \\ Line #####:##### Col ####:####===";
-const Text banner =
-    "ZELO file viewer               Last revised 07/15/93    Reading file...";
+const Text banner = "ZELO file viewer               Last revised 07/15/93    Reading file...";
 
 void prepareSharedTexts() {
     escText = CHARTEXT(27);
@@ -46,7 +45,7 @@ void prepareHelpLine() {
         return;
     }
     viewState.helpLine = mouseHelpLine;
-    MSMOVE(1, 6);   // shown by the first drawing of the screen
+    MSMOVE(1, 6);  // shown by the first drawing of the screen
 }
 
 // The status row becomes an empty bar (CLREOL keeps the bar attribute under the cursor).
@@ -61,7 +60,8 @@ void shutdownScreen() {
 
 bool versionAsked(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--version") == 0 && !isHostFile(argv[i])) return !copyCarriesDocument();
+        if (std::strcmp(argv[i], "--version") == 0 && !isHostFile(argv[i]))
+            return !copyCarriesDocument();
     return false;
 }
 

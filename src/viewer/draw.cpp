@@ -8,17 +8,17 @@
 #include "document/lines.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
-#include "shared/viewstate.h"
-#include "shared/texts.h"
 #include "shared/settings.h"
+#include "shared/texts.h"
+#include "shared/viewstate.h"
 
 namespace zelo {
 
 namespace {
 
 constexpr int32_t RulerPatternLength = 89;
-constexpr uint8_t RulerPlain = 209;   // every column without a mark of its own
-constexpr uint8_t RulerFive = 216;    // a column ending in 5
+constexpr uint8_t RulerPlain = 209;  // every column without a mark of its own
+constexpr uint8_t RulerFive = 216;   // a column ending in 5
 
 void drawTopRow() {
     if (viewState.rulerOn == 0) {
@@ -54,16 +54,15 @@ void showPointer() {
     MSMOVE(row, column);
 }
 
-bool markCovers(int16_t line) {
-    return viewState.markStart <= line && line <= viewState.markEnd;
-}
+bool markCovers(int16_t line) { return viewState.markStart <= line && line <= viewState.markEnd; }
 
 // The match is highlighted only when it starts at or right of the left column; it is cut at
 // column 80.
 void drawFound(const Text& line, int16_t row) {
     int32_t column = viewState.foundColumn - viewState.leftColumn + 1;
     if (column > ScreenColumns) return;
-    Text found = SUBTEXT(line, viewState.foundColumn, static_cast<int32_t>(viewState.searchText.size()));
+    Text found =
+        SUBTEXT(line, viewState.foundColumn, static_cast<int32_t>(viewState.searchText.size()));
     found = TAKELEFT(found, ScreenColumns - column + 1);
     FASTPUT(found, row, static_cast<int16_t>(column), colorScheme.foundAttr, 0, 1);
 }
@@ -71,18 +70,19 @@ void drawFound(const Text& line, int16_t row) {
 void drawDocumentRows(int16_t top) {
     const int32_t* entries = lineIndex.entries;
     FILLWIN(entries[top - 1] + 2, viewState.textRows == 20 ? 4000 : 5000);
-    int16_t last = static_cast<int16_t>(
-        std::min<int32_t>(top + viewState.textRows + 2, lineIndex.lineCount));
-    bool colourMode = (viewState.foundLine >= top && viewState.foundLine <= last) ||
-                      (viewState.markStart != 0 && viewState.markStart <= last &&
-                       top <= viewState.markEnd);
+    int16_t last =
+        static_cast<int16_t>(std::min<int32_t>(top + viewState.textRows + 2, lineIndex.lineCount));
+    bool colourMode =
+        (viewState.foundLine >= top && viewState.foundLine <= last) ||
+        (viewState.markStart != 0 && viewState.markStart <= last && top <= viewState.markEnd);
     for (int16_t g = top; g <= last; ++g) {
         auto row = static_cast<int16_t>(g - top + 2);
         // A line of negative length (its CR right behind the previous CR) is drawn empty.
         Text line = WINTEXT(entries[g - 1] + 2, lineLength(g));
         int16_t attr = colourMode && markCovers(g) ? colorScheme.markAttr : colorScheme.textAttr;
         FASTPUT(SUBTEXT(line, viewState.leftColumn, ScreenColumns), row, 1, attr, 0, 1);
-        if (colourMode && g == viewState.foundLine && viewState.leftColumn <= viewState.foundColumn) {
+        if (colourMode && g == viewState.foundLine &&
+            viewState.leftColumn <= viewState.foundColumn) {
             drawFound(line, row);
         }
     }

@@ -1,18 +1,19 @@
 // The information screen of F1: the credit line, the keys, the marked range, the last search.
 #include "viewer/info.h"
 
-#include "platform/dos.h"
-#include "platform/screen.h"
+#include "dialogs/waitkey.h"
 #include "document/boundcopy.h"
 #include "platform/console.h"
-#include "dialogs/waitkey.h"
-#include "shared/viewstate.h"
+#include "platform/dos.h"
+#include "platform/screen.h"
 #include "shared/texts.h"
+#include "shared/viewstate.h"
 
 namespace zelo {
 
 namespace {
 
+// clang-format off
 const char* const keyLines[] = {
     "  Up        move up one line              Alt-J or Alt-G jump to DOS",
     "  Down      move down one line            Alt-M  mark top line for copy/print",
@@ -30,6 +31,7 @@ const char* const keyLines[] = {
     "  Space     move down a screen's worth    q or Q or Ctrl-C  leave program",
     "  Wheel     move 3 lines up or down",
 };
+// clang-format on
 
 const Text markTemplate = "Current line range marked:      ##### to #####";
 

@@ -8,16 +8,16 @@
 #include "dialogs/copy.h"
 #include "dialogs/editline.h"
 #include "document/lines.h"
+#include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/files.h"
 #include "platform/keycode.h"
 #include "platform/screen.h"
+#include "shared/settings.h"
+#include "shared/viewstate.h"
 #include "viewer/draw.h"
 #include "viewer/info.h"
 #include "viewer/search.h"
-#include "platform/console.h"
-#include "shared/viewstate.h"
-#include "shared/settings.h"
 
 namespace zelo {
 
@@ -49,6 +49,7 @@ struct HelpButton {
     int16_t code;
 };
 
+// clang-format off
 const HelpButton helpButtons[] = {
     {4, 12, F1},        // [F1=Help]
     {14, 18, Esc},      // [Esc]
@@ -64,16 +65,16 @@ const HelpButton helpButtons[] = {
     {75, 75, Up},
     {77, 77, Down},
 };
+// clang-format on
 
-constexpr int16_t PlainRows = 20;         // textRows of the 25-row screen
+constexpr int16_t PlainRows = 20;  // textRows of the 25-row screen
 constexpr int16_t EgaTextRows = 38;
 constexpr int16_t VgaTextRows = 45;
 constexpr int16_t LineFieldColumn = 18;
 constexpr int16_t LineFieldWidth = 5;
-constexpr int32_t MaxColumn = 32767;      // leftColumn is a 16-bit number
-constexpr int32_t WheelLines = 3;         // lines one notch of the mouse wheel moves
+constexpr int32_t MaxColumn = 32767;  // leftColumn is a 16-bit number
+constexpr int32_t WheelLines = 3;     // lines one notch of the mouse wheel moves
 constexpr char FormFeed = 12;
-
 
 bool hasLines() { return lineIndex.lineCount > 0; }
 
@@ -185,7 +186,8 @@ bool columnLeft() {
 
 bool tabRight() {
     int32_t next = viewState.leftColumn + 8;
-    viewState.leftColumn = next > rightmostColumn() ? rightmostColumn() : static_cast<int16_t>(next);
+    viewState.leftColumn =
+        next > rightmostColumn() ? rightmostColumn() : static_cast<int16_t>(next);
     return true;
 }
 
@@ -248,9 +250,7 @@ int16_t lastScreenLine() {
         std::min<int32_t>(viewState.topLine + viewState.textRows + 2, lineIndex.lineCount));
 }
 
-void swapMarkEnds() {
-    std::swap(viewState.markStart, viewState.markEnd);
-}
+void swapMarkEnds() { std::swap(viewState.markStart, viewState.markEnd); }
 
 bool markTop() {
     if (!hasLines()) return false;
@@ -434,8 +434,11 @@ bool PAGEEJECT() {
         return true;
     }
     bool device = port.back() == ':';
-    Text failure = outputOpen(port, OutputChannel, device ? ChannelMode::Output : ChannelMode::Append);
-    if (failure.empty()) failure = outputFinish(OutputChannel, outputWrite(OutputChannel, Text(1, FormFeed) + "\r\n"));
+    Text failure =
+        outputOpen(port, OutputChannel, device ? ChannelMode::Output : ChannelMode::Append);
+    if (failure.empty())
+        failure =
+            outputFinish(OutputChannel, outputWrite(OutputChannel, Text(1, FormFeed) + "\r\n"));
     if (failure.empty()) return true;
     showPromptMessage(failure);
     return false;

@@ -30,9 +30,9 @@ namespace {
 constexpr int16_t SearchFieldColumn = 35;
 constexpr int16_t SearchFieldWidth = 20;
 constexpr int16_t NotFoundTenths = 20;
-constexpr int32_t ForwardMark = 16;    // right-pointing triangle
-constexpr int32_t BackwardMark = 17;   // left-pointing triangle
-constexpr int32_t LargestColumn = INT16_MAX;   // foundColumn and leftColumn are 16-bit
+constexpr int32_t ForwardMark = 16;           // right-pointing triangle
+constexpr int32_t BackwardMark = 17;          // left-pointing triangle
+constexpr int32_t LargestColumn = INT16_MAX;  // foundColumn and leftColumn are 16-bit
 
 // The fold of every byte: UPPERTXT's table when the case is ignored, else the byte itself.
 struct FoldTables {
@@ -109,8 +109,10 @@ struct Candidates {
 };
 
 [[gnu::always_inline]] inline Candidates candidatesAt(const uint8_t* bytes, int32_t lastOffset,
-                                                     const LaneForms& first, const LaneForms& last) {
-    Lanes hit = lanesMatching(lanesAt(bytes), first) & lanesMatching(lanesAt(bytes + lastOffset), last);
+                                                      const LaneForms& first,
+                                                      const LaneForms& last) {
+    Lanes hit =
+        lanesMatching(lanesAt(bytes), first) & lanesMatching(lanesAt(bytes + lastOffset), last);
     Candidates c;
     std::memcpy(c.half, &hit, sizeof c.half);
     if constexpr (std::endian::native == std::endian::big)
@@ -170,9 +172,7 @@ const char* windowBlock(SearchWindow& window, int32_t first, int32_t count, bool
     return window.bytes.data() + (first - from);
 }
 
-int32_t textLength() {
-    return std::max(0, documentSize() - documentSource.basePos);
-}
+int32_t textLength() { return std::max(0, documentSize() - documentSource.basePos); }
 
 // The 1-based place of the last (first) CR in the n bytes; 0 when there is none.
 int32_t lastLineEnd(const char* bytes, int32_t n) {
@@ -193,7 +193,7 @@ int32_t stepPastUncut(const SearchPattern& p, int32_t n) {
 
 // A match: its file position and the bounds of the line lookup.
 struct SearchHit {
-    int32_t position = 0;   // 0: not found
+    int32_t position = 0;  // 0: not found
     int16_t lo = 1;
     int16_t hi = 1;
 };
@@ -202,7 +202,8 @@ struct SearchHit {
 // search runs; the redraw that follows the search overwrites it.
 void showProgressMark(int32_t start) {
     int16_t attr = static_cast<int16_t>((colorScheme.barAttr + 128) % 256);
-    FASTPUT(CHARTEXT(start > 0 ? ForwardMark : BackwardMark), promptRow(), ScreenColumns, attr, 0, 1);
+    FASTPUT(CHARTEXT(start > 0 ? ForwardMark : BackwardMark), promptRow(), ScreenColumns, attr, 0,
+            1);
     terminalPresent();
 }
 
@@ -275,8 +276,9 @@ SearchPattern searchPattern(const Text& text, bool foldCase) {
     p.text = text;
     p.fold = foldCase ? foldTables().upper : foldTables().same;
     if (text.empty()) return p;
-    p.vectorised = formsOf(p.fold, static_cast<uint8_t>(text.front()), p.firstForms, p.firstCount) &&
-                   formsOf(p.fold, static_cast<uint8_t>(text.back()), p.lastForms, p.lastCount);
+    p.vectorised =
+        formsOf(p.fold, static_cast<uint8_t>(text.front()), p.firstForms, p.firstCount) &&
+        formsOf(p.fold, static_cast<uint8_t>(text.back()), p.lastForms, p.lastCount);
     return p;
 }
 
@@ -285,7 +287,7 @@ int32_t patternFirst(const SearchPattern& p, const char* text, int32_t n) {
     if (length == 0) return n > 0 ? 1 : 0;
     if (n < length) return 0;
     const uint8_t* bytes = asBytes(text);
-    int32_t places = n - length + 1;   // where an occurrence can start: 0 .. places - 1
+    int32_t places = n - length + 1;  // where an occurrence can start: 0 .. places - 1
     int32_t place = 0;
     if (p.vectorised) {
         LaneForms first = laneForms(p.firstForms);
@@ -307,7 +309,7 @@ int32_t patternLast(const SearchPattern& p, const char* text, int32_t n) {
     if (length == 0) return n > 0 ? n + 1 : 0;
     if (n < length) return 0;
     const uint8_t* bytes = asBytes(text);
-    int32_t places = n - length + 1;   // the places below this one are still to look at
+    int32_t places = n - length + 1;  // the places below this one are still to look at
     if (p.vectorised) {
         LaneForms first = laneForms(p.firstForms);
         LaneForms last = laneForms(p.lastForms);
@@ -361,7 +363,7 @@ int32_t searchBlocksBackward(SearchWindow& window, const SearchPattern& pattern,
         int32_t n = std::min(remaining, SearchBlock);
         int32_t first = end - n + 1;
         const char* block = windowBlock(window, first, n, false);
-        int32_t skipped = 0;   // bytes of the block before the kept ones
+        int32_t skipped = 0;  // bytes of the block before the kept ones
         int32_t nextEnd = end - n;
         if (n < remaining) {
             int32_t c = firstLineEnd(block, n);

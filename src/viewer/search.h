@@ -19,7 +19,7 @@ void searchAgainBackward();
 
 // The sought text made ready for the scan: the bytes that fold to its first and to its last
 // character. A place is compared whole only where both of them stand.
-constexpr int MaxForms = 3;   // 'Y' is the fold of Y, y and 98h, and no byte has more
+constexpr int MaxForms = 3;  // 'Y' is the fold of Y, y and 98h, and no byte has more
 struct SearchPattern {
     Text text;                      // as sought: upper-case when the case is folded
     const uint8_t* fold = nullptr;  // UPPERTXT's table, or every byte as itself
@@ -27,7 +27,7 @@ struct SearchPattern {
     int lastCount = 0;
     uint8_t firstForms[MaxForms] = {};
     uint8_t lastForms[MaxForms] = {};
-    bool vectorised = false;        // both characters have at most MaxForms forms
+    bool vectorised = false;  // both characters have at most MaxForms forms
 };
 
 SearchPattern searchPattern(const Text& text, bool foldCase);
@@ -44,9 +44,9 @@ constexpr int32_t SearchWindowSize = 64 * 1024;
 
 struct SearchWindow {
     Text bytes;
-    int32_t first = 1;        // the text position of bytes[0]
-    int32_t textLength = 0;   // the bytes of text in the document
-    int32_t capacity = SearchWindowSize;   // the most one read brings in, at least a block
+    int32_t first = 1;                    // the text position of bytes[0]
+    int32_t textLength = 0;               // the bytes of text in the document
+    int32_t capacity = SearchWindowSize;  // the most one read brings in, at least a block
 };
 
 // The text position of the first occurrence at or after start, or of the last one that lies

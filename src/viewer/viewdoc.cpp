@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "document/lines.h"
 #include "bytes/cp437.h"
+#include "document/lines.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
 #include "platform/terminal.h"
@@ -21,8 +21,8 @@ namespace zelo {
 
 namespace {
 
-constexpr int32_t PlainBlock = 25000;     // bytes read at a time for plain output
-constexpr size_t PlainFlush = 65536;      // converted bytes gathered before one write
+constexpr int32_t PlainBlock = 25000;  // bytes read at a time for plain output
+constexpr size_t PlainFlush = 65536;   // converted bytes gathered before one write
 
 // The line shown at the top first: the start line, kept inside the document. A document
 // without lines opens on line 0, which the drawing shows as an empty screen.
@@ -43,7 +43,8 @@ void appendLine(int16_t line, PlainBlockRead& block, std::string& out) {
     int32_t from = lineIndex.entries[line - 1] + 2;
     int32_t left = lineLength(line);
     while (left > 0) {
-        int64_t blockEnd = static_cast<int64_t>(block.start) + static_cast<int64_t>(block.bytes.size());
+        int64_t blockEnd =
+            static_cast<int64_t>(block.start) + static_cast<int64_t>(block.bytes.size());
         if (from < block.start || from >= blockEnd) {
             block.bytes = documentBytes(from, PlainBlock);
             block.start = from;
@@ -51,8 +52,8 @@ void appendLine(int16_t line, PlainBlockRead& block, std::string& out) {
             blockEnd = static_cast<int64_t>(from) + static_cast<int64_t>(block.bytes.size());
         }
         int32_t take = static_cast<int32_t>(std::min<int64_t>(left, blockEnd - from));
-        out += cp437ToUtf8(block.bytes.substr(static_cast<size_t>(from - block.start),
-                                              static_cast<size_t>(take)));
+        out += cp437ToUtf8(
+            block.bytes.substr(static_cast<size_t>(from - block.start), static_cast<size_t>(take)));
         from += take;
         left -= take;
     }
@@ -62,8 +63,8 @@ void appendLine(int16_t line, PlainBlockRead& block, std::string& out) {
 // Writes `out` to standard output; false when the reader has gone away (a closed pipe),
 // which ends the output quietly as it ends a pager's.
 bool flushPlain(std::string& out) {
-    bool written = std::fwrite(out.data(), 1, out.size(), stdout) == out.size() &&
-                   std::fflush(stdout) == 0;
+    bool written =
+        std::fwrite(out.data(), 1, out.size(), stdout) == out.size() && std::fflush(stdout) == 0;
     out.clear();
     if (written) return true;
     if (errno == EPIPE) return false;

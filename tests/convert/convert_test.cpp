@@ -31,7 +31,8 @@ TEST(SingleByteSets, EveryByteIsTheCharacterTheLibraryReadsItAs) {
         Encoding encoding;
         const char* name;
     };
-    for (Set set : {Set{Encoding::Windows1252, "WINDOWS-1252"}, Set{Encoding::Latin1, "ISO-8859-1"}}) {
+    for (Set set :
+         {Set{Encoding::Windows1252, "WINDOWS-1252"}, Set{Encoding::Latin1, "ISO-8859-1"}}) {
         for (int byte = 0; byte < 256; ++byte) {
             uint32_t expected = libraryCodePoint(set.name, static_cast<unsigned char>(byte));
             ASSERT_NE(expected, UINT32_MAX) << "the C library cannot read " << set.name;

@@ -4,8 +4,8 @@
 // prompt row, and left on disk as they were.
 #include "dialogs/copy.h"
 
-#include <grp.h>
 #include <gmock/gmock.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -27,12 +27,12 @@
 #include "../fixtures/temp_drive.h"
 #include "document/lines.h"
 #include "platform/dos.h"
-#include "platform/fileupdate.h"
 #include "platform/files.h"
+#include "platform/fileupdate.h"
 #include "platform/screen.h"
-#include "shared/viewstate.h"
-#include "shared/texts.h"
 #include "shared/settings.h"
+#include "shared/texts.h"
+#include "shared/viewstate.h"
 
 namespace zelo {
 namespace {
@@ -75,11 +75,14 @@ protected:
     std::string fileBytes(const std::string& name) { return fixture::readFile(dir / name); }
     std::vector<std::string> entries(const fs::path& in) {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(in)) names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(in))
+            names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
-    void writeFile(const std::string& name, const std::string& bytes) { fixture::writeFile(dir / name, bytes); }
+    void writeFile(const std::string& name, const std::string& bytes) {
+        fixture::writeFile(dir / name, bytes);
+    }
     void write(int16_t first, int16_t last, const Text& name, const Text& mode) {
         WRITERNG(first, last, name, mode);
     }
@@ -89,7 +92,9 @@ protected:
 };
 
 // "L<from>" to "L<to>" as a copy of those lines holds them.
-std::string linesText(int from, int to) { return fixture::copiedLines(fixture::numberedLines(to, "L"), from, to); }
+std::string linesText(int from, int to) {
+    return fixture::copiedLines(fixture::numberedLines(to, "L"), from, to);
+}
 
 // Lines of 10, 0 and 5 characters: each line with its CR LF; a last line beyond the document
 // stops at its last line, and the end-of-file mark after it is never copied.
@@ -99,6 +104,7 @@ TEST_F(CopyTest, ALineRangeIsWrittenByteForByte) {
         const char* bytes;
         const char* message;
     };
+    // clang-format off
     const Case cases[] = {
         {1, 3, "0123456789\r\n\r\nabcde\r\n", "Copying 21 bytes to C:\\OUT.TXT"},
         {1, 1, "0123456789\r\n", "Copying 12 bytes to C:\\OUT.TXT"},
@@ -106,6 +112,7 @@ TEST_F(CopyTest, ALineRangeIsWrittenByteForByte) {
         {3, 3, "abcde\r\n", "Copying 7 bytes to C:\\OUT.TXT"},
         {2, 23, "\r\nabcde\r\n", "Copying 9 bytes to C:\\OUT.TXT"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE("lines " + std::to_string(c.first) + " to " + std::to_string(c.last));
         write(c.first, c.last, "C:\\OUT.TXT", "O");
@@ -150,7 +157,10 @@ TEST_F(CopyTest, AnEmptyDocumentWritesNoBytes) {
 
 // The port here is a file, so every print is appended to it.
 TEST_F(CopyTest, APrintIsWrappedInThePrinterStrings) {
-    printerSettings = {.port = "C:\\PRINTER.OUT", .initT = "<T>", .initW = "<W>", .afterF = "<F>",
+    printerSettings = {.port = "C:\\PRINTER.OUT",
+                       .initT = "<T>",
+                       .initW = "<W>",
+                       .afterF = "<F>",
                        .afterP = "<P>"};
     struct Case {
         const char* what;
@@ -158,12 +168,14 @@ TEST_F(CopyTest, APrintIsWrappedInThePrinterStrings) {
         int16_t first, last;
         const char* bytes;
     };
+    // clang-format off
     const Case cases[] = {
         {"the whole document, widest line 80", 80, 1, 3, "<T>0123456789\r\n\r\nabcde\r\n<F>"},
         {"the whole document, widest line 81", 81, 1, 3, "<W>0123456789\r\n\r\nabcde\r\n<F>"},
         {"a part", 80, 2, 3, "<T>\r\nabcde\r\n<P>"},
         {"a screen from line 1 past the end", 80, 1, 23, "<T>0123456789\r\n\r\nabcde\r\n<P>"},
     };
+    // clang-format on
     std::string expected;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -195,7 +207,8 @@ TEST_F(CopyTest, TheRangeQuestionOffersTheMarkOnlyWhileLinesAreMarked) {
         typeKeys("\x1b");
         COPYDLG("COPY");
         EXPECT_EQ(rowText(PromptRow), c.question);
-        for (int16_t column = 1; column <= 80; ++column) ASSERT_EQ(SCRATTR(PromptRow, column), 0x1F);
+        for (int16_t column = 1; column <= 80; ++column)
+            ASSERT_EQ(SCRATTR(PromptRow, column), 0x1F);
         EXPECT_EQ(screen.colorAttr, 0x0F);
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
@@ -224,6 +237,7 @@ TEST_F(CopyTest, EachChoiceWritesItsLines) {
         const char* key;
         int from, to;
     };
+    // clang-format off
     const Case cases[] = {
         {"the file", 25, 7, "F", 1, 60},
         {"the mark, lower case", 25, 7, "m", 3, 9},
@@ -232,6 +246,7 @@ TEST_F(CopyTest, EachChoiceWritesItsLines) {
         {"the screen of 50 rows", 50, 5, "s", 5, 52},
         {"the screen near the end", 25, 50, "s", 50, 60},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SETROWS(c.rows);
@@ -249,9 +264,10 @@ TEST_F(CopyTest, EachChoiceWritesItsLines) {
 
 TEST_F(CopyTest, AnExistingFileIsAppendedToOverwrittenOrLeftAlone) {
     struct Case {
-        const char* keys;   // after the question appears
+        const char* keys;  // after the question appears
         const char* bytes;
     };
+    // clang-format off
     const Case cases[] = {
         {"xA", "kept\rabcde\r\n"},
         {"a", "kept\rabcde\r\n"},
@@ -259,6 +275,7 @@ TEST_F(CopyTest, AnExistingFileIsAppendedToOverwrittenOrLeftAlone) {
         {"zO", "abcde\r\n"},
         {"q\x1b", "kept\r"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         writeFile("old.txt", "kept\r");
@@ -282,10 +299,11 @@ TEST_F(CopyTest, ACopyWritesOnlyTheTypedName) {
     struct Case {
         const char* present;
         const char* typed;
-        const char* written;     // the file that holds the copy afterwards
+        const char* written;  // the file that holds the copy afterwards
         bool asked;
         const char* message;
     };
+    // clang-format off
     const Case cases[] = {
         {"report.txt", "report.txt.bak", "report.txt.bak", false, "Copying 21 bytes to C:\\REPORT.TXT"},
         {"notes.txt.gpg", "NOTES.TXT", "notes.txt", false, "Copying 21 bytes to C:\\NOTES.TXT"},
@@ -293,6 +311,7 @@ TEST_F(CopyTest, ACopyWritesOnlyTheTypedName) {
         {"verylong.tex", "verylongname.text", "verylongname.text", false, "Copying 21 bytes to C:\\VERYLONG.TEX"},
         {"Report.Txt", "REPORT.TXT", "Report.Txt", true, "Copying 21 bytes to C:\\REPORT.TXT"},
     };
+    // clang-format on
     const std::string copied = "0123456789\r\n\r\nabcde\r\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + " beside " + c.present);
@@ -318,12 +337,17 @@ TEST_F(CopyTest, ACopyWritesOnlyTheTypedName) {
 TEST_F(CopyTest, ARelativeNameIsWrittenInTheWorkingDirectoryItself) {
     fs::create_directories(dir / "cc" / "Foo");
     fs::create_directories(dir / "back" / "slash");
-    struct Case { const char* cwd; const char* message; };
+    struct Case {
+        const char* cwd;
+        const char* message;
+    };
+    // clang-format off
     const Case cases[] = {
         {"cc/foo", "Copying 21 bytes to C:\\CC\\FOO\\MYCOPY.TXT"},
         {"back\\slash", "Copying 21 bytes to C:\\BACK\\SLASH\\MYCOPY.TXT"},
         {"q?dir", "Copying 21 bytes to C:\\Q?DIR\\MYCOPY.TXT"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cwd);
         drive.enter(c.cwd);
@@ -385,7 +409,7 @@ TEST_F(CopyTest, PrintWithoutAPortWritesNothing) {
     printerSettings.port = "";
     int32_t beeps = screen.beepCount;
     viewState.mouseButtons = 2;
-    mouse.leftPresses = 1;   // a click already made ends the message's wait
+    mouse.leftPresses = 1;  // a click already made ends the message's wait
     typeKeys("f");
     COPYDLG("PRINT");
     EXPECT_EQ(screen.beepCount, beeps + 1);
@@ -423,6 +447,7 @@ TEST_F(CopyTest, ADestinationThatIsNoRegularFileIsRefusedAtOnce) {
         const char* name;
         const char* message;
     };
+    // clang-format off
     const Case cases[] = {
         {"C:\\FIFO", "Bad file name"},
         {"C:\\TOFIFO", "Bad file name"},
@@ -433,6 +458,7 @@ TEST_F(CopyTest, ADestinationThatIsNoRegularFileIsRefusedAtOnce) {
         {"C:\\DOC.BIN", "File already open"},   // the document being read
         {"COM1:", "Device unavailable"},
     };
+    // clang-format on
     alarm(20);
     for (const Case& c : cases) {
         for (const char* mode : {"O", "A"}) {
@@ -465,14 +491,17 @@ void becomeOrdinaryUser() {
 // and must get its old bytes back.
 TEST_F(CopyTest, ACopyThatFailsHalfwayLeavesTheDiskAsItWas) {
     numberedLines(2000);
-    const std::string old = "kept\r\n\x1a" "after the mark";
+    const std::string old =
+        "kept\r\n\x1a"
+        "after the mark";
     struct Case {
         const char* what;
         const char* name;
         const char* mode;
-        const char* secondName = nullptr;   // a hard link made to old.txt
-        bool lockedDirectory = false;        // the file is locked/old.txt, copied to by a user
+        const char* secondName = nullptr;  // a hard link made to old.txt
+        bool lockedDirectory = false;      // the file is locked/old.txt, copied to by a user
     };
+    // clang-format off
     const Case cases[] = {
         {"append", "C:\\OLD.TXT", "A"},
         {"overwrite", "C:\\OLD.TXT", "O"},
@@ -482,6 +511,7 @@ TEST_F(CopyTest, ACopyThatFailsHalfwayLeavesTheDiskAsItWas) {
         {"append to a file of two names", "C:\\OLD.TXT", "A", "two.txt"},
         {"overwrite in a directory that takes no new file", "C:\\LOCKED\\OLD.TXT", "O", nullptr, true},
     };
+    // clang-format on
     auto limitedCopy = [](const char* name, const char* mode, bool asUser) {
         if (asUser) becomeOrdinaryUser();
         rlimit limit{4096, 4096};
@@ -508,7 +538,8 @@ TEST_F(CopyTest, ACopyThatFailsHalfwayLeavesTheDiskAsItWas) {
                 chmod(dir.c_str(), 0755);
                 expected.insert(expected.begin() + 1, "locked");
             }
-            EXPECT_EXIT(limitedCopy(c.name, c.mode, c.lockedDirectory), ExitedWithCode(0), Eq("Disk full"));
+            EXPECT_EXIT(limitedCopy(c.name, c.mode, c.lockedDirectory), ExitedWithCode(0),
+                        Eq("Disk full"));
             EXPECT_EQ(fileBytes(file), old);
             EXPECT_EQ(entries(dir), expected);
             if (c.secondName != nullptr) {
@@ -563,6 +594,7 @@ TEST_F(CopyTest, WhereNothingMayBeWrittenTheCopyIsPermissionDeniedAndTheFileKept
         const char* mode;
         const char* message;
     };
+    // clang-format off
     const Case cases[] = {
         {"C:\\LOCKED\\NEW.TXT", "O", "Permission denied"},
         {"C:\\LOCKED\\NEW.TXT", "A", "Permission denied"},
@@ -576,8 +608,10 @@ TEST_F(CopyTest, WhereNothingMayBeWrittenTheCopyIsPermissionDeniedAndTheFileKept
         // Written in place, but its old content could not be read to be put back on failure.
         {"C:\\LOCKED\\WO.TXT", "O", "Permission denied"},
     };
+    // clang-format on
     for (const Case& c : cases)
-        EXPECT_EXIT(copyAsOrdinaryUser(c.name, c.mode), ExitedWithCode(0), Eq(c.message)) << c.name << " " << c.mode;
+        EXPECT_EXIT(copyAsOrdinaryUser(c.name, c.mode), ExitedWithCode(0), Eq(c.message))
+            << c.name << " " << c.mode;
     EXPECT_EQ(fileBytes("locked/ro.txt"), "keep");
     EXPECT_EQ(fileBytes("open/ro.txt"), "keep");
     EXPECT_EQ(entries(dir / "open"), (Names{"ro.txt"}));
@@ -620,8 +654,8 @@ TEST_P(OverwriteTest, AnOverwriteKeepsTheFilesModeAndItsLinks) {
     EXPECT_EQ(st.st_mode & 07777, 0751u);
     EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
     EXPECT_TRUE(fs::is_symlink(dir / "dangling.txt"));
-    EXPECT_EQ(entries(dir), (Names{"dangling.txt", "doc.bin", "link.txt", "made.txt", "one.txt", "plain.txt",
-                                   "real.txt", "two.txt"}));
+    EXPECT_EQ(entries(dir), (Names{"dangling.txt", "doc.bin", "link.txt", "made.txt", "one.txt",
+                                   "plain.txt", "real.txt", "two.txt"}));
 }
 
 // The message stays for five seconds or until a key or a click: a click made before ends it
@@ -639,10 +673,12 @@ TEST_F(CopyTest, AFailedPrintShowsItsMessageOnThePromptRow) {
         std::string path;
         const char* message;
     };
+    // clang-format off
     const Case cases[] = {
         {"no spooler", "f", (dir / "nolpr").string(), "Device unavailable"},
         {"a spooler that fails", "s", (dir / "bin").string() + ":" + savedPath, "Device fault"},
     };
+    // clang-format on
     printerSettings.port = "LPT1:";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -653,7 +689,8 @@ TEST_F(CopyTest, AFailedPrintShowsItsMessageOnThePromptRow) {
         typeKeys(c.keys);
         COPYDLG("PRINT");
         EXPECT_EQ(rowText(PromptRow), c.message);
-        for (int16_t column = 1; column <= 80; ++column) ASSERT_EQ(SCRATTR(PromptRow, column), 0x1F);
+        for (int16_t column = 1; column <= 80; ++column)
+            ASSERT_EQ(SCRATTR(PromptRow, column), 0x1F);
         EXPECT_EQ(screen.beepCount, beeps + 1);
         EXPECT_EQ(screen.colorAttr, 0x0F);
         EXPECT_TRUE(screen.pendingKeys.empty());

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "../fixtures/dos_keys.h"
+#include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
-#include "platform/console.h"
 #include "shared/viewstate.h"
 
 namespace zelo {
@@ -21,14 +21,15 @@ constexpr int16_t FieldColumn = 18;
 constexpr int16_t FieldRow = 25;
 constexpr int16_t Fg = 15;
 constexpr int16_t Bg = 1;
-constexpr int16_t FieldAttr = 0x1F;    // white on blue
-constexpr int16_t CursorAttr = 0x71;   // blue on white: the field's colours swapped
+constexpr int16_t FieldAttr = 0x1F;   // white on blue
+constexpr int16_t CursorAttr = 0x71;  // blue on white: the field's colours swapped
 
 using namespace fixture::dosKey;
 
 std::string fieldText(int16_t width) {
     std::string text;
-    for (int16_t c = FieldColumn; c < FieldColumn + width; ++c) text += static_cast<char>(SCRCHAR(FieldRow, c));
+    for (int16_t c = FieldColumn; c < FieldColumn + width; ++c)
+        text += static_cast<char>(SCRCHAR(FieldRow, c));
     return text;
 }
 
@@ -50,7 +51,7 @@ protected:
         viewState = ViewState{};
         mouse = MouseState{};
         screen.pendingKeys.clear();
-        SETCOLOR(14, 4);   // the row around the field: yellow on red
+        SETCOLOR(14, 4);  // the row around the field: yellow on red
         SETCURS(FieldRow, 1);
         PUTTEXT(std::string(80, '='));
     }
@@ -72,13 +73,14 @@ TEST_F(EditLineTest, EditingKeys) {
         const char* what;
         std::vector<std::string> keys;
         std::string result;
-        std::string field;   // what the field shows afterwards
+        std::string field;  // what the field shows afterwards
     };
     const std::vector<std::string> abcdeOnSecond = {"A", "B", "C", "D", "E", Left, Left, Left};
     std::vector<std::string> insertX = abcdeOnSecond;
     insertX.insert(insertX.end(), {Ins, "X", "Y", Enter});
     std::vector<std::string> insertTwice = abcdeOnSecond;
     insertTwice.insert(insertTwice.end(), {Ins, Ins, "X", Enter});
+    // clang-format off
     const Case cases[] = {
         {"the last cell takes every further character", {"A", "B", "C", "D", "E", "F", Enter},
          "ABCDF", "ABCDF"},
@@ -101,6 +103,7 @@ TEST_F(EditLineTest, EditingKeys) {
          {"c", "a", "f", "\x82", "\xe1", Enter}, "caf\x82\xe1", "caf\x82\xe1"},
         {"the highest code too", {"\xff", "\x80", Enter}, "\xff\x80", "\xff\x80   "},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(edit(c.keys), c.result);
@@ -157,11 +160,11 @@ TEST_F(EditLineTest, BlockCursorSwapsTheColoursOfOneCell) {
 // A blinking bright foreground is a colour ordinary output accepts; its cursor swaps like
 // any other, with the dark form as the background.
 TEST_F(EditLineTest, BlinkingBrightFieldColours) {
-    SETCOLOR(30, 1);   // blinking yellow on blue
+    SETCOLOR(30, 1);  // blinking yellow on blue
     SETCURS(FieldRow, FieldColumn);
     PUTTEXT("AB");
     DRAWCURS(-FieldColumn, -FieldRow, 30, 1);
-    EXPECT_EQ(SCRATTR(FieldRow, FieldColumn), 0x61);   // blue on brown
+    EXPECT_EQ(SCRATTR(FieldRow, FieldColumn), 0x61);  // blue on brown
     EXPECT_EQ(SCRCHAR(FieldRow, FieldColumn), 'A');
 }
 

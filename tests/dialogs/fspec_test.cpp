@@ -14,14 +14,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int16_t Unset = 0x7FFF;     // no status EXTFSPEC gives
+constexpr int16_t Unset = 0x7FFF;  // no status EXTFSPEC gives
 
 struct SpecCase {
     Text spec;
     Text defaultExt;
     Text result;
     int16_t status;
-    bool resultUsed = true;            // false: the callers do not use the result
+    bool resultUsed = true;  // false: the callers do not use the result
 };
 
 // Drive C: is a temporary directory; the working directory is one of its subdirectories.
@@ -33,7 +33,8 @@ protected:
         EXTFSPEC(c.spec, c.defaultExt, result, status);
         EXPECT_EQ(status, c.status) << "EXTFSPEC(\"" << c.spec << "\", \"" << c.defaultExt << "\")";
         if (c.resultUsed) {
-            EXPECT_EQ(result, c.result) << "EXTFSPEC(\"" << c.spec << "\", \"" << c.defaultExt << "\")";
+            EXPECT_EQ(result, c.result)
+                << "EXTFSPEC(\"" << c.spec << "\", \"" << c.defaultExt << "\")";
         }
         EXPECT_EQ(CURDRIVE(), "C");
     }
@@ -55,6 +56,7 @@ protected:
 };
 
 TEST_F(DosView, CompletesAndJudgesNames) {
+    // clang-format off
     const SpecCase cases[] = {
         {"report.txt", "", "C:\\WORK\\REPORT.TXT", 0},
         {"report", "", "C:\\WORK\\REPORT.", 0},
@@ -76,10 +78,12 @@ TEST_F(DosView, CompletesAndJudgesNames) {
         {"c:\\work\\\\x", "", "", -1, false},
         {"*.txt", "", "C:\\WORK\\*.TXT", 0},
     };
+    // clang-format on
     for (const SpecCase& c : cases) check(c);
 }
 
 TEST_F(DosView, DefaultExtensionAndNameCuts) {
+    // clang-format off
     const SpecCase cases[] = {
         {"report", "doc", "C:\\WORK\\REPORT.DOC", 0},
         {"report", ".markdown", "C:\\WORK\\REPORT.MAR", 0},
@@ -92,10 +96,12 @@ TEST_F(DosView, DefaultExtensionAndNameCuts) {
         {"a b.txt", "", "C:\\WORK\\A B.TXT", 0},           // blanks are allowed
         {"\x84" "rger.txt", "", "C:\\WORK\\\x8E" "RGER.TXT", 0},
     };
+    // clang-format on
     for (const SpecCase& c : cases) check(c);
 }
 
 TEST_F(DosView, PathsFromTheRootAndUpwards) {
+    // clang-format off
     const SpecCase cases[] = {
         {"c:\\", "", "C:\\*.*", 0},
         {"C:/temp/", "", "C:\\TEMP\\*.*", 0},
@@ -110,10 +116,12 @@ TEST_F(DosView, PathsFromTheRootAndUpwards) {
         {"sub\\\\", "", "", -1, false},
         {"..\\a\\b.txt", "", "C:\\A\\B.TXT", 2},
     };
+    // clang-format on
     for (const SpecCase& c : cases) check(c);
 }
 
 TEST_F(DosView, DrivesOtherThanC) {
+    // clang-format off
     const SpecCase cases[] = {
         {"q:x.txt", "", "Q:\\X.TXT", 1},
         {"q:", "", "Q:\\*.*", 1},
@@ -123,12 +131,13 @@ TEST_F(DosView, DrivesOtherThanC) {
         {"c:x:y", "", "", -1, false},
         {":x", "", "", -1, false},
     };
+    // clang-format on
     for (const SpecCase& c : cases) check(c);
 }
 
 TEST_F(DosView, MalformedCharactersAnywhere) {
-    const Text bad[] = {"\"", "+", ",", ";", "<", "=", ">", "[", "]", "|", "\x01", "\x1F", "\x7F",
-                        Text(1, '\0'), "\t"};
+    const Text bad[] = {"\"", "+", ",",    ";",    "<",    "=",           ">", "[",
+                        "]",  "|", "\x01", "\x1F", "\x7F", Text(1, '\0'), "\t"};
     for (const Text& b : bad) {
         check({"sub\\a" + b + "b.txt", "", "", -1});
         check({b + "q:\\..\\..", "", "", -1});
@@ -191,6 +200,7 @@ TEST_F(HostNames, CurrentDirectoryComesFromTheHost) {
 // form matches an existing one is not taken for it.
 TEST_F(HostNames, LongNamesAreLookedUpUncut) {
     fs::create_directories(root / "work" / "VeryLongDirectory");
+    // clang-format off
     const SpecCase cases[] = {
         {"VeryLongDirectory\\x.txt", "", "C:\\WORK\\VERYLONG\\X.TXT", 0},
         {"verylongdirectory/", "", "C:\\WORK\\VERYLONG\\*.*", 0},
@@ -200,6 +210,7 @@ TEST_F(HostNames, LongNamesAreLookedUpUncut) {
         {"verylong", "", "C:\\WORK\\VERYLONG.", 0},
         {"\\work\\VeryLongDirectory\\..\\sub\\x", "", "C:\\WORK\\SUB\\X.", 0},
     };
+    // clang-format on
     for (const SpecCase& c : cases) check(c);
 }
 
@@ -208,7 +219,10 @@ TEST_F(HostNames, LongNamesAreLookedUpUncut) {
 TEST_F(HostNames, TheWorkingDirectoryIsItselfWhateverItsName) {
     fs::create_directories(root / "work" / "Foo");
     fs::create_directories(root / "work" / "back" / "slash");
-    struct Case { const char* dir; Text dos; };
+    struct Case {
+        const char* dir;
+        Text dos;
+    };
     const Case cases[] = {{"foo", "FOO"}, {"back\\slash", "BACK\\SLASH"}, {"q?dir", "Q?DIR"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dir);
@@ -227,7 +241,11 @@ TEST_F(HostNames, WorkingDirectoryOutsideDriveC) {
 }
 
 TEST(Rinstr, LastOccurrence) {
-    struct Case { Text text, pattern; int32_t expected; };
+    struct Case {
+        Text text, pattern;
+        int32_t expected;
+    };
+    // clang-format off
     const Case cases[] = {
         {"ABCABC", "BC", 5},
         {"XABCY", "ABC", 2},                         // the only occurrence
@@ -241,6 +259,7 @@ TEST(Rinstr, LastOccurrence) {
         {"C:\\ZELO\\ZELO.EXE", "\\", 8},
         {Text("A\0B\0", 4), Text(1, '\0'), 4},
     };
+    // clang-format on
     for (const Case& c : cases) {
         int32_t position = -1;
         RINSTR(c.text, c.pattern, position);

@@ -45,11 +45,13 @@ protected:
 };
 
 TEST_F(BoundCopyRun, PrintsItsDocumentAsUtf8Lines) {
-    std::string wide(30000, 'w');   // longer than one read block
-    std::string document = "Caf\xc3\xa9 \xe2\x94\x80\xe2\x94\x80\r\n\r\ntab\there\n" + wide + "\rlast line";
+    std::string wide(30000, 'w');  // longer than one read block
+    std::string document =
+        "Caf\xc3\xa9 \xe2\x94\x80\xe2\x94\x80\r\n\r\ntab\there\n" + wide + "\rlast line";
     RunResult run = fixture::runProgram({bound(document)});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, "Caf\xc3\xa9 \xe2\x94\x80\xe2\x94\x80\n\ntab     here\n" + wide + "\nlast line\n");
+    EXPECT_EQ(run.out,
+              "Caf\xc3\xa9 \xe2\x94\x80\xe2\x94\x80\n\ntab     here\n" + wide + "\nlast line\n");
 }
 
 TEST_F(BoundCopyRun, EmptyDocumentPrintsNothing) {
@@ -60,11 +62,13 @@ TEST_F(BoundCopyRun, EmptyDocumentPrintsNothing) {
 
 TEST_F(BoundCopyRun, ReadsItsRewrittenSlotsAtRunTime) {
     ASSERT_TRUE(fixture::exists(ProbeProgram)) << "the probe is not built";
-    std::string copy = bound("one\ntwo\n", {"--title", "  Spaced title", "--date", "02/03/04 05:06"}, ProbeProgram);
+    std::string copy = bound(
+        "one\ntwo\n", {"--title", "  Spaced title", "--date", "02/03/04 05:06"}, ProbeProgram);
     RunResult run = fixture::runProgram({copy});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "one\ntwo\n");
-    EXPECT_NE(run.err.find("title=[  Spaced title] date=[02/03/04 05:06] base="), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("title=[  Spaced title] date=[02/03/04 05:06] base="), std::string::npos)
+        << run.err;
     EXPECT_NE(run.err.find(" lines=2 widest=3 "), std::string::npos) << run.err;
 }
 
@@ -85,13 +89,14 @@ TEST_F(BoundCopyRun, ReadsItselfWhateverItsDirectoryIsCalled) {
 
 TEST_F(BoundCopyRun, DamagedCopiesEndWithCode255AndTheirMessage) {
     std::string copy = bound("alpha\nbeta\ngamma\n");
-    size_t index = fixture::readFile(ZeloProgram).size() + 6;   // behind the empty logo block
+    size_t index = fixture::readFile(ZeloProgram).size() + 6;  // behind the empty logo block
     size_t text = index + 10 + 4 * 4;
     struct Case {
         const char* name;
         std::string path;
         const char* message;
     };
+    // clang-format off
     const Case cases[] = {
         {"unbound zelo", ZeloProgram, "No document is bound to this copy"},
         {"cut inside the index", damaged("cut-index", [&](std::string& b) { b.resize(index + 12); }),
@@ -104,6 +109,7 @@ TEST_F(BoundCopyRun, DamagedCopiesEndWithCode255AndTheirMessage) {
          damaged("order", [&](std::string& b) { b.replace(index + 10 + 8, 4, fixture::le32(2)); }),
          "Damaged document index: the line ends do not increase"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         RunResult run = fixture::runProgram({c.path});
         EXPECT_EQ(run.exitCode, 255) << c.name;

@@ -31,7 +31,7 @@ struct BoundParts {
 BoundParts boundParts(const std::string& copy) {
     BoundParts parts;
     size_t index = static_cast<size_t>(imageEndOf(layoutInMemory(copy)));
-    index += static_cast<size_t>(fixture::le32At(copy, index));   // past the logo block
+    index += static_cast<size_t>(fixture::le32At(copy, index));  // past the logo block
     parts.lineCount = fixture::le16At(copy, index + 4);
     parts.widest = fixture::le32At(copy, index + 6);
     for (int32_t i = 0; i <= parts.lineCount; ++i)
@@ -66,6 +66,7 @@ TEST_F(FileDocument, TextIndexTitleAndDateAreWhatTheBinderMakesOfTheFile) {
         const char* name;
         std::string bytes;
     };
+    // clang-format off
     const Case cases[] = {
         {"line ends", "one\ntwo\r\nthree\rfour"},
         {"utf-8", "Caf\u00e9 \u2014 e\u0301 \u2603 \u00a0x\ttab\n\u201cq\u201d \u2026\n"},
@@ -74,6 +75,7 @@ TEST_F(FileDocument, TextIndexTitleAndDateAreWhatTheBinderMakesOfTheFile) {
         {"byte order mark and end mark", "\xEF\xBB\xBFhead\r\n\x1a"},
         {"empty", ""},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string file = dir.file("Caf\u00e9 notes.txt");
@@ -81,7 +83,8 @@ TEST_F(FileDocument, TextIndexTitleAndDateAreWhatTheBinderMakesOfTheFile) {
         fixture::RunResult bound = fixture::bindCopy(file, dir.file("copy"));
         ASSERT_EQ(bound.exitCode, 0) << bound.err;
         BoundParts expected = boundParts(fixture::readFile(dir.file("copy")));
-        fixture::RunResult show = fixture::runProgram({fixture::TunezeloProgram, "show", dir.file("copy")});
+        fixture::RunResult show =
+            fixture::runProgram({fixture::TunezeloProgram, "show", dir.file("copy")});
 
         ASSERT_EQ(openFileDocument(file), "");
         EXPECT_TRUE(documentSource.inMemory);
@@ -90,17 +93,18 @@ TEST_F(FileDocument, TextIndexTitleAndDateAreWhatTheBinderMakesOfTheFile) {
         EXPECT_EQ(lineIndex.lineCount, expected.lineCount);
         EXPECT_EQ(lineIndex.maxWidth, expected.widest);
         for (int32_t i = 0; i <= expected.lineCount; ++i)
-            EXPECT_EQ(lineIndex.entries[i], expected.lineEnds[static_cast<size_t>(i)]) << "entry " << i;
+            EXPECT_EQ(lineIndex.entries[i], expected.lineEnds[static_cast<size_t>(i)])
+                << "entry " << i;
         EXPECT_EQ(cp437ToUtf8(documentSource.title), shown(show.out, "title"));
         EXPECT_EQ(documentSource.dateText, shown(show.out, "date"));
     }
 }
 
 TEST_F(FileDocument, ReadersFetchItsLinesFromMemory) {
-    std::string wide(30000, 'w');   // longer than the read window
+    std::string wide(30000, 'w');  // longer than the read window
     fixture::writeFile(dir.file("doc.txt"), "alpha\n" + wide + "\nomega\n");
     ASSERT_EQ(openFileDocument(dir.file("doc.txt")), "");
-    FCLOSE();   // nothing is read through a channel
+    FCLOSE();  // nothing is read through a channel
 
     auto line = [](int16_t k) {
         int32_t pos = lineIndex.entries[k - 1] + 2;
@@ -110,7 +114,8 @@ TEST_F(FileDocument, ReadersFetchItsLinesFromMemory) {
     EXPECT_EQ(line(1), "alpha");
     EXPECT_EQ(line(3), "omega");
     EXPECT_EQ(lineLength(2), 30000);
-    EXPECT_EQ(line(2), wide.substr(0, 25000 - 7)) << "as much of it as the window from byte 1 holds";
+    EXPECT_EQ(line(2), wide.substr(0, 25000 - 7))
+        << "as much of it as the window from byte 1 holds";
 
     int32_t size = documentSize();
     EXPECT_EQ(size, static_cast<int32_t>(documentSource.text.size()));
@@ -132,12 +137,14 @@ TEST_F(FileDocument, AFileThatCannotBeShownIsRefusedWithItsReason) {
         std::string path;
         std::string message;
     };
+    // clang-format off
     const Case cases[] = {
         {dir.file("missing.txt"), "cannot read " + dir.file("missing.txt") + ": No such file or directory"},
         {dir.file("folder"), "cannot read " + dir.file("folder") + ": it is a directory"},
         {dir.file("fifo"), "cannot read " + dir.file("fifo") + ": it is not a regular file"},
         {dir.file("more.txt"), dir.file("more.txt") + " has 16001 lines; ZELO shows at most 16000"},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(openFileDocument(c.path), c.message);
     EXPECT_EQ(openFileDocument(dir.file("most.txt")), "");
     EXPECT_EQ(lineIndex.lineCount, MaxLines);

@@ -19,7 +19,8 @@ class LineAccess : public ::testing::Test {
 protected:
     fixture::TempDir dir;
 
-    void openDocument(int32_t basePos, const std::string& text, const std::vector<int32_t>& entries) {
+    void openDocument(int32_t basePos, const std::string& text,
+                      const std::vector<int32_t>& entries) {
         fixture::writeFile(dir.file("doc"), std::string(static_cast<size_t>(basePos), '#') + text);
         FOPEN(dir.file("doc"), DocumentChannel, ChannelMode::BinaryShared);
         allocateLineIndex();

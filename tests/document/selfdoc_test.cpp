@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "../fixtures/bound_copy.h"
+#include "document/boundcopy.h"
 #include "document/lines.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
-#include "startup/selfdoc.h"
-#include "document/boundcopy.h"
-#include "shared/viewstate.h"
 #include "shared/settings.h"
+#include "shared/viewstate.h"
+#include "startup/selfdoc.h"
 
 using namespace zelo;
 
@@ -55,7 +55,8 @@ TEST_F(BuiltIn, FillsTheIndexAndTheSourceAndShowsTheLines) {
     EXPECT_EQ(lineIndex.lineCount, 3);
     EXPECT_EQ(lineIndex.maxWidth, 12);
     for (int k = 0; k <= 3; ++k)
-        EXPECT_EQ(lineIndex.entries[k], copy.lineEnds[static_cast<size_t>(k)] + copy.basePos()) << "entry " << k;
+        EXPECT_EQ(lineIndex.entries[k], copy.lineEnds[static_cast<size_t>(k)] + copy.basePos())
+            << "entry " << k;
 }
 
 TEST_F(BuiltIn, LayoutOfThisSystemGivesItsPositions) {
@@ -68,8 +69,9 @@ TEST_F(BuiltIn, LayoutOfThisSystemGivesItsPositions) {
     fixture::BoundCopy copy = fixture::boundCopyOf(lines);
     copy.image = "MZ" + fixture::le16(48) + fixture::le16(165);
     copy.image.resize(84016, 'x');
-    copy.logo = fixture::logoBlock({{221, std::string(16, 'a')}, {222, std::string(16, 'b')}, {224, std::string(16, 'c')}},
-                                   " \xdd\xde\xe0 ");
+    copy.logo = fixture::logoBlock(
+        {{221, std::string(16, 'a')}, {222, std::string(16, 'b')}, {224, std::string(16, 'c')}},
+        " \xdd\xde\xe0 ");
     ASSERT_EQ(copy.logo.size(), 62u);
 
     std::string out = viewed(copy.bytes());
@@ -123,21 +125,28 @@ std::vector<Damage> damagedCopies() {
         {"image only", good.image, "No document is bound to this copy"},
         {"no image header", "just some text\r\n", "Damaged program header"},
         {"cut inside the logo block length", good.image + "\x06", "bad length of the logo block"},
-        {"logo block shorter than its length", with([](auto& c) { c.logo = fixture::le32(3) + "xy"; }),
-         "bad length of the logo block"},
+        {"logo block shorter than its length",
+         with([](auto& c) { c.logo = fixture::le32(3) + "xy"; }), "bad length of the logo block"},
         {"logo block past the end", with([](auto& c) { c.logo = fixture::le32(1 << 20) + "xy"; }),
          "bad length of the logo block"},
         {"logo block and no index", whole.substr(0, indexAt), "index block is cut off"},
         {"cut inside the index head", whole.substr(0, indexAt + 6), "index block is cut off"},
-        {"cut inside the line ends", whole.substr(0, indexAt + 16), "index runs past the end of the file"},
-        {"line count above 16000", with([](auto& c) { c.lineCount = 16001; }), "line count is out of range"},
-        {"negative line count", with([](auto& c) { c.lineCount = -2; }), "line count is out of range"},
+        {"cut inside the line ends", whole.substr(0, indexAt + 16),
+         "index runs past the end of the file"},
+        {"line count above 16000", with([](auto& c) { c.lineCount = 16001; }),
+         "line count is out of range"},
+        {"negative line count", with([](auto& c) { c.lineCount = -2; }),
+         "line count is out of range"},
         {"wrong line count", with([](auto& c) { c.lineCount = 2; }), "block length does not match"},
         {"negative widest line", with([](auto& c) { c.widest = -1; }), "widest line is negative"},
-        {"first line end not -1", with([](auto& c) { c.lineEnds[0] = 0; }), "first line end is not -1"},
-        {"decreasing line ends", with([](auto& c) { c.lineEnds[2] = c.lineEnds[1] - 3; }), "line ends do not increase"},
-        {"equal line ends", with([](auto& c) { c.lineEnds[3] = c.lineEnds[2]; }), "line ends do not increase"},
-        {"line end past the text", with([](auto& c) { c.lineEnds[3] = static_cast<int32_t>(c.text.size()) + 1; }),
+        {"first line end not -1", with([](auto& c) { c.lineEnds[0] = 0; }),
+         "first line end is not -1"},
+        {"decreasing line ends", with([](auto& c) { c.lineEnds[2] = c.lineEnds[1] - 3; }),
+         "line ends do not increase"},
+        {"equal line ends", with([](auto& c) { c.lineEnds[3] = c.lineEnds[2]; }),
+         "line ends do not increase"},
+        {"line end past the text",
+         with([](auto& c) { c.lineEnds[3] = static_cast<int32_t>(c.text.size()) + 1; }),
          "line ends run past the text"},
     };
 }
@@ -173,7 +182,8 @@ TEST_F(BuiltIn, LogoLoadsEachGlyphAndGivesItsText) {
 
 TEST_F(BuiltIn, BlockNumberTwoReadsTheBlockBehindTheFirst) {
     fixture::BoundCopy copy = fixture::boundCopyOf({"x"});
-    copy.logo = fixture::logoBlock({{1, rows('A')}}, "first") + fixture::logoBlock({{2, rows('B')}}, "second");
+    copy.logo = fixture::logoBlock({{1, rows('A')}}, "first") +
+                fixture::logoBlock({{2, rows('B')}}, "second");
     useCopy(copy.bytes());
     terminal.termRows = 50;
     LOADLOGO("OWLMARK.ADD", 2, logoText);
@@ -204,7 +214,8 @@ TEST_F(BuiltIn, LogoBlockWithMoreThanFiveGlyphsIsDamaged) {
     copy.logo = fixture::logoBlock(six, "");
     useCopy(copy.bytes());
     terminal.termRows = 50;
-    EXPECT_EXIT(LOADLOGO("OWLMARK.ADD", 1, logoText), ::testing::ExitedWithCode(255), "Damaged logo block");
+    EXPECT_EXIT(LOADLOGO("OWLMARK.ADD", 1, logoText), ::testing::ExitedWithCode(255),
+                "Damaged logo block");
 }
 
 }  // namespace

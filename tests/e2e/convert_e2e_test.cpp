@@ -20,10 +20,11 @@ using fixture::trimmed;
 
 TEST(ConvertE2E, TheCopyShowsLookAlikesAndThePlainTextOfOverstrikeAndColours) {
     fs::path dir = fixture::testDirectory("zelo-convert-e2e");
-    fixture::writeFile(dir / "doc.txt",
-                       "Caf\u00e9 \u2014 \u201cquoted\u201d \u2026 \u00a9 \u20ac5 \u2192 \u0142\u00f3d\u017a\n"
-                       "N\bNA\bAM\bME\bE  _\bu_\bn_\bd_\be_\br\n"
-                       "\x1b[01;34mdir\x1b[0m file \u2603\n");
+    fixture::writeFile(
+        dir / "doc.txt",
+        "Caf\u00e9 \u2014 \u201cquoted\u201d \u2026 \u00a9 \u20ac5 \u2192 \u0142\u00f3d\u017a\n"
+        "N\bNA\bAM\bME\bE  _\bu_\bn_\bd_\be_\br\n"
+        "\x1b[01;34mdir\x1b[0m file \u2603\n");
     std::string copy = (dir / "CONVERT").string();
     fixture::RunResult bound = fixture::runProgram(
         {"/bin/sh", "-c",
@@ -32,11 +33,14 @@ TEST(ConvertE2E, TheCopyShowsLookAlikesAndThePlainTextOfOverstrikeAndColours) {
     ASSERT_EQ(bound.exitCode, 0) << bound.err;
     EXPECT_NE(bound.err.find("U+2603"), std::string::npos) << bound.err;
 
-    e2e::Term t(e2e::TermOptions{.program = copy, .args = {"/-I"}, .env = {"TERM=xterm", "ZELO_MOUSE=off"},
+    e2e::Term t(e2e::TermOptions{.program = copy,
+                                 .args = {"/-I"},
+                                 .env = {"TERM=xterm", "ZELO_MOUSE=off"},
                                  .cwd = dir.string()});
     // The last document row is drawn last.
     ASSERT_TRUE(t.waitFor("dir file ?")) << t.screenText();
-    EXPECT_EQ(trimmed(t.row(2)), "Caf\u00e9 - \"quoted\" ... (c) EUR5 \u25ba l\u00f3dz") << t.screenText();
+    EXPECT_EQ(trimmed(t.row(2)), "Caf\u00e9 - \"quoted\" ... (c) EUR5 \u25ba l\u00f3dz")
+        << t.screenText();
     EXPECT_EQ(trimmed(t.row(3)), "NAME  under") << t.screenText();
     EXPECT_EQ(trimmed(t.row(4)), "dir file ?") << t.screenText();
     t.send(e2e::key::esc);

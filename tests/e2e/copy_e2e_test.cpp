@@ -37,7 +37,8 @@ class CopyE2E : public ::testing::Test {
 protected:
     void SetUp() override {
         static int serial = 0;
-        dir = fs::path("/tmp") / ("zc" + std::to_string(::getpid() % 100000) + static_cast<char>('a' + serial++ % 26));
+        dir = fs::path("/tmp") /
+              ("zc" + std::to_string(::getpid() % 100000) + static_cast<char>('a' + serial++ % 26));
         fs::remove_all(dir);
         fs::create_directories(dir);
         for (int k = 1; k <= 100; ++k) lines.push_back(lineText(k));
@@ -47,8 +48,8 @@ protected:
     std::string bind() {
         fixture::writeLines(dir / "doc.txt", lines);
         std::string copy = (dir / "COPYME").string();
-        fixture::RunResult bound =
-            fixture::bindCopy(dir / "doc.txt", copy, {"--title", "Copy test", "--date", "07/15/93 10:00"});
+        fixture::RunResult bound = fixture::bindCopy(
+            dir / "doc.txt", copy, {"--title", "Copy test", "--date", "07/15/93 10:00"});
         EXPECT_EQ(bound.exitCode, 0) << bound.err;
         return copy;
     }
@@ -59,8 +60,11 @@ protected:
         if (program.empty()) program = copy;
         std::vector<std::string> environment = {"TERM=xterm", "ZELO_MOUSE=off"};
         environment.insert(environment.end(), env.begin(), env.end());
-        auto t = std::make_unique<Term>(e2e::TermOptions{
-            .program = program, .args = args, .env = environment, .cwd = (cwd.empty() ? dir : cwd).string()});
+        auto t =
+            std::make_unique<Term>(e2e::TermOptions{.program = program,
+                                                    .args = args,
+                                                    .env = environment,
+                                                    .cwd = (cwd.empty() ? dir : cwd).string()});
         EXPECT_TRUE(t->waitFor("Line ")) << t->screenText();
         t->settle();
         return t;
@@ -68,7 +72,9 @@ protected:
 
     // The status row comes back with the redraw that follows a copy, and a copy has closed
     // its file (and waited for the spooler) before that.
-    static bool statusShown(const Term& t) { return t.row(25).find("Copy test") != std::string::npos; }
+    static bool statusShown(const Term& t) {
+        return t.row(25).find("Copy test") != std::string::npos;
+    }
     static void waitForStatus(Term& t) {
         ASSERT_TRUE(t.waitFor([&] { return statusShown(t); }, 8000)) << t.screenText();
     }
@@ -102,13 +108,14 @@ protected:
     // ends the program as usual.
     static void expectViewerGoesOn(Term& t) {
         t.send(key::pgDn);
-        ASSERT_TRUE(t.waitFor([&] { return t.row(2).rfind(lineText(21), 0) == 0; })) << t.screenText();
+        ASSERT_TRUE(t.waitFor([&] { return t.row(2).rfind(lineText(21), 0) == 0; }))
+            << t.screenText();
         t.send(key::esc);
         EXPECT_EQ(t.waitExit().describe(), "exit 0");
     }
 
     fs::path dir;
-    fs::path cwd;   // where the copy runs; dir when empty
+    fs::path cwd;  // where the copy runs; dir when empty
     std::vector<std::string> lines;
 };
 
@@ -117,11 +124,12 @@ TEST_F(CopyE2E, TheWholeDocumentTheMarkedLinesAndTheScreen) {
     copy(*t, "f", "whole.txt");
     EXPECT_EQ(readFile(dir / "whole.txt"), copiedLines(lines, 1, 100));
 
-    t->send(key::alt('m'));   // mark the top line, 10
-    t->send(key::alt('b'));   // and the bottom line, 32
+    t->send(key::alt('m'));  // mark the top line, 10
+    t->send(key::alt('b'));  // and the bottom line, 32
     t->settle();
     t->send(key::alt('c'));
-    ASSERT_TRUE(t->waitFor("COPY <F>ile, <M>arked text, or <S>creen (F, M, S, or Esc)?")) << t->screenText();
+    ASSERT_TRUE(t->waitFor("COPY <F>ile, <M>arked text, or <S>creen (F, M, S, or Esc)?"))
+        << t->screenText();
     t->send("m");
     ASSERT_TRUE(t->waitFor("Enter file name to write to?")) << t->screenText();
     t->send("MARKED.TXT");
@@ -129,7 +137,7 @@ TEST_F(CopyE2E, TheWholeDocumentTheMarkedLinesAndTheScreen) {
     waitForStatus(*t);
     EXPECT_EQ(readFile(dir / "marked.txt"), copiedLines(lines, 10, 32));
 
-    t->send(key::pgDn);   // the screen from line 30
+    t->send(key::pgDn);  // the screen from line 30
     t->settle();
     copy(*t, "S", "screen.txt");
     EXPECT_EQ(readFile(dir / "screen.txt"), copiedLines(lines, 30, 52));
@@ -142,17 +150,20 @@ TEST_F(CopyE2E, AnExistingFileIsAppendedToOverwrittenOrLeftAlone) {
         const char* answer;
         std::string bytes;
     };
+    // clang-format off
     const Case cases[] = {
         {"a", "kept\r" + copiedLines(lines, 1, 23)},
         {"O", copiedLines(lines, 1, 23)},
         {"\x1b", "kept\r"},
     };
+    // clang-format on
     auto t = open();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("answer ") + e2e::visible(c.answer));
         std::ofstream(dir / "old.txt", std::ios::binary) << "kept\r";
         startCopy(*t, "s", "old.txt");
-        ASSERT_TRUE(t->waitFor("File already exists (A=append, O=overwrite, Esc=stop)?")) << t->screenText();
+        ASSERT_TRUE(t->waitFor("File already exists (A=append, O=overwrite, Esc=stop)?"))
+            << t->screenText();
         t->send(c.answer);
         waitForStatus(*t);
         EXPECT_EQ(readFile(dir / "old.txt"), c.bytes);
@@ -175,7 +186,8 @@ TEST_F(CopyE2E, ACopyWritesOnlyTheTypedNameAndAsksBeforeAnyEntry) {
     EXPECT_TRUE(fs::is_empty(dir / "longworkingdir"));
 
     startCopy(*t, "f", "link.txt");
-    ASSERT_TRUE(t->waitFor("File already exists (A=append, O=overwrite, Esc=stop)?")) << t->screenText();
+    ASSERT_TRUE(t->waitFor("File already exists (A=append, O=overwrite, Esc=stop)?"))
+        << t->screenText();
     t->send(key::esc);
     waitForStatus(*t);
     EXPECT_FALSE(fs::exists(cwd / "target.txt"));
@@ -201,7 +213,8 @@ TEST_F(CopyE2E, ARefusedNameWritesNothing) {
         SCOPED_TRACE(name);
         int bells = t->bellCount();
         startCopy(*t, "f", name);
-        ASSERT_TRUE(t->waitFor("Invalid file name; try Alt-C again with new name")) << t->screenText();
+        ASSERT_TRUE(t->waitFor("Invalid file name; try Alt-C again with new name"))
+            << t->screenText();
         EXPECT_EQ(t->bellCount(), bells + 1);
         // A key ends the five seconds early; one that comes while the wait is still throwing
         // away the keys typed before it does not count, so keys go on until one does.
@@ -224,7 +237,8 @@ TEST_F(CopyE2E, AccentedNamesReachUtf8NamesAndCtrlCAnswersAsEsc) {
     EXPECT_EQ(readFile(dir / "caf\u00e9.txt"), copiedLines(lines, 1, 23));
 
     startCopy(*t, "s", "STRA\u00dfE.TXT");
-    ASSERT_TRUE(t->waitFor("File already exists (A=append, O=overwrite, Esc=stop)?")) << t->screenText();
+    ASSERT_TRUE(t->waitFor("File already exists (A=append, O=overwrite, Esc=stop)?"))
+        << t->screenText();
     t->send("\x03");
     waitForStatus(*t);
     EXPECT_EQ(readFile(dir / "Stra\u00dfe.txt"), "kept\r");
@@ -251,7 +265,8 @@ protected:
             << "cat >> '" << (dir / "printed.bin").string() << "'\n";
         lpr.close();
         fs::permissions(dir / "bin" / "lpr", fs::perms::owner_all);
-        std::ofstream(dir / "ZELO.INI") << "INITT=/027T\r\nINITW=/027W\r\nAFTERF=/012F\r\nAFTERP=/012P\r\n";
+        std::ofstream(dir / "ZELO.INI")
+            << "INITT=/027T\r\nINITW=/027W\r\nAFTERF=/012F\r\nAFTERP=/012P\r\n";
     }
     std::unique_ptr<Term> openPrinting() {
         if (fs::exists("/ZELO.INI")) return nullptr;
@@ -266,7 +281,8 @@ TEST_F(PrintE2E, APrintSendsTheInitStringTheTextAndTheEndString) {
     t->send(key::alt('p'));
     ASSERT_TRUE(t->waitFor("PRINT <F>ile or <S>creen (F, S, or Esc)?")) << t->screenText();
     t->send("f");
-    std::string message = "Copying " + std::to_string(copiedLines(lines, 1, 100).size()) + " bytes to LPT1:";
+    std::string message =
+        "Copying " + std::to_string(copiedLines(lines, 1, 100).size()) + " bytes to LPT1:";
     ASSERT_TRUE(t->waitFor(message)) << t->screenText();
     EXPECT_EQ(trimmed(t->row(25)), message);
     go();
@@ -277,8 +293,8 @@ TEST_F(PrintE2E, APrintSendsTheInitStringTheTextAndTheEndString) {
     ASSERT_TRUE(t->waitFor("PRINT <F>ile")) << t->screenText();
     t->send("s");
     waitForStatus(*t);
-    EXPECT_EQ(readFile(dir / "printed.bin"),
-              "\x1bT" + copiedLines(lines, 1, 100) + "\fF" + "\x1bT" + copiedLines(lines, 10, 32) + "\fP");
+    EXPECT_EQ(readFile(dir / "printed.bin"), "\x1bT" + copiedLines(lines, 1, 100) + "\fF" +
+                                                 "\x1bT" + copiedLines(lines, 10, 32) + "\fP");
 }
 
 TEST_F(PrintE2E, ADocumentWiderThan80ColumnsGetsTheWideInitString) {
@@ -305,7 +321,7 @@ TEST_F(CopyE2E, WithoutASpoolerAPrintAndAPageEjectAreDeviceUnavailable) {
     t->send("f");
     expectFailure(*t, "Device unavailable", bells);
     bells = t->bellCount();
-    t->send("\x06");   // Ctrl-F
+    t->send("\x06");  // Ctrl-F
     expectFailure(*t, "Device unavailable", bells);
     expectViewerGoesOn(*t);
 }

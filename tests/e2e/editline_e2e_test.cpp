@@ -38,12 +38,15 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     std::unique_ptr<Term> start(const std::vector<std::string>& env) {
-        fixture::RunResult bound = fixture::bindCopy(dir / "doc.txt", (dir / "EDITOR").string(),
-                                                     {"--name", "EDITOR", "--title", "Editor test"});
+        fixture::RunResult bound =
+            fixture::bindCopy(dir / "doc.txt", (dir / "EDITOR").string(),
+                              {"--name", "EDITOR", "--title", "Editor test"});
         EXPECT_EQ(bound.exitCode, 0) << bound.err;
-        auto t = std::make_unique<Term>(e2e::TermOptions{
-            .program = (dir / "EDITOR").string(), .env = env, .rows = 25, .cols = 80,
-            .cwd = dir.string()});
+        auto t = std::make_unique<Term>(e2e::TermOptions{.program = (dir / "EDITOR").string(),
+                                                         .env = env,
+                                                         .rows = 25,
+                                                         .cols = 80,
+                                                         .cwd = dir.string()});
         // The status row is the first screen's last row.
         EXPECT_TRUE(t->waitFor("Line     1:")) << t->screenText();
         return t;
@@ -82,7 +85,9 @@ int cursorCell(const Term& t) {
 
 // Waits until the field shows `text` and the block cursor is on column `cursor`.
 bool showsField(Term& t, const std::string& text, int cursor) {
-    return t.waitFor([&] { return trimmed(t.row(FieldRow)) == "Goto which line? " + text && cursorCell(t) == cursor; });
+    return t.waitFor([&] {
+        return trimmed(t.row(FieldRow)) == "Goto which line? " + text && cursorCell(t) == cursor;
+    });
 }
 
 void EditLineE2e::openField(Term& t) {
@@ -99,6 +104,7 @@ TEST_F(EditLineE2e, EditingKeysAsTheTerminalSendsThem) {
         std::string keys;
         int top;
     };
+    // clang-format off
     const Case cases[] = {
         {"typing past the field lands on its last cell: 12346 is no line", "123456\r", 1},
         {"Backspace (DEL)", std::string("1234") + std::string(key::left) + std::string(key::left) +
@@ -109,6 +115,7 @@ TEST_F(EditLineE2e, EditingKeysAsTheTerminalSendsThem) {
         {"Esc gives back the empty text", "42" + std::string(key::esc), 19},
         {"Ctrl-C answers as Esc", "42\x03", 19},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         openField(*t);
@@ -161,12 +168,14 @@ TEST_F(EditLineE2e, PointerHeldInTheFieldMovesTheCursorAndAClickAccepts) {
         int row, col;
         int cursor;
     };
+    // clang-format off
     const Move moves[] = {
         {"onto the field's second cell", FieldRow, 19, 19},
         {"right of the field: its last cell", FieldRow, 40, 22},
         {"above the field: held on its row", 5, 20, 20},
         {"left of the field: its first cell", 12, 3, 18},
     };
+    // clang-format on
     for (const Move& m : moves) {
         SCOPED_TRACE(m.what);
         ASSERT_TRUE(t->mouseMove(m.row, m.col));
@@ -175,10 +184,11 @@ TEST_F(EditLineE2e, PointerHeldInTheFieldMovesTheCursorAndAClickAccepts) {
     }
     ASSERT_TRUE(t->mouseMove(FieldRow, 19));
     EXPECT_TRUE(showsField(*t, "250", 19)) << t->screenText();
-    t->send("9");   // typed where the pointer put the cursor
-    EXPECT_TRUE(t->waitFor([&] { return trimmed(t->row(FieldRow)) == "Goto which line? 290"; })) << t->screenText();
+    t->send("9");  // typed where the pointer put the cursor
+    EXPECT_TRUE(t->waitFor([&] { return trimmed(t->row(FieldRow)) == "Goto which line? 290"; }))
+        << t->screenText();
     EXPECT_EQ(trimmed(t->row(FieldRow)), "Goto which line? 290");
-    ASSERT_TRUE(t->click(3, 50, 3));   // either button accepts; the pointer stays in the field
+    ASSERT_TRUE(t->click(3, 50, 3));  // either button accepts; the pointer stays in the field
     EXPECT_TRUE(showsTop(*t, 290)) << t->screenText();
     t->send(key::esc);
     EXPECT_EQ(t->waitExit().describe(), "exit 0");

@@ -59,9 +59,11 @@ protected:
     std::unique_ptr<Term> view(const std::vector<std::string>& args) {
         std::vector<std::string> all = {"/-I"};
         all.insert(all.end(), args.begin(), args.end());
-        return std::make_unique<Term>(e2e::TermOptions{.program = fixture::ZeloProgram, .args = all,
-                                                       .env = {"TERM=xterm", "ZELO_MOUSE=off", "TZ=UTC"},
-                                                       .cwd = dir.string()});
+        return std::make_unique<Term>(
+            e2e::TermOptions{.program = fixture::ZeloProgram,
+                             .args = all,
+                             .env = {"TERM=xterm", "ZELO_MOUSE=off", "TZ=UTC"},
+                             .cwd = dir.string()});
     }
 
     fs::path dir;
@@ -70,7 +72,7 @@ protected:
 
 // The lines as the copy holds them, in the display's code page.
 std::vector<std::string> shownLines(std::vector<std::string> lines) {
-    lines[0] = "Caf\x82 -  notes";   // the dash's look-alike, the tab to column 9
+    lines[0] = "Caf\x82 -  notes";  // the dash's look-alike, the tab to column 9
     return lines;
 }
 
@@ -81,8 +83,10 @@ TEST_F(FileDocE2E, TheFileIsShownSearchedAndCopiedAsABoundCopyWouldBe) {
     t->settle();
     EXPECT_EQ(trimmed(t->row(2)), "Caf\u00e9 -  notes") << t->screenText();
     EXPECT_EQ(trimmed(t->row(3)), lineText(2));
-    EXPECT_EQ(t->row(25), "==notes.txt" + std::string(20, ' ') + " 07/15/93 10:00 Line     1:  100 Col    1:  25===")
-        << "the file's name and modification time\n" << t->screenText();
+    EXPECT_EQ(t->row(25), "==notes.txt" + std::string(20, ' ') +
+                              " 07/15/93 10:00 Line     1:  100 Col    1:  25===")
+        << "the file's name and modification time\n"
+        << t->screenText();
 
     t->send("/");
     ASSERT_TRUE(t->waitFor("Search for what character string?")) << t->screenText();
@@ -101,10 +105,13 @@ TEST_F(FileDocE2E, TheFileIsShownSearchedAndCopiedAsABoundCopyWouldBe) {
         << t->screenText();
     t->send(key::esc);
     EXPECT_EQ(t->waitExit().describe(), "exit 0");
-    EXPECT_EQ(fixture::readFile((dir / "whole.txt").string()), fixture::copiedLines(shownLines(lines), 1, 100));
+    EXPECT_EQ(fixture::readFile((dir / "whole.txt").string()),
+              fixture::copiedLines(shownLines(lines), 1, 100));
     std::vector<std::string> entries;
-    for (const auto& entry : fs::directory_iterator(dir)) entries.push_back(entry.path().filename().string());
-    EXPECT_EQ(std::set<std::string>(entries.begin(), entries.end()), (std::set<std::string>{"notes.txt", "whole.txt"}))
+    for (const auto& entry : fs::directory_iterator(dir))
+        entries.push_back(entry.path().filename().string());
+    EXPECT_EQ(std::set<std::string>(entries.begin(), entries.end()),
+              (std::set<std::string>{"notes.txt", "whole.txt"}))
         << "nothing but the copy asked for is written";
 }
 
@@ -118,7 +125,8 @@ TEST_F(FileDocE2E, AnArgumentThatNamesAFileIsThatFileWhateverItReadsAs) {
         auto t = view({name});
         ASSERT_TRUE(t->waitFor("This is " + name)) << t->screenText();
         ASSERT_TRUE(t->waitFor("Line     1:  100")) << t->screenText();
-        EXPECT_EQ(fixture::coloursOf(*t, 25, 1), (fixture::Colours{15, 4})) << "the colour set stays";
+        EXPECT_EQ(fixture::coloursOf(*t, 25, 1), (fixture::Colours{15, 4}))
+            << "the colour set stays";
         t->send(key::esc);
         EXPECT_EQ(t->waitExit().describe(), "exit 0");
     }
@@ -131,10 +139,12 @@ TEST_F(FileDocE2E, AFileItCannotShowIsOneLineAndExitCodeOne) {
         std::string name;
         std::string message;
     };
+    // clang-format off
     const Case cases[] = {
         {"missing.txt", "zelo: cannot read missing.txt: No such file or directory"},
         {"long.txt", "zelo: long.txt has 16001 lines; ZELO shows at most 16000"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto t = view({c.name});
@@ -161,8 +171,8 @@ TEST_F(FileDocE2E, IntoAPipeTheFileIsWrittenAsUtf8Lines) {
 }
 
 TEST_F(FileDocE2E, VersionOfThePlainProgramAndABoundCopysDocument) {
-    auto t = std::make_unique<Term>(
-        e2e::TermOptions{.program = fixture::ZeloProgram, .args = {"--version"}, .env = {"TERM=xterm"}});
+    auto t = std::make_unique<Term>(e2e::TermOptions{
+        .program = fixture::ZeloProgram, .args = {"--version"}, .env = {"TERM=xterm"}});
     EXPECT_EQ(t->waitExit().describe(), "exit 0");
     EXPECT_EQ(t->output(), "zelo " ZELO_VERSION "\r\n") << "the terminal is left alone";
 
@@ -170,7 +180,8 @@ TEST_F(FileDocE2E, VersionOfThePlainProgramAndABoundCopysDocument) {
     std::string notes = writeNotes("notes.txt");
     RunResult bound = fixture::bindCopy(notes, (dir / "COPY").string());
     ASSERT_EQ(bound.exitCode, 0) << bound.err;
-    RunResult copy = fixture::runProgram({(dir / "COPY").string(), "/-I", "--version"}, dir.string());
+    RunResult copy =
+        fixture::runProgram({(dir / "COPY").string(), "/-I", "--version"}, dir.string());
     EXPECT_EQ(copy.exitCode, 0) << copy.err;
     EXPECT_EQ(copy.out.substr(0, copy.out.find('\n')), "Caf\u00e9 -  notes");
 }

@@ -45,7 +45,7 @@ std::vector<std::string> documentLines() {
         std::snprintf(line, sizeof line, "Line %02d of the first screen", k);
         lines.push_back(line);
     }
-    lines[2] = std::string(100, 'W');   // wider than the screen: cut at column 80
+    lines[2] = std::string(100, 'W');  // wider than the screen: cut at column 80
     return lines;
 }
 
@@ -59,8 +59,8 @@ protected:
 
     std::string bind(const std::string& name, const std::vector<std::string>& extra = {}) {
         std::string copy = (dir / name).string();
-        std::vector<std::string> options = {"--name", name, "--title", "First screen test",
-                                            "--date", "07/15/93 10:00"};
+        std::vector<std::string> options = {
+            "--name", name, "--title", "First screen test", "--date", "07/15/93 10:00"};
         options.insert(options.end(), extra.begin(), extra.end());
         RunResult bound = fixture::bindCopy(dir / "doc.txt", copy, options);
         EXPECT_EQ(bound.exitCode, 0) << bound.err;
@@ -68,10 +68,14 @@ protected:
     }
 
     std::unique_ptr<Term> start(const std::string& copy, const std::vector<std::string>& args = {},
-                                const std::vector<std::string>& env = {"TERM=xterm"}, int rows = 25) {
-        auto t = std::make_unique<Term>(e2e::TermOptions{
-            .program = copy, .args = args, .env = env, .rows = rows, .cols = 80,
-            .cwd = dir.string()});
+                                const std::vector<std::string>& env = {"TERM=xterm"},
+                                int rows = 25) {
+        auto t = std::make_unique<Term>(e2e::TermOptions{.program = copy,
+                                                         .args = args,
+                                                         .env = env,
+                                                         .rows = rows,
+                                                         .cols = 80,
+                                                         .cwd = dir.string()});
         return t;
     }
 
@@ -83,9 +87,9 @@ protected:
             rows.push_back(k <= 40 ? lines[k - 1].substr(0, 80) : "");
         }
         char status[96];
-        std::snprintf(status, sizeof status,
-                      "==First screen test             07/15/93 10:00 Line %5d:   40 Col    1: 100===",
-                      top);
+        std::snprintf(
+            status, sizeof status,
+            "==First screen test             07/15/93 10:00 Line %5d:   40 Col    1: 100===", top);
         rows.push_back(status);
         return rows;
     }
@@ -153,7 +157,7 @@ TEST_F(FirstScreen, OnTwentyFourRowsTheStatusLineIsOnTheLastRow) {
     ASSERT_TRUE(t->waitFor("Line     1:")) << t->screenText();
     t->settle();
     std::vector<std::string> rows = firstScreen(PlainHelp, 1);
-    rows.erase(rows.begin() + 23);   // model row 24 gives way to the status line
+    rows.erase(rows.begin() + 23);  // model row 24 gives way to the status line
     expectRows(*t, rows);
     expectRowColours(*t, 24, BarColours);
     t->send(e2e::key::esc);
@@ -199,6 +203,7 @@ TEST_F(FirstScreen, NoColourAndColourlessTerminalsStartMonochrome) {
         Colours bar;
     };
     const std::string copy = bind("MANUAL");
+    // clang-format off
     const Case cases[] = {
         {"NO_COLOR", {}, {"TERM=xterm", "NO_COLOR=1"}, MonoBarColours},
         {"NO_COLOR and /COLOR", {"/color"}, {"TERM=xterm", "NO_COLOR=1"}, BarColours},
@@ -207,6 +212,7 @@ TEST_F(FirstScreen, NoColourAndColourlessTerminalsStartMonochrome) {
         {"a VT100", {}, {"TERM=vt100"}, MonoBarColours},
         {"a VT100 and /-MONO", {"/-mono"}, {"TERM=vt100"}, BarColours},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::string> env = c.env;
@@ -267,8 +273,9 @@ TEST_F(FirstScreen, LogoGlyphsLoadOnFiftyRowsAndLeaveAtTheEnd) {
         for (int row = 0; row < 16; ++row) picture += "########\n";
         return picture;
     }();
-    RunResult logo = fixture::runProgram({fixture::TunezeloProgram, "logo", (dir / "solid.txt").string(), "-o",
-                                          (dir / "solid.add").string(), "--codes", "224"});
+    RunResult logo =
+        fixture::runProgram({fixture::TunezeloProgram, "logo", (dir / "solid.txt").string(), "-o",
+                             (dir / "solid.add").string(), "--codes", "224"});
     ASSERT_EQ(logo.exitCode, 0) << logo.err;
     std::ofstream(dir / "doc.txt") << "alpha \u03b1 here\n";
     std::string copy = bind("MANUAL", {"--logo", (dir / "solid.add").string()});
@@ -326,18 +333,19 @@ TEST_F(FirstScreen, OnATerminalWithoutCursorAddressingTheDocumentIsWrittenOut) {
     fixture::writeFile((dir / "nocup.src").string(),
                        "nocup|a terminal without cursor addressing,\n"
                        "\tam, cols#80, lines#25, bel=^G, cr=\\r, cuu1=\\E[A, clear=\\E[H\\E[J,\n");
-    RunResult compiled =
-        fixture::runProgram({"/usr/bin/tic", "-o", terminfo.string(), (dir / "nocup.src").string()});
+    RunResult compiled = fixture::runProgram(
+        {"/usr/bin/tic", "-o", terminfo.string(), (dir / "nocup.src").string()});
     ASSERT_EQ(compiled.exitCode, 0) << compiled.err;
     const std::string copy = bind("MANUAL");
-    std::string lines;   // with the line ends the terminal's output processing makes of LF
+    std::string lines;  // with the line ends the terminal's output processing makes of LF
     for (const std::string& line : documentLines()) lines += line + "\r\n";
 
     for (const std::vector<std::string>& env :
          {std::vector<std::string>{"TERM=dumb"}, {"TERM=nocup", "TERMINFO=" + terminfo.string()}}) {
         SCOPED_TRACE(env[0]);
         auto t = start(copy, {}, env);
-        EXPECT_EQ(t->waitExit().describe(), "exit 0") << "the copy waited for a key\n" << t->screenText();
+        EXPECT_EQ(t->waitExit().describe(), "exit 0") << "the copy waited for a key\n"
+                                                      << t->screenText();
         EXPECT_EQ(e2e::visible(t->output()), e2e::visible(lines));
         EXPECT_EQ(e2e::termiosDifference(t->termiosBefore(), t->termiosNow()), "");
     }
@@ -358,7 +366,8 @@ TEST_F(FirstScreen, WithoutATerminalTheUsageTextIsWrittenOut) {
     EXPECT_EQ(usage.out, fixture::goldenText("usage_short.txt", "MANUAL"));
 
     // Default options without "." select the long form of the usage text.
-    RunResult longForm = runWithoutTerminal({bind("OTHER", {"--options", "/-MONO /PLPT1: /DOS"}), "HELP"});
+    RunResult longForm =
+        runWithoutTerminal({bind("OTHER", {"--options", "/-MONO /PLPT1: /DOS"}), "HELP"});
     EXPECT_EQ(longForm.exitCode, 0);
     EXPECT_NE(longForm.out.find("\n" + fixture::goldenLines("usage_long.txt")[1] + "\n"),
               std::string::npos)

@@ -25,7 +25,8 @@ using fixture::RunResult;
 class IniE2E : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (fs::exists("/ZELO.INI")) GTEST_SKIP() << "a ZELO.INI at the root of drive C: is read first";
+        if (fs::exists("/ZELO.INI"))
+            GTEST_SKIP() << "a ZELO.INI at the root of drive C: is read first";
         dir = fixture::testDirectory("zelo-ini-e2e");
         fs::create_directories(dir / "work");
         fs::create_directories(dir / "bin");
@@ -45,9 +46,10 @@ protected:
         std::ofstream(where, std::ios::binary) << records;
     }
     std::unique_ptr<Term> start(const std::vector<std::string>& args = {}) {
-        auto t = std::make_unique<Term>(e2e::TermOptions{
-            .program = copy, .args = args, .env = {"TERM=xterm", "ZELO_MOUSE=off"},
-            .cwd = (dir / "work").string()});
+        auto t = std::make_unique<Term>(e2e::TermOptions{.program = copy,
+                                                         .args = args,
+                                                         .env = {"TERM=xterm", "ZELO_MOUSE=off"},
+                                                         .cwd = (dir / "work").string()});
         EXPECT_TRUE(t->waitFor("Settings test")) << t->screenText();
         t->settle();
         return t;
@@ -67,11 +69,13 @@ TEST_F(IniE2E, TheCurrentDirectoryComesBeforeTheExecutablesOwn) {
         const char* remove;
         Colours bar;
     };
+    // clang-format off
     const Step steps[] = {
         {"both present", nullptr, {15, 1}},
         {"beside the executable only", "work/ZELO.INI", {15, 2}},
         {"none", "bin/zelo.ini", {15, 4}},
     };
+    // clang-format on
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         if (step.remove != nullptr) fs::remove(dir / step.remove);
@@ -120,11 +124,13 @@ TEST_F(IniE2E, AColourRecordChangesTheScreenAndSlashMinusISkipsIt) {
 // Without a terminal the start-up lines go to standard output, and an invalid record does not
 // wait for a key that nobody can press.
 TEST_F(IniE2E, WithoutATerminalTheStartupLinesAreWrittenOut) {
-    writeIni(dir / "work" / "ZELO.INI", "PORT=LPT2:\r\n  bogus record  \r\nCOLOR=150 151 157 143\r\n");
+    writeIni(dir / "work" / "ZELO.INI",
+             "PORT=LPT2:\r\n  bogus record  \r\nCOLOR=150 151 157 143\r\n");
     RunResult run = fixture::runWithoutTerminal({copy}, dir / "work");
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_NE(run.out.find("Using ZELO.INI...\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("Invalid record type in ZELO.INI: bogus record\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Invalid record type in ZELO.INI: bogus record\n"), std::string::npos)
+        << run.out;
     EXPECT_NE(run.out.find("Line 30 of the settings test"), std::string::npos) << run.out;
 }
 

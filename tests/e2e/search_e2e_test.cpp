@@ -27,7 +27,7 @@ using fixture::trimmed;
 
 constexpr Colours TextColours = {15, 0};
 constexpr Colours BarColours = {15, 4};
-constexpr Colours FoundColours = {11, 6};   // yellow on cyan
+constexpr Colours FoundColours = {11, 6};  // yellow on cyan
 
 // "Line 007" followed by dots up to width characters.
 std::string filler(int line, size_t width = 40) {
@@ -39,9 +39,7 @@ std::string filler(int line, size_t width = 40) {
 
 class SearchE2E : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fixture::testDirectory("zelo-search-e2e");
-    }
+    void SetUp() override { dir = fixture::testDirectory("zelo-search-e2e"); }
     void TearDown() override { fs::remove_all(dir); }
 
     // Binds the lines (written with LF ends) into a copy and starts it on an 80x25 terminal.
@@ -53,9 +51,10 @@ protected:
         options.insert(options.end(), bindOptions.begin(), bindOptions.end());
         fixture::RunResult bound = fixture::bindCopy(dir / "doc.txt", copy, options);
         EXPECT_EQ(bound.exitCode, 0) << "binding the document: " << bound.err;
-        auto t = std::make_unique<Term>(e2e::TermOptions{
-            .program = copy, .args = {"/-I"}, .env = {"TERM=xterm", "ZELO_MOUSE=off"},
-            .cwd = dir.string()});
+        auto t = std::make_unique<Term>(e2e::TermOptions{.program = copy,
+                                                         .args = {"/-I"},
+                                                         .env = {"TERM=xterm", "ZELO_MOUSE=off"},
+                                                         .cwd = dir.string()});
         EXPECT_TRUE(t->waitFor("Line     1:")) << t->screenText();
         t->settle();
         return t;
@@ -84,12 +83,15 @@ bool foundColoursOnlyAt(const Term& t, int from, int count) {
 // The view shows top as its first text row, and the cells from column `from` for `count`
 // columns, and only those, are in the found colours: waited for, then checked cell by cell.
 void expectFoundAt(Term& t, const std::string& topText, int from, int count) {
-    t.waitFor([&] { return trimmed(t.row(2)) == trimmed(topText) && foundColoursOnlyAt(t, from, count); });
+    t.waitFor([&] {
+        return trimmed(t.row(2)) == trimmed(topText) && foundColoursOnlyAt(t, from, count);
+    });
     EXPECT_EQ(trimmed(t.row(2)), trimmed(topText)) << t.screenText();
     for (int col = 1; col <= 80; ++col) {
         bool found = col >= from && col < from + count;
         EXPECT_EQ(coloursOf(t, 2, col), found ? FoundColours : TextColours)
-            << "row 2 column " << col << "\n" << t.screenText();
+            << "row 2 column " << col << "\n"
+            << t.screenText();
     }
 }
 
@@ -204,7 +206,8 @@ TEST_F(SearchE2E, ANewSearchThatMissesShowsNoMatch) {
     expectFoundAt(*t, lines[0], 12, 6);
     search(*t, "absent");
     ASSERT_TRUE(t->waitFor("String \"ABSENT\" not found")) << t->screenText();
-    ASSERT_TRUE(t->waitFor([&] { return t->row(25).find("Line     1:") != std::string::npos; }, 6000))
+    ASSERT_TRUE(
+        t->waitFor([&] { return t->row(25).find("Line     1:") != std::string::npos; }, 6000))
         << t->screenText();
     expectFoundAt(*t, lines[0], 0, 0);
     press(*t, key::F(1));
@@ -250,7 +253,8 @@ TEST_F(SearchE2E, TextThatIsNotThereIsReportedForTwoSeconds) {
     for (int col = 1; col <= 80; ++col) EXPECT_EQ(coloursOf(*t, 25, col), BarColours) << col;
     EXPECT_EQ(t->bellCount(), bells + 1);
     // Then the message goes and the screen is as it was.
-    ASSERT_TRUE(t->waitFor([&] { return t->row(25).find("Line     1:") != std::string::npos; }, 6000))
+    ASSERT_TRUE(
+        t->waitFor([&] { return t->row(25).find("Line     1:") != std::string::npos; }, 6000))
         << t->screenText();
     EXPECT_EQ(trimmed(t->row(2)), filler(1));
     t->send(key::esc);
@@ -263,8 +267,8 @@ TEST_F(SearchE2E, TextThatIsNotThereIsReportedForTwoSeconds) {
 TEST_F(SearchE2E, AMatchAcrossABlockBorderIsFoundInBothDirections) {
     std::vector<std::string> lines;
     for (int k = 1; k <= 200; ++k) lines.push_back(filler(k, 70));
-    lines[83].replace(20, 6, "needle");    // text positions 5997 to 6002
-    lines[166].replace(45, 6, "NEEDLE");   // text position 11998
+    lines[83].replace(20, 6, "needle");   // text positions 5997 to 6002
+    lines[166].replace(45, 6, "NEEDLE");  // text position 11998
     auto t = open(lines);
     search(*t, "needle");
     expectFoundAt(*t, lines[83], 21, 6);

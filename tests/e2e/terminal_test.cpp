@@ -33,8 +33,12 @@ TEST(Harness, KeepsIndexedColoursAndBlink) {
     Term t({.program = "/usr/bin/printf",
             .args = {"\\033[31;44mA\\033[0m\\033[91mB\\033[5;38;5;200mC\\033[0;30;40mD\\033[0mE"}});
     ASSERT_EQ(t.waitExit().describe(), "exit 0");
-    struct Expected { int fg, bg; bool blink; };
-    const Expected cells[] = {{1, 4, false}, {9, -1, false}, {200, -1, true}, {0, 0, false}, {-1, -1, false}};
+    struct Expected {
+        int fg, bg;
+        bool blink;
+    };
+    const Expected cells[] = {
+        {1, 4, false}, {9, -1, false}, {200, -1, true}, {0, 0, false}, {-1, -1, false}};
     for (int col = 1; col <= 5; ++col) {
         e2e::CellInfo c = t.cell(1, col);
         EXPECT_EQ(c.text, std::string(1, static_cast<char>('A' + col - 1)));
@@ -48,9 +52,10 @@ TEST(Harness, AnswersQueriesAndReportsTheMouseOnlyWhenAskedTo) {
     // The shell asks for the cursor position, turns on any-motion SGR mouse reporting and
     // prints, as octal, the answer and what one click produced.
     Term t({.program = "/bin/sh",
-            .args = {"-c", "stty raw -echo; printf '\\033[6n'; a=$(head -c 6 | od -An -c); "
-                           "printf '\\033[?1003h\\033[?1006hREADY'; m=$(head -c 28 | od -An -c); "
-                           "printf '\\033[?1003l\\033[?1006l'; stty sane; echo; echo $a; echo $m"}});
+            .args = {"-c",
+                     "stty raw -echo; printf '\\033[6n'; a=$(head -c 6 | od -An -c); "
+                     "printf '\\033[?1003h\\033[?1006hREADY'; m=$(head -c 28 | od -An -c); "
+                     "printf '\\033[?1003l\\033[?1006l'; stty sane; echo; echo $a; echo $m"}});
     EXPECT_FALSE(t.click(3, 3)) << "the terminal reports no mouse before the program asks";
     ASSERT_TRUE(t.waitFor("READY")) << t.screenText();
     EXPECT_EQ(t.mouseMode(), 3);
@@ -68,8 +73,9 @@ TEST(Harness, AnswersQueriesAndReportsTheMouseOnlyWhenAskedTo) {
 // reading what the program writes, so a program that writes first and reads after finishes.
 TEST(Harness, KeepsReadingWhileItSends) {
     Term t({.program = "/bin/sh",
-            .args = {"-c", "stty raw -echo; echo READY; head -c 300000 /dev/zero | tr '\\0' x; "
-                           "head -c 300000 >/dev/null; printf '\\033[H\\033[2JDONE'; sleep 1"}});
+            .args = {"-c",
+                     "stty raw -echo; echo READY; head -c 300000 /dev/zero | tr '\\0' x; "
+                     "head -c 300000 >/dev/null; printf '\\033[H\\033[2JDONE'; sleep 1"}});
     // The flood of x right behind READY may scroll it off the screen within one read, so the
     // output itself is watched.
     ASSERT_TRUE(t.waitFor([&] { return t.output().find("READY") != std::string::npos; }))
@@ -81,8 +87,9 @@ TEST(Harness, KeepsReadingWhileItSends) {
 
 TEST(Harness, SeesResizeSignalsAndTerminalModes) {
     Term t({.program = "/bin/sh",
-            .args = {"-c", "stty raw -echo; trap 'stty size; exit 3' WINCH; echo GO; "
-                           "while :; do sleep 0.05; done"}});
+            .args = {"-c",
+                     "stty raw -echo; trap 'stty size; exit 3' WINCH; echo GO; "
+                     "while :; do sleep 0.05; done"}});
     ASSERT_TRUE(t.waitFor("GO")) << t.screenText();
     t.resize(30, 100);
     e2e::ExitStatus status = t.waitExit();
@@ -98,7 +105,10 @@ TEST(Harness, SeesResizeSignalsAndTerminalModes) {
 }
 
 TEST(Harness, JudgesTheModesAProgramLeavesBehind) {
-    struct Case { std::string output, changed; };
+    struct Case {
+        std::string output, changed;
+    };
+    // clang-format off
     const Case cases[] = {
         {"", ""},
         {"\x1b[?1003h\x1b[?1006hx\x1b[?1003l\x1b[?1006l", ""},
@@ -107,6 +117,7 @@ TEST(Harness, JudgesTheModesAProgramLeavesBehind) {
         {"\x1b[?25l\x1b[?1h\x1b[?25h", "?1h"},
         {"\x1b[?7l\x1b[?1049h\x1b[?1049l", "?7l"},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(e2e::decModesLeftChanged(c.output), c.changed) << e2e::visible(c.output);
 }
@@ -115,7 +126,7 @@ TEST(Harness, JudgesTheModesAProgramLeavesBehind) {
 
 struct Start {
     std::vector<std::string> args;
-    std::string ready;                // text on the screen once the driver is up
+    std::string ready;  // text on the screen once the driver is up
     int rows = 25;
     int cols = 80;
     std::vector<std::string> env = {};
@@ -126,7 +137,8 @@ protected:
     std::unique_ptr<Term> term;
 
     void start(const Start& s) {
-        ASSERT_EQ(access(DriverPath.c_str(), X_OK), 0) << DriverPath << " is missing: build term_driver";
+        ASSERT_EQ(access(DriverPath.c_str(), X_OK), 0)
+            << DriverPath << " is missing: build term_driver";
         term = std::make_unique<Term>(e2e::TermOptions{
             .program = DriverPath, .args = s.args, .env = s.env, .rows = s.rows, .cols = s.cols});
         ASSERT_TRUE(term->waitFor(s.ready)) << "the driver did not show " << s.ready << " ("
@@ -144,8 +156,11 @@ protected:
         EXPECT_EQ(status.describe(), expected);
         EXPECT_EQ(e2e::termiosDifference(term->termiosBefore(), term->termiosNow()), "");
         EXPECT_EQ(e2e::decModesLeftChanged(term->output()), "")
-            << "output tail: " << e2e::visible(term->output().substr(term->output().size() > 200 ? term->output().size() - 200 : 0));
-        EXPECT_EQ(e2e::scrollRegionLeftSet(term->output(), term->rows()), "") << e2e::visible(term->output().substr(term->output().size() > 300 ? term->output().size() - 300 : 0));
+            << "output tail: "
+            << e2e::visible(term->output().substr(
+                   term->output().size() > 200 ? term->output().size() - 200 : 0));
+        EXPECT_EQ(e2e::scrollRegionLeftSet(term->output(), term->rows()), "") << e2e::visible(
+            term->output().substr(term->output().size() > 300 ? term->output().size() - 300 : 0));
         EXPECT_EQ(term->mouseMode(), 0);
         EXPECT_TRUE(term->cursorVisible());
         EXPECT_FALSE(term->altScreen());
@@ -160,44 +175,73 @@ protected:
 struct KeyCase {
     const char* name;
     std::string bytes;
-    std::vector<int> codes;           // the KeyCodes GETKEY must give, in order; none: swallowed
+    std::vector<int> codes;  // the KeyCodes GETKEY must give, in order; none: swallowed
 };
 
 std::vector<KeyCase> keyCases() {
     std::vector<KeyCase> cases = {
-        {"F1 xterm", "\x1bOP", {-59}}, {"F2 xterm", "\x1bOQ", {-60}}, {"F3 xterm", "\x1bOR", {-61}},
-        {"F4 xterm", "\x1bOS", {-62}}, {"F5", "\x1b[15~", {-63}}, {"F6", "\x1b[17~", {-64}},
-        {"F7", "\x1b[18~", {-65}}, {"F8", "\x1b[19~", {-66}}, {"F9", "\x1b[20~", {-67}},
+        {"F1 xterm", "\x1bOP", {-59}},
+        {"F2 xterm", "\x1bOQ", {-60}},
+        {"F3 xterm", "\x1bOR", {-61}},
+        {"F4 xterm", "\x1bOS", {-62}},
+        {"F5", "\x1b[15~", {-63}},
+        {"F6", "\x1b[17~", {-64}},
+        {"F7", "\x1b[18~", {-65}},
+        {"F8", "\x1b[19~", {-66}},
+        {"F9", "\x1b[20~", {-67}},
         {"F10", "\x1b[21~", {-68}},
-        {"F1 VT220/rxvt", "\x1b[11~", {-59}}, {"F4 VT220/rxvt", "\x1b[14~", {-62}},
-        {"F1 Linux console", "\x1b[[A", {-59}}, {"F5 Linux console", "\x1b[[E", {-63}},
-        {"Home", "\x1b[H", {-71}}, {"Home application mode", "\x1bOH", {-71}},
-        {"Home VT220", "\x1b[1~", {-71}}, {"Home rxvt", "\x1b[7~", {-71}},
-        {"Up", "\x1b[A", {-72}}, {"Up application mode", "\x1bOA", {-72}},
-        {"PgUp", "\x1b[5~", {-73}}, {"Left", "\x1b[D", {-75}}, {"Right", "\x1b[C", {-77}},
+        {"F1 VT220/rxvt", "\x1b[11~", {-59}},
+        {"F4 VT220/rxvt", "\x1b[14~", {-62}},
+        {"F1 Linux console", "\x1b[[A", {-59}},
+        {"F5 Linux console", "\x1b[[E", {-63}},
+        {"Home", "\x1b[H", {-71}},
+        {"Home application mode", "\x1bOH", {-71}},
+        {"Home VT220", "\x1b[1~", {-71}},
+        {"Home rxvt", "\x1b[7~", {-71}},
+        {"Up", "\x1b[A", {-72}},
+        {"Up application mode", "\x1bOA", {-72}},
+        {"PgUp", "\x1b[5~", {-73}},
+        {"Left", "\x1b[D", {-75}},
+        {"Right", "\x1b[C", {-77}},
         {"Right application mode", "\x1bOC", {-77}},
-        {"End", "\x1b[F", {-79}}, {"End application mode", "\x1bOF", {-79}},
-        {"End VT220", "\x1b[4~", {-79}}, {"End rxvt", "\x1b[8~", {-79}},
-        {"Down", "\x1b[B", {-80}}, {"PgDn", "\x1b[6~", {-81}},
-        {"Ins", "\x1b[2~", {-82}}, {"Del", "\x1b[3~", {-83}},
-        {"Ctrl-Left xterm", "\x1b[1;5D", {-115}}, {"Ctrl-Right xterm", "\x1b[1;5C", {-116}},
-        {"Ctrl-Left rxvt", "\x1bOd", {-115}}, {"Ctrl-Right rxvt", "\x1bOc", {-116}},
-        {"Ctrl-PgUp xterm", "\x1b[5;5~", {-132}}, {"Ctrl-PgDn xterm", "\x1b[6;5~", {-118}},
-        {"Ctrl-PgUp rxvt", "\x1b[5^", {-132}}, {"Ctrl-PgDn rxvt", "\x1b[6^", {-118}},
+        {"End", "\x1b[F", {-79}},
+        {"End application mode", "\x1bOF", {-79}},
+        {"End VT220", "\x1b[4~", {-79}},
+        {"End rxvt", "\x1b[8~", {-79}},
+        {"Down", "\x1b[B", {-80}},
+        {"PgDn", "\x1b[6~", {-81}},
+        {"Ins", "\x1b[2~", {-82}},
+        {"Del", "\x1b[3~", {-83}},
+        {"Ctrl-Left xterm", "\x1b[1;5D", {-115}},
+        {"Ctrl-Right xterm", "\x1b[1;5C", {-116}},
+        {"Ctrl-Left rxvt", "\x1bOd", {-115}},
+        {"Ctrl-Right rxvt", "\x1bOc", {-116}},
+        {"Ctrl-PgUp xterm", "\x1b[5;5~", {-132}},
+        {"Ctrl-PgDn xterm", "\x1b[6;5~", {-118}},
+        {"Ctrl-PgUp rxvt", "\x1b[5^", {-132}},
+        {"Ctrl-PgDn rxvt", "\x1b[6^", {-118}},
         {"Shift-Tab", "\x1b[Z", {-15}},
-        {"Alt-M 8-bit meta", "\xed", {-50}}, {"Alt-B 8-bit meta", "\xe2", {-48}},
+        {"Alt-M 8-bit meta", "\xed", {-50}},
+        {"Alt-B 8-bit meta", "\xe2", {-48}},
         {"Alt-D 8-bit meta", "\xe4", {-32}},
-        {"Backspace DEL", "\x7f", {8}}, {"Backspace BS", "\x08", {8}},
-        {"Enter", "\r", {13}}, {"Tab", "\t", {9}}, {"Ctrl-F", "\x06", {6}}, {"Ctrl-P", "\x10", {16}},
-        {"plain letter", "a", {97}}, {"plain plus", "+", {43}},
+        {"Backspace DEL", "\x7f", {8}},
+        {"Backspace BS", "\x08", {8}},
+        {"Enter", "\r", {13}},
+        {"Tab", "\t", {9}},
+        {"Ctrl-F", "\x06", {6}},
+        {"Ctrl-P", "\x10", {16}},
+        {"plain letter", "a", {97}},
+        {"plain plus", "+", {43}},
         {"lone Esc", "\x1b", {27}},
-        {"unknown CSI key", "\x1b[99~", {}}, {"unknown CSI with parameters", "\x1b[12;34;56y", {}},
+        {"unknown CSI key", "\x1b[99~", {}},
+        {"unknown CSI with parameters", "\x1b[12;34;56y", {}},
         {"unknown sequence then a letter", "\x1b[99~z", {122}},
-        {"two keys in one read", "\x1b[A\x1b[B", {-72, -80}}, {"F1 then a letter", "\x1bOPa", {-59, 97}},
+        {"two keys in one read", "\x1b[A\x1b[B", {-72, -80}},
+        {"F1 then a letter", "\x1bOPa", {-59, 97}},
     };
     // Alt and a letter, sent as ESC and the letter: the DOS scan code of the letter's key.
     const std::string letters = "qwertyuiopasdfghjklzxcvbnm";
-    const int firstScan[] = {16, 30, 44};   // the three letter rows start at Q, A and Z
+    const int firstScan[] = {16, 30, 44};  // the three letter rows start at Q, A and Z
     const size_t rowEnds[] = {10, 19, 26};
     for (size_t i = 0, row = 0; i < letters.size(); ++i) {
         if (i == rowEnds[row]) ++row;
@@ -216,7 +260,8 @@ protected:
     std::string logTail(size_t entries) const {
         std::string text = rowText(4);
         size_t at = text.size();
-        for (size_t i = 0; i < entries && at != std::string::npos && at > 0; ++i) at = text.rfind(' ', at - 1);
+        for (size_t i = 0; i < entries && at != std::string::npos && at > 0; ++i)
+            at = text.rfind(' ', at - 1);
         return at == std::string::npos ? text : text.substr(at + 1);
     }
 };
@@ -228,8 +273,10 @@ TEST_F(Keys, DecodesWhatTerminalsSendIntoKeyCodes) {
         int before = count();
         term->send(c.bytes);
         const int wanted = before + static_cast<int>(c.codes.size());
-        if (c.codes.empty()) term->settle();
-        else term->waitFor([&] { return count() >= wanted; }, 2000);
+        if (c.codes.empty())
+            term->settle();
+        else
+            term->waitFor([&] { return count() >= wanted; }, 2000);
         // A full stop after every case shows that nothing more came out of the bytes.
         term->send(".");
         ASSERT_TRUE(term->waitFor([&] { return count() > wanted && rowIs(2, "KEY 46"); }, 2000))
@@ -268,7 +315,8 @@ constexpr int AnsiOfCga[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr unsigned CgaRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
                                  0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
                                  0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
-constexpr int NearestEntry[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+constexpr int NearestEntry[16] = {16,  19, 34, 37, 124, 127, 130, 248,
+                                  240, 63, 83, 87, 203, 207, 227, 231};
 
 enum class Shown { Ansi, Nearest, Exact };
 
@@ -282,14 +330,18 @@ std::string attributesShownWrongly(const Term& t, Shown shown) {
         int fg = attr & 15, bg = (attr >> 4) & 7;
         bool blink = attr & 0x80;
         bool right = c.text == std::string(1, digits[fg]) && c.blink == blink;
-        if (shown == Shown::Ansi) right = right && c.fg == AnsiOfCga[fg & 7] + (fg & 8) && c.bg == AnsiOfCga[bg];
+        if (shown == Shown::Ansi)
+            right = right && c.fg == AnsiOfCga[fg & 7] + (fg & 8) && c.bg == AnsiOfCga[bg];
         if (shown == Shown::Nearest)
             right = right && c.fg == NearestEntry[fg] && c.bg == NearestEntry[bg];
-        if (shown == Shown::Exact) right = right && c.fg == -2 && c.fgRgb == CgaRgb[fg] && c.bgRgb == CgaRgb[bg];
+        if (shown == Shown::Exact)
+            right = right && c.fg == -2 && c.fgRgb == CgaRgb[fg] && c.bgRgb == CgaRgb[bg];
         if (right) continue;
         char line[200];
-        std::snprintf(line, sizeof line, "attr %02X: got %s fg %d (%06X) bg %d (%06X) blink %d bold %d reverse %d\n",
-                      attr, c.text.c_str(), c.fg, c.fgRgb, c.bg, c.bgRgb, c.blink, c.bold, c.reverse);
+        std::snprintf(line, sizeof line,
+                      "attr %02X: got %s fg %d (%06X) bg %d (%06X) blink %d bold %d reverse %d\n",
+                      attr, c.text.c_str(), c.fg, c.fgRgb, c.bg, c.bgRgb, c.blink, c.bold,
+                      c.reverse);
         wrong += line;
     }
     return wrong;
@@ -298,7 +350,11 @@ std::string attributesShownWrongly(const Term& t, Shown shown) {
 // Sixteen colours keep the terminal's own palette; 256 colours and direct colour show the CGA
 // palette, the nearest fixed entries or exactly; ZELO_PALETTE=terminal keeps the terminal's.
 TEST_F(Terminal, EveryAttributeLandsOnItsColours) {
-    struct Case { std::vector<std::string> env; Shown shown; };
+    struct Case {
+        std::vector<std::string> env;
+        Shown shown;
+    };
+    // clang-format off
     const Case cases[] = {
         {{"TERM=xterm"}, Shown::Ansi},
         {{"TERM=xterm-256color"}, Shown::Nearest},
@@ -307,6 +363,7 @@ TEST_F(Terminal, EveryAttributeLandsOnItsColours) {
         {{"TERM=xterm-256color", "ZELO_PALETTE=terminal"}, Shown::Ansi},
         {{"TERM=xterm-256color", "COLORTERM=truecolor", "ZELO_PALETTE=terminal"}, Shown::Ansi},
     };
+    // clang-format on
     for (const Case& c : cases) {
         std::string name;
         for (const std::string& setting : c.env) name += setting + " ";
@@ -319,6 +376,7 @@ TEST_F(Terminal, EveryAttributeLandsOnItsColours) {
 }
 
 // The CP437 glyphs, 16 to a line; code 0 is shown as a blank.
+// clang-format off
 const char* const Cp437[16] = {
     " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼", "►◄↕‼¶§▬↨↑↓→←∟↔▲▼", " !\"#$%&'()*+,-./", "0123456789:;<=>?",
     "@ABCDEFGHIJKLMNO", "PQRSTUVWXYZ[\\]^_", "`abcdefghijklmno", "pqrstuvwxyz{|}~⌂",
@@ -635,6 +693,7 @@ protected:
 
     rlimit savedCoreLimit {};
 };
+// clang-format on
 
 class Signals : public EndingSignal, public ::testing::WithParamInterface<int> {};
 
@@ -655,11 +714,13 @@ TEST_P(Signals, RestoreTheTerminalAndEndByThatSignal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WaysOut, Signals,
-                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE,
-                                           SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGRTMIN + 1),
+                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2,
+                                           SIGPIPE, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                                           SIGRTMIN + 1),
                          [](const auto& instance) {
                              const char* name = sigabbrev_np(instance.param);
-                             return name != nullptr ? std::string(name) : "RT" + std::to_string(instance.param);
+                             return name != nullptr ? std::string(name)
+                                                    : "RT" + std::to_string(instance.param);
                          });
 
 // A file-size limit must be a write error, never the end of the program: SIGXFSZ is ignored.
@@ -668,7 +729,8 @@ TEST_F(EndingSignal, IgnoredSignalsLeaveTheProgramRunning) {
     ASSERT_NO_FATAL_FAILURE(start({.args = {"cell"}, .ready = "CELL"}));
     term->signal(SIGXFSZ);
     term->send("a");
-    ASSERT_TRUE(term->waitFor([&] { return term->cell(12, 40).text == "a"; })) << term->screenText();
+    ASSERT_TRUE(term->waitFor([&] { return term->cell(12, 40).text == "a"; }))
+        << term->screenText();
     term->send("q");
     expectRestoredAfter(term->waitExit(), "exit 0");
 
@@ -677,7 +739,8 @@ TEST_F(EndingSignal, IgnoredSignalsLeaveTheProgramRunning) {
     ASSERT_TRUE(term->waitFor("CELL")) << term->screenText();
     term->signal(SIGUSR1);
     term->send("b");
-    ASSERT_TRUE(term->waitFor([&] { return term->cell(12, 40).text == "b"; })) << term->screenText();
+    ASSERT_TRUE(term->waitFor([&] { return term->cell(12, 40).text == "b"; }))
+        << term->screenText();
     term->send("q");
     expectRestoredAfter(term->waitExit(), "exit 0");
 }
@@ -691,7 +754,8 @@ TEST_F(EndingSignal, ARunningCopyRestoresTheTerminalAndEndsByTheSignal) {
     ASSERT_EQ(bound.exitCode, 0) << bound.err;
     for (int sig : {SIGUSR1, SIGPIPE}) {
         SCOPED_TRACE(sigabbrev_np(sig));
-        term = std::make_unique<Term>(e2e::TermOptions{.program = copy, .env = {"TERM=xterm"}, .cwd = dir.string()});
+        term = std::make_unique<Term>(
+            e2e::TermOptions{.program = copy, .env = {"TERM=xterm"}, .cwd = dir.string()});
         ASSERT_TRUE(term->waitFor("Line     1:")) << term->screenText();
         ASSERT_EQ(term->mouseMode(), 3);
         term->signal(sig);
@@ -704,7 +768,10 @@ TEST_F(EndingSignal, ARunningCopyRestoresTheTerminalAndEndsByTheSignal) {
 // A crash never comes back to the wait that acts on signals: the terminal is put back at
 // once, and the crash still ends the program as it would have.
 TEST_F(Terminal, RestoresTheTerminalAfterACrash) {
-    struct Case { const char* how; const char* status; };
+    struct Case {
+        const char* how;
+        const char* status;
+    };
     for (const Case& c : {Case{"segv", "signal 11"}, Case{"throw", "signal 6"}}) {
         SCOPED_TRACE(c.how);
         ASSERT_NO_FATAL_FAILURE(start({.args = {"crash", c.how}, .ready = "CRASH"}));
@@ -732,14 +799,19 @@ TEST_F(Terminal, RestoresTheTerminalAfterAFatalError) {
 // A terminal one or several rows shorter than the model leaves out the rows the report would
 // use from a low cursor; the report moves up so that ZELO never waits for a key unseen.
 TEST_F(Terminal, FatalReportStaysInSightOnAShortTerminal) {
-    struct Case { int rows; const char* cursorRow; };
+    struct Case {
+        int rows;
+        const char* cursorRow;
+    };
     const Case cases[] = {{24, "24"}, {24, "25"}, {20, "22"}, {25, "24"}};
     for (const Case& c : cases) {
-        ASSERT_NO_FATAL_FAILURE(start({.args = {"fatal", c.cursorRow}, .ready = "Device fault", .rows = c.rows}));
+        ASSERT_NO_FATAL_FAILURE(
+            start({.args = {"fatal", c.cursorRow}, .ready = "Device fault", .rows = c.rows}));
         const std::string shown = term->screenText();
         EXPECT_NE(shown.find("Device fault"), std::string::npos) << c.rows << " rows:\n" << shown;
         EXPECT_NE(shown.find("Press any key to return to system"), std::string::npos)
-            << c.rows << " rows, cursor on " << c.cursorRow << ":\n" << shown;
+            << c.rows << " rows, cursor on " << c.cursorRow << ":\n"
+            << shown;
         e2e::ExitStatus status;
         for (int i = 0; i < 10 && !status.ended; ++i) {
             term->send("x");

@@ -43,7 +43,7 @@ const std::string Date = "07/15/93 10:00";
 constexpr Colours TextColours = {15, 0};
 constexpr Colours BarColours = {15, 4};
 constexpr Colours MarkColours = {15, 7};
-constexpr Colours CursorColours = {4, 7};   // the bar colours swapped
+constexpr Colours CursorColours = {4, 7};  // the bar colours swapped
 
 const std::string PlainHelp =
     "== Press F1 for Help, Esc to Quit ==============================================";
@@ -62,7 +62,8 @@ std::string digitsLine(int width) {
 
 std::string statusLine(int top, int count, int left, int widest) {
     char numbers[64];
-    std::snprintf(numbers, sizeof numbers, " Line %5d:%5d Col %4d:%4d===", top, count, left, widest);
+    std::snprintf(numbers, sizeof numbers, " Line %5d:%5d Col %4d:%4d===", top, count, left,
+                  widest);
     std::string title = Title + std::string(29 - Title.size(), ' ');
     return "==" + title + " " + Date + numbers;
 }
@@ -76,20 +77,19 @@ std::string ruler(const std::string& picture) {
 
 class Viewer : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fixture::testDirectory("zelo-viewer");
-    }
+    void SetUp() override { dir = fixture::testDirectory("zelo-viewer"); }
     void TearDown() override { fs::remove_all(dir); }
 
     // Binds the lines into a copy named VIEWER; lines are kept for the screen checks.
     std::string bind(const std::vector<std::string>& documentLines) {
         lines = documentLines;
         widest = 0;
-        for (const std::string& line : lines) widest = std::max(widest, static_cast<int>(line.size()));
+        for (const std::string& line : lines)
+            widest = std::max(widest, static_cast<int>(line.size()));
         fixture::writeLines(dir / "doc.txt", lines);
         std::string copy = (dir / "VIEWER").string();
-        fixture::RunResult bound =
-            fixture::bindCopy(dir / "doc.txt", copy, {"--name", "VIEWER", "--title", Title, "--date", Date});
+        fixture::RunResult bound = fixture::bindCopy(
+            dir / "doc.txt", copy, {"--name", "VIEWER", "--title", Title, "--date", Date});
         EXPECT_EQ(bound.exitCode, 0) << bound.err;
         return copy;
     }
@@ -98,13 +98,18 @@ protected:
                                 const std::vector<std::string>& args = {},
                                 const std::vector<std::string>& env = NoMouse, int rows = 25) {
         std::string copy = bind(documentLines);
-        auto t = std::make_unique<Term>(e2e::TermOptions{
-            .program = copy, .args = args, .env = env, .rows = rows, .cols = 80, .cwd = dir.string()});
+        auto t = std::make_unique<Term>(e2e::TermOptions{.program = copy,
+                                                         .args = args,
+                                                         .env = env,
+                                                         .rows = rows,
+                                                         .cols = 80,
+                                                         .cwd = dir.string()});
         // The first screen is complete once its status row, the model's last, is there: on the
         // terminal's last row when it is shorter than the model.
         int top = lines.empty() ? 0 : 1;
         int statusRow = std::min(rows, 25);
-        EXPECT_TRUE(t->waitFor([&] { return t->row(statusRow) == statusFor(top, 1); })) << t->screenText();
+        EXPECT_TRUE(t->waitFor([&] { return t->row(statusRow) == statusFor(top, 1); }))
+            << t->screenText();
         return t;
     }
 
@@ -124,12 +129,14 @@ protected:
         ASSERT_TRUE(t.click(row, col));
         awaitView(t, mark, top, left, 25, already);
     }
-    void awaitView(Term& t, const e2e::InputMark& mark, int top, int left, int modelRows, bool already) {
+    void awaitView(Term& t, const e2e::InputMark& mark, int top, int left, int modelRows,
+                   bool already) {
         if (already) {
             ASSERT_TRUE(t.waitInputTaken(mark)) << t.screenText();
             return;
         }
-        ASSERT_TRUE(t.waitFor([&] { return t.row(modelRows) == statusFor(top, left); })) << t.screenText();
+        ASSERT_TRUE(t.waitFor([&] { return t.row(modelRows) == statusFor(top, left); }))
+            << t.screenText();
     }
     std::string statusFor(int top, int left) const {
         return statusLine(top, static_cast<int>(lines.size()), left, widest);
@@ -140,9 +147,10 @@ protected:
     void expectScreen(const Term& t, int top, int left = 1, int modelRows = 25) {
         for (int row = 2; row < modelRows; ++row) {
             size_t line = static_cast<size_t>(top + row - 2);
-            std::string shown = line <= lines.size() && static_cast<int>(lines[line - 1].size()) >= left
-                                    ? lines[line - 1].substr(left - 1, 80)
-                                    : "";
+            std::string shown =
+                line <= lines.size() && static_cast<int>(lines[line - 1].size()) >= left
+                    ? lines[line - 1].substr(left - 1, 80)
+                    : "";
             ASSERT_EQ(trimmed(t.row(row)), shown) << "row " << row << "\n" << t.screenText();
         }
         EXPECT_EQ(t.row(modelRows), statusLine(top, static_cast<int>(lines.size()), left, widest))
@@ -184,6 +192,7 @@ TEST_F(Viewer, LineAndPageMovesStopAtTheirLimits) {
         std::string_view keys;
         int top;
     };
+    // clang-format off
     const Step steps[] = {
         {"Up on line 1", key::up, 1},
         {"Down", key::down, 2},
@@ -198,6 +207,7 @@ TEST_F(Viewer, LineAndPageMovesStopAtTheirLimits) {
         {"Down on the last line", key::down, 100},
         {"Home", key::home, 1},
     };
+    // clang-format on
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         pressFor(*t, step.keys, step.top);
@@ -234,6 +244,7 @@ TEST_F(Viewer, SidewaysOnAWidestLineOf130) {
         std::string_view keys;
         int left;
     };
+    // clang-format off
     const Step steps[] = {
         {"Left in column 1", key::left, 1},   {"Right", key::right, 2},
         {"Tab", key::tab, 10},                {"Shift-Tab", key::shiftTab, 2},
@@ -241,6 +252,7 @@ TEST_F(Viewer, SidewaysOnAWidestLineOf130) {
         {"Tab at the limit", key::tab, 51},   {"Left", key::left, 50},
         {"Ctrl-Left", key::ctrlLeft, 1},      {"Shift-Tab in column 1", key::shiftTab, 1},
     };
+    // clang-format on
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         pressFor(*t, step.keys, 1, step.left);
@@ -272,6 +284,7 @@ TEST_F(Viewer, MarksAndTheirColours) {
         std::vector<int> marked;
         int top;
     };
+    // clang-format off
     const Step steps[] = {
         {"Alt-M marks the top line", key::alt('m'), {2}, 1},
         {"Alt-B extends it to the bottom line", key::alt('b'), rowRange(2, 24), 1},
@@ -284,16 +297,18 @@ TEST_F(Viewer, MarksAndTheirColours) {
          std::string(key::pgDn) + std::string(key::pgDn) + key::alt('m'), {2}, 81},
         {"the swapped mark runs from line 63 to 81", std::string(key::pgUp), rowRange(4, 22), 61},
     };
+    // clang-format on
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         t->send(step.keys);
         // The marks are drawn row by row from the top and the status row last.
-        ASSERT_TRUE(t->waitFor([&] { return markedRows(*t) == step.marked && t->row(25) == statusFor(step.top, 1); }))
-            << t->screenText();
+        ASSERT_TRUE(t->waitFor([&] {
+            return markedRows(*t) == step.marked && t->row(25) == statusFor(step.top, 1);
+        })) << t->screenText();
         EXPECT_EQ(markedRows(*t), step.marked) << t->screenText();
     }
     expectScreen(*t, 61);
-    expectRowColours(*t, 4, MarkColours, 1, 7);   // "line 63"
+    expectRowColours(*t, 4, MarkColours, 1, 7);  // "line 63"
     expectRowColours(*t, 4, TextColours, 8, 80);
     expectRowColours(*t, 3, TextColours);
     expectRowColours(*t, 23, TextColours);
@@ -312,8 +327,9 @@ TEST_F(Viewer, RulerAtColumnOneAndNinetyOne) {
     for (int i = 0; i < 11; ++i) t->send(key::tab);
     t->send(key::right);
     pressFor(*t, key::right, 1, 91);
-    EXPECT_EQ(t->row(1),
-              ruler("----+--10.0---+--11.0---+--12.0---+--13.0---+--14.0---+--15.0---+--16.0---+--17."));
+    EXPECT_EQ(
+        t->row(1),
+        ruler("----+--10.0---+--11.0---+--12.0---+--13.0---+--14.0---+--15.0---+--16.0---+--17."));
     expectScreen(*t, 1, 91);
     t->send(key::alt('r'));
     ASSERT_TRUE(t->waitFor([&] { return t->row(1) == PlainHelp; })) << t->screenText();
@@ -334,7 +350,7 @@ TEST_F(Viewer, RightClickWithTheRulerOnActsWhenTheRulerGoesOff) {
     ASSERT_TRUE(t->waitInputTaken(mark)) << t->screenText();
     EXPECT_TRUE(t->running());
     mark = t->inputMark();
-    EXPECT_TRUE(t->click(1, 56));   // [PgDn] is not there while the ruler is
+    EXPECT_TRUE(t->click(1, 56));  // [PgDn] is not there while the ruler is
     ASSERT_TRUE(t->waitInputTaken(mark)) << t->screenText();
     expectScreen(*t, 1);
     t->send(key::alt('r'));
@@ -387,11 +403,13 @@ TEST_F(Viewer, OnTwentyRowsPagesSkipNoLine) {
         std::string keys;
         int top;
     };
+    // clang-format off
     const Step steps[] = {
         {"PgDn", std::string(key::pgDn), 16},  {"PgDn", std::string(key::pgDn), 31},
         {"PgUp", std::string(key::pgUp), 16},  {"End", std::string(key::end), 85},
         {"go to line 50", "G50\r", 50},        {"search", "/line 70\r", 70},
     };
+    // clang-format on
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         pressFor(*t, step.keys, step.top, 1, Rows);
@@ -419,15 +437,17 @@ TEST_F(Viewer, IdleWaitsDoNotWakeUp) {
     auto t = start(numberedLines(100), {}, WithMouse);
     struct State {
         const char* what;
-        std::string keys;    // from the document to the state
+        std::string keys;  // from the document to the state
         std::string shown;
-        std::string leave;   // back to the document
+        std::string leave;  // back to the document
     };
+    // clang-format off
     const State states[] = {
         {"the document", "", "Line     1:", ""},
         {"the go-to prompt", "G", "Goto which line?", std::string(key::esc)},
         {"the information screen", key::F(1), "Press a key to return to document", "x"},
     };
+    // clang-format on
     for (const State& state : states) {
         SCOPED_TRACE(state.what);
         t->send(state.keys);
@@ -448,22 +468,26 @@ TEST_F(Viewer, GoToALine) {
     auto t = start(numberedLines(100));
     struct Step {
         const char* command;
-        std::string answer;   // typed keys, then Enter unless they end in Esc
+        std::string answer;  // typed keys, then Enter unless they end in Esc
         int top;
     };
+    // clang-format off
     const Step steps[] = {
         {"G", "50", 50},  {"+", "10", 60},  {"-", "100", 1},  {"G", "0", 1},
         {"G", "999", 1},  {"+", "", 1},     {"g", "7", 7},    {"#", "12\x1b", 7},
         {"+", "1E3", 100}, {"-", "2.5", 98}, {"G", "99999", 98},
     };
+    // clang-format on
     for (const Step& step : steps) {
         SCOPED_TRACE(std::string(step.command) + " " + step.answer);
         t->send(step.command);
-        std::string question =
-            step.command[0] == '+' || step.command[0] == '-' ? "Number of lines? " : "Goto which line? ";
+        std::string question = step.command[0] == '+' || step.command[0] == '-'
+                                   ? "Number of lines? "
+                                   : "Goto which line? ";
         std::string row = question + std::string(80 - question.size(), ' ');
-        ASSERT_TRUE(t->waitFor([&] { return t->row(25) == row && coloursOf(*t, 25, 18) == CursorColours; }))
-            << t->screenText();
+        ASSERT_TRUE(t->waitFor([&] {
+            return t->row(25) == row && coloursOf(*t, 25, 18) == CursorColours;
+        })) << t->screenText();
         EXPECT_EQ(t->row(25), row);
         expectRowColours(*t, 25, BarColours, 1, 17);
         EXPECT_EQ(coloursOf(*t, 25, 18), CursorColours) << "the block cursor in the field";
@@ -515,40 +539,44 @@ void expectInfoScreen(const Term& t, const std::vector<std::string>& rows, int m
 
 TEST_F(Viewer, InformationScreenCellForCell) {
     auto t = start(numberedLines(100));
-    const std::vector<std::string> unmarked = infoScreen("Text viewer written by Dorrow,  Quillon Software.",
-                                                         "No lines are marked at this point.",
-                                                         {"No search word in the queue."});
+    const std::vector<std::string> unmarked =
+        infoScreen("Text viewer written by Dorrow,  Quillon Software.",
+                   "No lines are marked at this point.", {"No search word in the queue."});
     t->send(key::F(1));
     const int promptRow = static_cast<int>(InfoKeyLines.size()) + 5;
-    ASSERT_TRUE(t->waitFor([&] { return showsRows(*t, unmarked) && cursorAt(*t, promptRow, 34); })) << t->screenText();
+    ASSERT_TRUE(t->waitFor([&] { return showsRows(*t, unmarked) && cursorAt(*t, promptRow, 34); }))
+        << t->screenText();
     expectInfoScreen(*t, unmarked);
     int row = 0, col = 0;
     t->cursor(row, col);
-    EXPECT_EQ(row, static_cast<int>(InfoKeyLines.size()) + 5);   // after "Press a key ..."
+    EXPECT_EQ(row, static_cast<int>(InfoKeyLines.size()) + 5);  // after "Press a key ..."
     EXPECT_EQ(col, 34);
 
-    pressFor(*t, "x", 1);   // the key that ends the screen does nothing else
+    pressFor(*t, "x", 1);  // the key that ends the screen does nothing else
     expectScreen(*t, 1);
     EXPECT_EQ(t->bellCount(), 0);
 
     // A mark of one line, and a search that found its text.
     t->send(key::alt('m'));
-    ASSERT_TRUE(t->waitFor([&] { return markedRows(*t) == std::vector<int>{2}; })) << t->screenText();
+    ASSERT_TRUE(t->waitFor([&] { return markedRows(*t) == std::vector<int>{2}; }))
+        << t->screenText();
     t->send("/");
     const std::string question = "Search for what character string? ";
     ASSERT_TRUE(t->waitFor([&] {
-        return t->row(25).rfind(question, 0) == 0 && coloursOf(*t, 25, static_cast<int>(question.size()) + 1) == CursorColours;
+        return t->row(25).rfind(question, 0) == 0 &&
+               coloursOf(*t, 25, static_cast<int>(question.size()) + 1) == CursorColours;
     })) << t->screenText();
     pressFor(*t, "line 5\r", 5);
     expectScreen(*t, 5);
-    const std::vector<std::string> found = infoScreen(
-        "Text viewer written by Dorrow,  Quillon Software.", "Current line range marked:          1 to     1",
-        {"Last search text was \"LINE 5\", found at line 5",
-         "  Pressing F3 will search for next occurrence of it, F9 for prior."});
+    const std::vector<std::string> found =
+        infoScreen("Text viewer written by Dorrow,  Quillon Software.",
+                   "Current line range marked:          1 to     1",
+                   {"Last search text was \"LINE 5\", found at line 5",
+                    "  Pressing F3 will search for next occurrence of it, F9 for prior."});
     t->send(key::F(1));
     ASSERT_TRUE(t->waitFor([&] { return showsRows(*t, found); })) << t->screenText();
     expectInfoScreen(*t, found);
-    pressFor(*t, key::F(3), 5);   // ends the screen only: no search runs
+    pressFor(*t, key::F(3), 5);  // ends the screen only: no search runs
     expectScreen(*t, 5);
     t->send(key::esc);
     EXPECT_EQ(t->waitExit().describe(), "exit 0");
@@ -557,9 +585,9 @@ TEST_F(Viewer, InformationScreenCellForCell) {
 TEST_F(Viewer, InformationScreenOnFiftyRowsHasNoLogoInItsCreditLine) {
     auto t = start(numberedLines(100), {}, NoMouse, 50);
     pressFor(*t, key::alt('e'), 1, 1, 50);
-    const std::vector<std::string> rows = infoScreen("Text viewer written by Dorrow, Quillon Software.",
-                                                     "No lines are marked at this point.",
-                                                     {"No search word in the queue."});
+    const std::vector<std::string> rows =
+        infoScreen("Text viewer written by Dorrow, Quillon Software.",
+                   "No lines are marked at this point.", {"No search word in the queue."});
     t->send(key::F(1));
     ASSERT_TRUE(t->waitFor([&] { return showsRows(*t, rows, 50); })) << t->screenText();
     expectInfoScreen(*t, rows, 50);
@@ -574,8 +602,9 @@ TEST_F(Viewer, InformationScreenThrowsAwayKeysTypedAheadAndEndsOnAClick) {
     auto t = start(numberedLines(100), {}, WithMouse);
     t->send(key::F(1) + std::string(key::down) + std::string(key::down));
     const int promptRow = static_cast<int>(InfoKeyLines.size()) + 5;
-    ASSERT_TRUE(t->waitFor([&] { return trimmed(t->row(promptRow)) == "Press a key to return to document"; }))
-        << t->screenText();
+    ASSERT_TRUE(t->waitFor([&] {
+        return trimmed(t->row(promptRow)) == "Press a key to return to document";
+    })) << t->screenText();
     EXPECT_EQ(trimmed(t->row(promptRow)), "Press a key to return to document");
     ASSERT_TRUE(t->click(12, 40, 3));
     ASSERT_TRUE(t->waitFor([&] { return t->row(25) == statusFor(1, 1); })) << t->screenText();
@@ -597,6 +626,7 @@ TEST_F(Viewer, HelpLineButtons) {
         int top, left;
         std::vector<int> marked;
     };
+    // clang-format off
     const Step steps[] = {
         {"[PgDn]", 1, 51, 21, 1, {}},       {"[PgUp]", 1, 49, 1, 1, {}},
         {"arrow down", 1, 77, 2, 1, {}},    {"arrow up", 1, 75, 1, 1, {}},
@@ -607,9 +637,12 @@ TEST_F(Viewer, HelpLineButtons) {
         {"after the arrows", 1, 78, 1, 1, rowRange(2, 24)},
         {"below the help line", 2, 56, 1, 1, rowRange(2, 24)},
     };
+    // clang-format on
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        auto shown = [&] { return t->row(25) == statusFor(step.top, step.left) && markedRows(*t) == step.marked; };
+        auto shown = [&] {
+            return t->row(25) == statusFor(step.top, step.left) && markedRows(*t) == step.marked;
+        };
         bool already = shown();
         e2e::InputMark mark = t->inputMark();
         ASSERT_TRUE(t->click(step.row, step.col));
@@ -623,29 +656,30 @@ TEST_F(Viewer, HelpLineButtons) {
         EXPECT_EQ(markedRows(*t), step.marked);
     }
 
-    ASSERT_TRUE(t->click(1, 58));   // [Find]
+    ASSERT_TRUE(t->click(1, 58));  // [Find]
     ASSERT_TRUE(t->waitFor("Search for what character string? ")) << t->screenText();
     // A release that arrives after the field has opened takes the pointer, and with it the
     // cursor, to the field's last cell. A move that the cursor is seen to follow comes after
     // the release, so from there Left puts the cursor on the first cell, whenever it came.
     ASSERT_TRUE(t->mouseMove(25, 36));
-    ASSERT_TRUE(t->waitFor([&] { return coloursOf(*t, 25, 36) == CursorColours; })) << t->screenText();
+    ASSERT_TRUE(t->waitFor([&] { return coloursOf(*t, 25, 36) == CursorColours; }))
+        << t->screenText();
     pressFor(*t, std::string(key::left) + "line 3\r", 3);
     expectScreen(*t, 3);
-    clickFor(*t, 1, 69, 30);   // [F3], on the blank after it
+    clickFor(*t, 1, 69, 30);  // [F3], on the blank after it
     expectScreen(*t, 30);
 
-    ASSERT_TRUE(t->click(1, 36));   // [Alt-D] copies
+    ASSERT_TRUE(t->click(1, 36));  // [Alt-D] copies
     ASSERT_TRUE(t->waitFor("COPY <F>ile, <M>arked text, or <S>creen")) << t->screenText();
     pressFor(*t, key::esc, 30);
     expectScreen(*t, 30);
 
-    ASSERT_TRUE(t->click(1, 4));   // [F1=Help]
+    ASSERT_TRUE(t->click(1, 4));  // [F1=Help]
     ASSERT_TRUE(t->waitFor("Press a key to return to document")) << t->screenText();
-    clickFor(*t, 1, 16, 30);   // ends the screen only
+    clickFor(*t, 1, 16, 30);  // ends the screen only
     expectScreen(*t, 30);
 
-    ASSERT_TRUE(t->click(1, 14));   // [Esc]
+    ASSERT_TRUE(t->click(1, 14));  // [Esc]
     EXPECT_EQ(t->waitExit().describe(), "exit 0");
 }
 
@@ -655,17 +689,24 @@ TEST_F(Viewer, HelpLineButtons) {
 TEST_F(Viewer, EveryWayOutGivesTheWholeScrollingRegionBack) {
     // A normal end and an ending signal leave the cursor at the start of row 24; a crash
     // where it stood.
-    struct Way { const char* name; int signal; int row; };
+    struct Way {
+        const char* name;
+        int signal;
+        int row;
+    };
     const Way ways[] = {{"Esc", 0, 24}, {"SIGTERM", SIGTERM, 24}, {"a crash", SIGSEGV, 0}};
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
         auto t = start(numberedLines(100));
         pressFor(*t, key::down, 2);
-        ASSERT_EQ(e2e::scrollRegionLeftSet(t->output(), 25), "2;24") << "the text rows' region is kept";
+        ASSERT_EQ(e2e::scrollRegionLeftSet(t->output(), 25), "2;24")
+            << "the text rows' region is kept";
         int row = 0, column = 0;
         t->cursor(row, column);
-        if (way.signal == 0) t->send(key::esc);
-        else t->signal(way.signal);
+        if (way.signal == 0)
+            t->send(key::esc);
+        else
+            t->signal(way.signal);
         EXPECT_TRUE(t->waitExit().ended);
         EXPECT_EQ(e2e::scrollRegionLeftSet(t->output(), 25), "");
         int nowRow = 0, nowColumn = 0;
@@ -706,7 +747,8 @@ TEST_F(Viewer, DosShellRunsACommandAndComesBack) {
     EXPECT_NE(message, std::string::npos) << "the shell wrote over the message\n" << shown;
     EXPECT_LT(message, shown.find("shell-was-here")) << shown;
     t->send("echo ran > marker; exit\r");
-    ASSERT_TRUE(t->waitFor([&] { return t->row(25) == statusLine(1, 30, 1, 7); })) << t->screenText();
+    ASSERT_TRUE(t->waitFor([&] { return t->row(25) == statusLine(1, 30, 1, 7); }))
+        << t->screenText();
     expectScreen(*t, 1);
     EXPECT_EQ(readFile(dir / "marker"), "ran\n");
     t->send(key::esc);
@@ -718,7 +760,8 @@ TEST_F(Viewer, DosShellRunsComspec) {
     fs::path script = dir / "command.sh";
     std::ofstream(script) << "#!/bin/sh\necho \"$@\" > comspec-ran\n";
     fs::permissions(script, fs::perms::owner_all);
-    auto t = start(numberedLines(30), {}, {"TERM=xterm", "ZELO_MOUSE=off", "COMSPEC=" + script.string()});
+    auto t = start(numberedLines(30), {},
+                   {"TERM=xterm", "ZELO_MOUSE=off", "COMSPEC=" + script.string()});
     pressFor(*t, key::down, 2);
     size_t before = t->mark();
     t->send(key::alt('g'));
@@ -755,7 +798,7 @@ TEST_F(Viewer, SpaceQAndCtrlCAsInAPager) {
         pressFor(*t, " ", 21);
         expectScreen(*t, 21);
         pressFor(*t, std::string(key::end) + std::string(key::down), 81);
-        pressFor(*t, " ", 81);   // Space stops where PgDn does
+        pressFor(*t, " ", 81);  // Space stops where PgDn does
         t->send(leave);
         EXPECT_EQ(t->waitExit().describe(), "exit 0");
         EXPECT_EQ(trimmed(t->row(25)), "");
@@ -774,7 +817,7 @@ TEST_F(Viewer, WheelMovesThreeLinesANotch) {
     auto t = start(numberedLines(100), {}, WithMouse);
     pressFor(*t, "\x1b[<65;10;5M", 4);
     expectScreen(*t, 4);
-    pressFor(*t, wheel(true, 1, 51), 7);                 // on [PgDn]: no click
+    pressFor(*t, wheel(true, 1, 51), 7);  // on [PgDn]: no click
     pressFor(*t, wheel(false) + wheel(false) + wheel(false), 1);
     pressFor(*t, wheel(false), 1);
     pressFor(*t, std::string(key::end) + std::string(key::pgDn), 100);
@@ -799,7 +842,7 @@ TEST_F(Viewer, WheelInAPromptIsNoClick) {
         << t->screenText();
     pressFor(*t, key::enter, 40);
     expectScreen(*t, 40);
-    pressFor(*t, wheel(true), 43);   // a stale notch would have moved it further
+    pressFor(*t, wheel(true), 43);  // a stale notch would have moved it further
     t->send(key::esc);
     EXPECT_EQ(t->waitExit().describe(), "exit 0");
 }
@@ -808,7 +851,8 @@ TEST_F(Viewer, KeysWithoutACommandRingTheBell) {
     auto t = start(numberedLines(30));
     pressFor(*t, "x", 1);
     pressFor(*t, key::F(2), 1);
-    pressFor(*t, std::string(key::ctrlPgDn) + std::string(key::ctrlPgUp), 1);   // these do nothing, silently
+    pressFor(*t, std::string(key::ctrlPgDn) + std::string(key::ctrlPgUp),
+             1);  // these do nothing, silently
     EXPECT_EQ(t->bellCount(), 2);
     expectScreen(*t, 1);
     t->send(key::esc);
@@ -836,7 +880,8 @@ TEST_F(Viewer, PageEjectWritesAFormFeedToThePort) {
 TEST_F(Viewer, DocumentWithoutLinesStaysPut) {
     auto t = start({});
     ASSERT_EQ(trimmed(t->row(25)), trimmed(statusLine(0, 0, 1, 0)));
-    for (std::string_view keys : {key::down, key::end, key::pgDn, key::home, key::pgUp}) pressFor(*t, keys, 0);
+    for (std::string_view keys : {key::down, key::end, key::pgDn, key::home, key::pgUp})
+        pressFor(*t, keys, 0);
     pressFor(*t, key::alt('b'), 0);
     pressFor(*t, "G", 0);
     EXPECT_EQ(trimmed(t->row(25)), trimmed(statusLine(0, 0, 1, 0)));

@@ -30,7 +30,8 @@ TEST(MzImageEnd, FollowsThePageCounts) {
     struct Case {
         int32_t lastPage, pages, end;
     };
-    const Case cases[] = {{48, 165, 84016}, {0, 165, 84480}, {1, 1, 1}, {0, 1, 512}, {511, 2, 1023}};
+    const Case cases[] = {
+        {48, 165, 84016}, {0, 165, 84480}, {1, 1, 1}, {0, 1, 512}, {511, 2, 1023}};
     for (const Case& c : cases)
         EXPECT_EQ(mzImageEnd(c.lastPage, c.pages), c.end) << c.lastPage << ", " << c.pages;
 }
@@ -56,6 +57,7 @@ TEST(ImageEndOf, RefusesFilesThatAreNoImageOrAreCut) {
         std::string bytes;
     };
     std::string cutMz = "MZ" + fixture::le16(48) + fixture::le16(165) + std::string(1000, 'x');
+    // clang-format off
     const Case cases[] = {
         {"empty", ""},
         {"text", "plain text, no header at all"},
@@ -64,6 +66,7 @@ TEST(ImageEndOf, RefusesFilesThatAreNoImageOrAreCut) {
         {"MZ with no pages", "MZ" + fixture::le16(48) + fixture::le16(0) + "xxxx"},
         {"ELF magic only", "\x7f" "ELF"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         fixture::writeFile(dir.file("f"), c.bytes);
         EXPECT_EQ(imageEndOfFile(dir.file("f")), -1) << c.name;
@@ -78,10 +81,10 @@ struct Section {
 };
 
 struct ElfLayout {
-    bool wide = true;                                      // ELF64, else ELF32
+    bool wide = true;  // ELF64, else ELF32
     bool bigEndian = false;
     std::vector<std::pair<uint64_t, uint64_t>> segments;  // file offset, file size
-    std::vector<Section> sections;                         // after the null section
+    std::vector<Section> sections;                        // after the null section
     uint64_t sectionTable = 0;
     size_t fileSize = 0;
 };
@@ -96,8 +99,11 @@ void put(std::string& bytes, size_t at, uint64_t value, size_t width) {
 std::string elfFile(const ElfLayout& layout) {
     std::string bytes(layout.fileSize, '\0');
     size_t word = layout.wide ? 8 : 4;
-    size_t header = layout.wide ? 64 : 52, phSize = layout.wide ? 56 : 32, shSize = layout.wide ? 64 : 40;
-    bytes.replace(0, 4, "\x7f" "ELF");
+    size_t header = layout.wide ? 64 : 52, phSize = layout.wide ? 56 : 32,
+           shSize = layout.wide ? 64 : 40;
+    bytes.replace(0, 4,
+                  "\x7f"
+                  "ELF");
     bytes[4] = layout.wide ? 2 : 1;
     bytes[5] = layout.bigEndian ? 2 : 1;
     bytes[6] = 1;
@@ -111,7 +117,7 @@ std::string elfFile(const ElfLayout& layout) {
     put(bytes, fields + 8, layout.sections.size() + 1, 2);
     for (size_t i = 0; i < layout.segments.size(); ++i) {
         size_t at = header + i * phSize;
-        put(bytes, at, 1, 4);   // PT_LOAD
+        put(bytes, at, 1, 4);  // PT_LOAD
         put(bytes, at + (layout.wide ? 8 : 4), layout.segments[i].first, word);
         put(bytes, at + (layout.wide ? 32 : 16), layout.segments[i].second, word);
     }
@@ -133,6 +139,7 @@ TEST(ImageEndOf, ElfEndsAtTheLastTableOrFileExtent) {
         ElfLayout layout;
         int32_t end;
     };
+    // clang-format off
     const Case cases[] = {
         // Section headers last, as a linker writes them; a bss section far past them counts nothing.
         {"ELF64, section table last",
@@ -146,6 +153,7 @@ TEST(ImageEndOf, ElfEndsAtTheLastTableOrFileExtent) {
         {"ELF32, a segment's bytes last",
          {false, false, {{0, 0x900}}, {{Progbits, 0x100, 0x10}}, 0x100, 0xA00}, 0x900},
     };
+    // clang-format on
     for (const Case& c : cases) {
         fixture::writeFile(dir.file("elf"), elfFile(c.layout));
         EXPECT_EQ(imageEndOfFile(dir.file("elf")), c.end) << c.name;
@@ -158,12 +166,14 @@ TEST(ImageEndOf, RefusesDamagedOrForeignElf) {
         const char* name;
         ElfLayout layout;
     };
+    // clang-format off
     const Case cases[] = {
         {"big-endian", {true, true, {{0, 0x100}}, {}, 0x100, 0x200}},
         {"section past the file end", {true, false, {{0, 0x100}}, {{Progbits, 0x100, 0x5000}}, 0x100, 0x400}},
         {"segment past the file end", {false, false, {{0, 0x5000}}, {}, 0x100, 0x400}},
         {"section table past the file end", {true, false, {{0, 0x100}}, {{Progbits, 0, 0}}, 0x3F0, 0x400}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         fixture::writeFile(dir.file("elf"), elfFile(c.layout));
         EXPECT_EQ(imageEndOfFile(dir.file("elf")), -1) << c.name;
@@ -180,16 +190,18 @@ TEST(ImageEndOf, RefusesAnExtendedSectionCountPastTheFile) {
         uint64_t count;
         int32_t end;
     };
+    // clang-format off
     const Case cases[] = {
         {"a count that fits", 3, 0x100 + 3 * 64},
         {"a count whose table wraps to 64 bytes", (uint64_t{1} << 58) + 1, -1},
         {"a count whose table wraps to nothing", uint64_t{1} << 58, -1},
         {"the largest count", ~uint64_t{0}, -1},
     };
+    // clang-format on
     for (const Case& c : cases) {
         std::string bytes = elfFile(layout);
-        put(bytes, 60, 0, 2);                     // e_shnum 0: the count is in section 0
-        put(bytes, 0x100 + 32, c.count, 8);       // section 0's sh_size
+        put(bytes, 60, 0, 2);                // e_shnum 0: the count is in section 0
+        put(bytes, 0x100 + 32, c.count, 8);  // section 0's sh_size
         fixture::writeFile(dir.file("elf"), bytes);
         EXPECT_EQ(imageEndOfFile(dir.file("elf")), c.end) << c.name;
     }

@@ -16,7 +16,11 @@ std::string codes(std::initializer_list<int> list) {
 }
 
 TEST(Cp437, CodesShowTheirGlyphs) {
-    struct Case { int code; const char* utf8; };
+    struct Case {
+        int code;
+        const char* utf8;
+    };
+    // clang-format off
     const Case cases[] = {
         {0x00, " "}, {0x01, "☺"}, {0x07, "•"}, {0x0A, "◙"}, {0x0D, "♪"}, {0x18, "↑"},
         {0x19, "↓"}, {0x1A, "→"}, {0x1B, "←"}, {0x20, " "}, {0x41, "A"}, {0x7E, "~"},
@@ -24,6 +28,7 @@ TEST(Cp437, CodesShowTheirGlyphs) {
         {0xB3, "│"}, {0xC4, "─"}, {0xC9, "╔"}, {0xCD, "═"}, {0xDB, "█"}, {0xDF, "▀"},
         {0xE1, "ß"}, {0xE6, "µ"}, {0xF9, "∙"}, {0xFA, "·"}, {0xFE, "■"}, {0xFF, "\u00A0"},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(cp437ToUtf8(codes({c.code})), c.utf8) << "code " << c.code;
 }
@@ -54,24 +59,34 @@ TEST(Cp437, AllCodesGiveCleanUtf8) {
 TEST(Cp437, TypedCharactersComeBackToTheUpperHalf) {
     for (int code = 128; code < 256; ++code)
         EXPECT_EQ(cp437FromUnicode(cp437Unicode[code]), code) << "code " << code;
-    struct Case { char32_t cp; int code; };
+    struct Case {
+        char32_t cp;
+        int code;
+    };
+    // clang-format off
     const Case cases[] = {
         {U'é', 0x82}, {U'ü', 0x81}, {U'│', 0xB3}, {0x00A0, 0xFF},
         {U'A', -1},      // ASCII arrives as itself, never through this table
         {U'☺', -1},      // the lower half's glyphs share their codes with control keys
         {U'ã', -1}, {U'€', -1}, {0x1F600, -1},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(cp437FromUnicode(c.cp), c.code) << uint32_t(c.cp);
 }
 
 // Names between the code page and UTF-8: ASCII as itself, the upper half by its glyph. A name
 // with a character the upper half lacks, or with broken UTF-8, has no code-page form.
 TEST(Cp437, NamesBetweenTheCodePageAndUtf8) {
-    struct Case { std::string cp437; std::string utf8; };
+    struct Case {
+        std::string cp437;
+        std::string utf8;
+    };
+    // clang-format off
     const Case both[] = {
         {"caf\x82.txt", "café.txt"}, {"Stra\xe1" "e", "Straße"}, {"\xb3\xc4", "│─"},
         {"A\\b/c", "A\\b/c"}, {"", ""},
     };
+    // clang-format on
     for (const Case& c : both) {
         EXPECT_EQ(utf8FromUpperHalf(c.cp437), c.utf8) << c.utf8;
         std::string back = "untouched";

@@ -33,8 +33,11 @@ protected:
 };
 
 TEST_F(Mouse, StateGivesTheCellOfThePixel) {
-    struct Case { int16_t x, y, row, column; };
-    const Case cases[] = {{0, 0, 1, 1}, {639, 199, 25, 80}, {7, 8, 2, 1}, {8, 7, 1, 2}, {43, 3, 1, 6}};
+    struct Case {
+        int16_t x, y, row, column;
+    };
+    const Case cases[] = {
+        {0, 0, 1, 1}, {639, 199, 25, 80}, {7, 8, 2, 1}, {8, 7, 1, 2}, {43, 3, 1, 6}};
     for (const Case& c : cases) {
         mouse.x = c.x;
         mouse.y = c.y;
@@ -84,7 +87,7 @@ TEST_F(Mouse, LimitClampsThePointerAtOnceAndLater) {
     EXPECT_EQ(mouse.x, 275);
     EXPECT_EQ(mouse.y, 196);
 
-    MSLIMIT(100, 50, 10, 5);   // the ends in either order
+    MSLIMIT(100, 50, 10, 5);  // the ends in either order
     EXPECT_EQ(mouse.xmin, 10);
     EXPECT_EQ(mouse.xmax, 100);
     EXPECT_EQ(mouse.ymin, 5);
@@ -146,7 +149,11 @@ TEST_F(DosDrive, FileExistsOnlyForARegularFileThatOpens) {
     ASSERT_EQ(mkfifo((root / "fifo").c_str(), 0600), 0);
     fs::create_symlink(root / "report.txt", root / "toreport");
     fs::create_symlink("/dev/null", root / "device");
-    struct Case { Text path; int16_t expected; };
+    struct Case {
+        Text path;
+        int16_t expected;
+    };
+    // clang-format off
     const Case cases[] = {
         {"report.txt", -1},
         {"REPORT.TXT", -1},
@@ -164,7 +171,9 @@ TEST_F(DosDrive, FileExistsOnlyForARegularFileThatOpens) {
         {longName, -1},                              // looked up whole, not cut to 79
         {longName.substr(0, 79), 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(FEXISTS(c.path), c.expected) << "FEXISTS(\"" << c.path << "\")";
+    // clang-format on
+    for (const Case& c : cases)
+        EXPECT_EQ(FEXISTS(c.path), c.expected) << "FEXISTS(\"" << c.path << "\")";
 }
 
 TEST_F(DosDrive, FileExistsIsFalseForAnUnreadableFile) {
@@ -184,7 +193,11 @@ TEST_F(DosDrive, AnEntryOfAnyKindExists) {
     fs::permissions(root / "writeonly.txt", fs::perms::owner_write);
     fs::create_symlink(root / "nowhere.txt", root / "dangling.txt");
     ASSERT_EQ(mkfifo((root / "fifo").c_str(), 0600), 0);
-    struct Case { Text path; bool expected; };
+    struct Case {
+        Text path;
+        bool expected;
+    };
+    // clang-format off
     const Case cases[] = {
         {"report.txt", true},
         {"C:\\REPORT.TXT", true},
@@ -201,13 +214,20 @@ TEST_F(DosDrive, AnEntryOfAnyKindExists) {
         {"", false},
         {"Q:\\REPORT.TXT", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(entryExists(c.path), c.expected) << "entryExists(\"" << c.path << "\")";
+    // clang-format on
+    for (const Case& c : cases)
+        EXPECT_EQ(entryExists(c.path), c.expected) << "entryExists(\"" << c.path << "\")";
     EXPECT_FALSE(fs::exists(root / "nowhere.txt"));
 }
 
 TEST_F(DosDrive, CurrentDirectoryInDosForm) {
     fs::create_directories(root / "Sub" / "deeper");
-    struct Case { fs::path cwd; Text drive; Text expected; };
+    struct Case {
+        fs::path cwd;
+        Text drive;
+        Text expected;
+    };
+    // clang-format off
     const Case cases[] = {
         {root, "", "\\"},
         {root, "C", "\\"},
@@ -217,6 +237,7 @@ TEST_F(DosDrive, CurrentDirectoryInDosForm) {
         {root / "Sub" / "deeper", "C", "\\SUB\\DEEPER"},
         {root.parent_path(), "", ""},                // outside drive C:
     };
+    // clang-format on
     for (const Case& c : cases) {
         fs::current_path(c.cwd);
         EXPECT_EQ(CURDIR(c.drive), c.expected) << "CURDIR(\"" << c.drive << "\") in " << c.cwd;
@@ -227,7 +248,11 @@ TEST_F(DosDrive, CurrentDirectoryInDosForm) {
 TEST_F(DosDrive, DirectoryExistsRules) {
     fs::create_directories(root / "dos" / "sub");
     makeFile("file.txt");
-    struct Case { Text path; int16_t expected; };
+    struct Case {
+        Text path;
+        int16_t expected;
+    };
+    // clang-format off
     const Case cases[] = {
         {"", 0},
         {"\\", -1},
@@ -252,7 +277,9 @@ TEST_F(DosDrive, DirectoryExistsRules) {
         {"C:\\FILE.TXT", 0},
         {Text("dos\0*", 5), -1},                     // the name ends at a NUL
     };
-    for (const Case& c : cases) EXPECT_EQ(DIREXIST(c.path), c.expected) << "DIREXIST(\"" << c.path << "\")";
+    // clang-format on
+    for (const Case& c : cases)
+        EXPECT_EQ(DIREXIST(c.path), c.expected) << "DIREXIST(\"" << c.path << "\")";
     EXPECT_EQ(CURDRIVE(), "C");
     EXPECT_EQ(CURDIR(""), "\\");
 }
@@ -268,7 +295,11 @@ TEST_F(DosDrive, SetDriveChangesNothing) {
 TEST_F(DosDrive, ExePathInDosFormWholeHoweverLong) {
     const std::string r = root.string();
     const std::string deep = "/" + std::string(60, 'd') + "/" + std::string(30, 'e');
-    struct Case { std::string host; Text expected; };
+    struct Case {
+        std::string host;
+        Text expected;
+    };
+    // clang-format off
     const Case cases[] = {
         {r + "/bin/zelo", "C:\\BIN\\ZELO"},
         {r + "/Tools/Zelo.exe", "C:\\TOOLS\\ZELO.EXE"},
@@ -276,6 +307,7 @@ TEST_F(DosDrive, ExePathInDosFormWholeHoweverLong) {
         {"/somewhere/else", ""},                     // outside drive C:
         {"", ""},
     };
+    // clang-format on
     for (const Case& c : cases) {
         dosMapping.exePath = c.host;
         Text buffer(80, ' ');
@@ -290,7 +322,11 @@ TEST_F(DosDrive, ExePathInDosFormWholeHoweverLong) {
 
 TEST(DosServices, CommandTail) {
     const DosMapping saved = dosMapping;
-    struct Case { Text args; Text expected; };
+    struct Case {
+        Text args;
+        Text expected;
+    };
+    // clang-format off
     const Case cases[] = {
         {"  /mono  x.txt ", "/MONO  X.TXT "},
         {"", ""},
@@ -299,6 +335,7 @@ TEST(DosServices, CommandTail) {
         {Text("ab\0cd", 5), "AB"},
         {"\x84z", "\x84Z"},                          // only a to z change
     };
+    // clang-format on
     for (const Case& c : cases) {
         dosMapping.args = c.args;
         EXPECT_EQ(CMDTAIL(), c.expected) << "args \"" << c.args << "\"";
@@ -345,7 +382,7 @@ int inChild(int in, int out, int (*body)()) {
     if (child == 0) {
         if (in >= 0) dup2(in, STDIN_FILENO);
         if (out >= 0) dup2(out, STDOUT_FILENO);
-        alarm(20);   // a pause that never ends kills the child instead of the test run
+        alarm(20);  // a pause that never ends kills the child instead of the test run
         _exit(body());
     }
     int status = 0;
@@ -357,11 +394,18 @@ int inChild(int in, int out, int (*body)()) {
 TEST(DosPause, WithoutATerminalItDoesNotWait) {
     int devNull = open("/dev/null", O_RDWR);
     ASSERT_GE(devNull, 0);
-    auto untilKey = [] { SLEEPSEC(0); return 0; };
-    auto forAnHour = [] { SLEEPSEC(3600); return 0; };
+    auto untilKey = [] {
+        SLEEPSEC(0);
+        return 0;
+    };
+    auto forAnHour = [] {
+        SLEEPSEC(3600);
+        return 0;
+    };
     EXPECT_EQ(inChild(devNull, devNull, untilKey), 0) << "SLEEPSEC(0) with no terminal";
     EXPECT_EQ(inChild(devNull, devNull, forAnHour), 0) << "SLEEPSEC(3600) with no terminal";
-    EXPECT_EQ(inChild(devNull, -1, untilKey), 0) << "a terminal on standard output, but no screen shown";
+    EXPECT_EQ(inChild(devNull, -1, untilKey), 0)
+        << "a terminal on standard output, but no screen shown";
     close(devNull);
 }
 
@@ -399,7 +443,8 @@ protected:
     // A shell that writes how many arguments it got into a file of its own name.
     std::string makeShell(const std::string& name) {
         fs::path script = root / name;
-        std::ofstream(script) << "#!/bin/sh\necho \"$#\" > '" << (root / (name + ".ran")).string() << "'\n";
+        std::ofstream(script) << "#!/bin/sh\necho \"$#\" > '" << (root / (name + ".ran")).string()
+                              << "'\n";
         fs::permissions(script, fs::perms::owner_all);
         return script.string();
     }

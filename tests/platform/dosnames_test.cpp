@@ -43,8 +43,9 @@ protected:
 TEST_F(DosNamesTest, DosPathsReachHostPaths) {
     struct Case {
         const char* dos;
-        std::string host;   // below the root
+        std::string host;  // below the root
     };
+    // clang-format off
     const Case cases[] = {
         {"C:\\TMP\\OUT.TXT", "/Tmp/OUT.txt"},
         {"c:/tmp/out.txt", "/Tmp/OUT.txt"},
@@ -75,6 +76,7 @@ TEST_F(DosNamesTest, DosPathsReachHostPaths) {
         {"\\TMP\\CAFE.TXT", "/Tmp/cafe.txt"},
         {"\\TMP\\STRA\xe1" "E\\N\x9a.TXT", "/Tmp/Stra\u00dfe/n\u00fc.txt"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         std::string expected = c.host == "/" ? root : root + c.host;
         EXPECT_EQ(hostPath(c.dos), expected) << c.dos;
@@ -102,6 +104,7 @@ TEST_F(DosNamesTest, HostPathsInDosForm) {
         std::string host;
         const char* dos;
     };
+    // clang-format off
     const Case cases[] = {
         {root + "/Tmp/OUT.txt", "\\TMP\\OUT.TXT"},
         {root, "\\"},
@@ -112,6 +115,7 @@ TEST_F(DosNamesTest, HostPathsInDosForm) {
         {root + "-other/x", ""},               // outside the root: no DOS form
         {"/", ""},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(dosPathOf(c.host), c.dos) << c.host;
 
     fs::current_path(root + "/Tmp");
@@ -147,7 +151,8 @@ TEST_F(DosNamesTest, DirectoriesFromTheSystemLeadBackToThemselves) {
     // A path as the user types it is matched name by name: Foo is not the working directory foo.
     fs::current_path(root + "/x/cc/foo");
     EXPECT_EQ(hostPath("\\x\\cc\\Foo\\a.txt"), root + "/x/cc/Foo/a.txt");
-    EXPECT_EQ(fs::path(hostPath("\\X\\CC\\FOO\\..\\B.TXT")).lexically_normal(), root + "/x/cc/b.txt");
+    EXPECT_EQ(fs::path(hostPath("\\X\\CC\\FOO\\..\\B.TXT")).lexically_normal(),
+              root + "/x/cc/b.txt");
 }
 
 TEST_F(DosNamesTest, ChannelsOpenTheFilesTheMappingReaches) {

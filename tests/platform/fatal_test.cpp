@@ -80,7 +80,9 @@ class FatalTest : public testing::Test {
 protected:
     void SetUp() override { savedPath = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin"; }
     void TearDown() override { setenv("PATH", savedPath.c_str(), 1); }
-    ChildRun runChild(const std::vector<std::string>& args) { return runFatalProgram(args, dir + "/stderr"); }
+    ChildRun runChild(const std::vector<std::string>& args) {
+        return runFatalProgram(args, dir + "/stderr");
+    }
     fixture::TempDir scratch{"fatal"};
     const std::string dir = scratch.path;
     std::string savedPath;
@@ -93,6 +95,7 @@ TEST_F(FatalTest, EachFailureReportsItsMessageOnStandardErrorAndExits255) {
         std::vector<std::string> args;
         const char* message;
     };
+    // clang-format off
     const Case cases[] = {
         {{"input-missing", dir + "/none.txt"}, "File not found"},
         {{"output-missing-dir", dir + "/nodir/out.txt"}, "Path not found"},
@@ -102,7 +105,8 @@ TEST_F(FatalTest, EachFailureReportsItsMessageOnStandardErrorAndExits255) {
         {{"disk-full"}, "Disk full"},
         {{"printer"}, "Device unavailable"},
     };
-    setenv("PATH", (dir + "/nolpr").c_str(), 1);   // no spooler for the printer case
+    // clang-format on
+    setenv("PATH", (dir + "/nolpr").c_str(), 1);  // no spooler for the printer case
     for (const Case& c : cases) {
         ChildRun r = runChild(c.args);
         ASSERT_TRUE(WIFEXITED(r.status)) << c.args[0] << ": status " << r.status;
@@ -126,7 +130,8 @@ TEST_F(FatalTest, AReportNobodyCanReadStillEndsWith255) {
     close(err[0]);
     ChildRun r = runFatalProgram({"bad-channel"}, err[1]);
     close(err[1]);
-    ASSERT_TRUE(WIFEXITED(r.status)) << "ended by signal " << (WIFSIGNALED(r.status) ? WTERMSIG(r.status) : 0);
+    ASSERT_TRUE(WIFEXITED(r.status))
+        << "ended by signal " << (WIFSIGNALED(r.status) ? WTERMSIG(r.status) : 0);
     EXPECT_EQ(WEXITSTATUS(r.status), 255);
 }
 

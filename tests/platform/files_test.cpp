@@ -43,7 +43,7 @@ protected:
     void SetUp() override { dosMapping.root = "/"; }
     void TearDown() override {
         FCLOSE();
-        std::filesystem::permissions(dir, std::filesystem::perms::owner_all);   // so that it can go
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all);  // so that it can go
     }
     std::string path(const std::string& name) const { return dir + "/" + name; }
 
@@ -67,6 +67,7 @@ TEST_F(FilesTest, LinesEndAtCarriageReturnsAndTheEndOfFileMark) {
         std::string bytes;
         std::vector<Text> lines;
     };
+    // clang-format off
     const Case cases[] = {
         {"ONE\r\nTWO", {"ONE", "TWO"}},
         {"A\nB\r\n", {"A\nB"}},
@@ -79,7 +80,9 @@ TEST_F(FilesTest, LinesEndAtCarriageReturnsAndTheEndOfFileMark) {
         {"", {}},
         {"\x1A", {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(readLines(c.bytes), c.lines) << "file: " << testing::PrintToString(c.bytes);
+    // clang-format on
+    for (const Case& c : cases)
+        EXPECT_EQ(readLines(c.bytes), c.lines) << "file: " << testing::PrintToString(c.bytes);
 }
 
 TEST_F(FilesTest, LongLinesAreWholeUpToTheLimitAndNothingBeyondIsLost) {
@@ -113,7 +116,7 @@ TEST_F(FilesTest, FgetnAtTheEndGivesWhatIsLeftThenNothing) {
     FSEEK(1, 1);
     EXPECT_EQ(FGETN(1, 0), "");
     EXPECT_EQ(FSIZE(1), 110);
-    EXPECT_EQ(FGETN(1, 3), bytes.substr(0, 3));   // FSIZE left the position alone
+    EXPECT_EQ(FGETN(1, 3), bytes.substr(0, 3));  // FSIZE left the position alone
     EXPECT_EXIT(FGETN(1, -1), ExitedWithCode(255), Eq(fatalReport("Illegal function call")));
 }
 
@@ -141,10 +144,10 @@ TEST_F(FilesTest, FgetatFillsTheTextInPlace) {
     Text text = "....";
     FGETAT(1, 3, text);
     EXPECT_EQ(text, "2345");
-    EXPECT_EQ(FGETN(1, 2), "67");                 // reading goes on after what FGETAT read
+    EXPECT_EQ(FGETN(1, 2), "67");  // reading goes on after what FGETAT read
     Text tail = "....";
     FGETAT(1, 9, tail);
-    EXPECT_EQ(tail, "89..");                      // past the end the text keeps its length
+    EXPECT_EQ(tail, "89..");  // past the end the text keeps its length
     EXPECT_EXIT(FGETAT(1, 0, text), ExitedWithCode(255), Eq(fatalReport("Bad record number")));
     EXPECT_EXIT(FSEEK(1, 0), ExitedWithCode(255), Eq(fatalReport("Bad record number")));
 }
@@ -166,7 +169,9 @@ TEST_F(FilesTest, BinaryModesReadTheRunningExecutable) {
     std::string self = std::filesystem::read_symlink("/proc/self/exe");
     for (ChannelMode mode : {ChannelMode::BinaryShared, ChannelMode::Binary}) {
         FOPEN(self, 1, mode);
-        EXPECT_EQ(FGETN(1, 4), "\x7F" "ELF");
+        EXPECT_EQ(FGETN(1, 4),
+                  "\x7F"
+                  "ELF");
         EXPECT_EQ(FSIZE(1), static_cast<int32_t>(std::filesystem::file_size(self)));
         FCLOSE(1);
     }
@@ -191,7 +196,12 @@ TEST_F(FilesTest, AppendWritesAtTheFirstMarkAmongTheLast128Bytes) {
         std::string after;
     };
     const std::string body(200, 'x');
-    auto withMark = [&](size_t at) { std::string b = body; b[at] = '\x1A'; return b; };
+    auto withMark = [&](size_t at) {
+        std::string b = body;
+        b[at] = '\x1A';
+        return b;
+    };
+    // clang-format off
     const Case cases[] = {
         {"mark at the end", "AB\x1A", "ABC"},
         {"no mark", "AB", "ABC"},
@@ -199,6 +209,7 @@ TEST_F(FilesTest, AppendWritesAtTheFirstMarkAmongTheLast128Bytes) {
         {"mark on the first tail byte", withMark(72), body.substr(0, 72) + "C"},
         {"mark before the tail", withMark(71), withMark(71) + "C"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         writeFile(path("log.txt"), c.before);
         FOPEN(path("log.txt"), 2, ChannelMode::Append);
@@ -218,10 +229,11 @@ TEST_F(FilesTest, AFileWrittenOnOneChannelIsNotOpenOnAnother) {
     FOPEN(path("doc.txt"), 1, ChannelMode::BinaryShared);
     for (ChannelMode mode : {ChannelMode::Output, ChannelMode::Append})
         for (const char* name : {"doc.txt", "link.txt"})
-            EXPECT_EXIT(FOPEN(path(name), 2, mode), ExitedWithCode(255), Eq(fatalReport("File already open")))
+            EXPECT_EXIT(FOPEN(path(name), 2, mode), ExitedWithCode(255),
+                        Eq(fatalReport("File already open")))
                 << name;
     EXPECT_EQ(readFile(path("doc.txt")), "the document");
-    FOPEN(path("doc.txt"), 2, ChannelMode::Input);   // reading it twice is fine
+    FOPEN(path("doc.txt"), 2, ChannelMode::Input);  // reading it twice is fine
     EXPECT_EXIT(FOPEN(path("other.txt"), 2, ChannelMode::Output), ExitedWithCode(255),
                 Eq(fatalReport("File already open")));
 }
@@ -236,7 +248,7 @@ TEST_F(FilesTest, ChannelNumbers) {
     EXPECT_EQ(FREEFNUM(), 3);
     FCLOSE(1);
     EXPECT_EQ(FREEFNUM(), 1);
-    FCLOSE(1);                                    // closing a closed channel does nothing
+    FCLOSE(1);  // closing a closed channel does nothing
     FOPEN(path("a.txt"), 255, ChannelMode::Input);
     FCLOSE();
     EXPECT_EQ(FREEFNUM(), 1);
@@ -274,6 +286,7 @@ TEST_F(FilesTest, HostRefusalsEndWithTheirMessages) {
         ChannelMode mode;
         const char* message;
     };
+    // clang-format off
     const Case cases[] = {
         {"missing file", path("none.txt"), ChannelMode::Input, "File not found"},
         {"missing directory, input", path("nodir/a.txt"), ChannelMode::Input, "Path not found"},
@@ -289,8 +302,10 @@ TEST_F(FilesTest, HostRefusalsEndWithTheirMessages) {
         {"wildcards, output", path("*.*"), ChannelMode::Output, "Bad file name"},
         {"wildcard, append", path("a?.txt"), ChannelMode::Append, "Bad file name"},
     };
+    // clang-format on
     for (const Case& c : cases)
-        EXPECT_EXIT(FOPEN(c.file, 1, c.mode), ExitedWithCode(255), Eq(fatalReport(c.message))) << c.name;
+        EXPECT_EXIT(FOPEN(c.file, 1, c.mode), ExitedWithCode(255), Eq(fatalReport(c.message)))
+            << c.name;
 }
 
 TEST_F(FilesTest, AFileThatMayNotBeWrittenIsPermissionDenied) {
@@ -307,11 +322,13 @@ TEST_F(FilesTest, AFileThatMayNotBeWrittenIsPermissionDenied) {
         const char* name;
         ChannelMode mode;
     };
+    // clang-format off
     const Case cases[] = {
         {"ro.txt", ChannelMode::Output},     {"ro.txt", ChannelMode::Append},
         {"new.txt", ChannelMode::Output},    {"new.txt", ChannelMode::Append},
         {"new.bin", ChannelMode::Binary},    {"new.bin", ChannelMode::BinaryShared},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EXIT(openAsOrdinaryUser(c.name, c.mode), ExitedWithCode(255),
                     Eq(fatalReport("Permission denied")))
@@ -358,7 +375,8 @@ TEST_F(FilesTest, AStreamWhoseReaderWentAwayIsDeviceIOErrorNotABrokenPipe) {
         close(reader);
         FWRITE(2, "gone", true);
     };
-    EXPECT_EXIT(writeAfterTheReaderLeft(), ExitedWithCode(255), Eq(fatalReport("Device I/O error")));
+    EXPECT_EXIT(writeAfterTheReaderLeft(), ExitedWithCode(255),
+                Eq(fatalReport("Device I/O error")));
 }
 
 TEST_F(FilesTest, NoHandleLeftIsTooManyFiles) {
@@ -380,6 +398,7 @@ TEST(DeviceNames, WhatANameNames) {
         const char* name;
         DeviceKind kind;
     };
+    // clang-format off
     const Case cases[] = {
         {"LPT1:", DeviceKind::Printer},  {"lpt2:", DeviceKind::Printer},
         {"LPT3:BIN", DeviceKind::Printer}, {"Prn:bin", DeviceKind::Printer},
@@ -389,6 +408,7 @@ TEST(DeviceNames, WhatANameNames) {
         {"LPT1", DeviceKind::NotDevice}, {"C:\\LPT1:", DeviceKind::NotDevice},
         {"OUT.TXT", DeviceKind::NotDevice}, {"", DeviceKind::NotDevice},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(deviceKindOf(c.name), c.kind) << c.name;
 }
 
@@ -416,12 +436,15 @@ protected:
 
 TEST_F(PrinterTest, BytesReachTheSpoolerUnchanged) {
     spooler("exec cat > \"$ZELO_TEST_PRINTOUT\"");
-    const std::string bytes("\x1B" "E\0\x1A\r\n\xFF\x0C", 8);
+    const std::string bytes(
+        "\x1B"
+        "E\0\x1A\r\n\xFF\x0C",
+        8);
     for (const char* device : {"LPT1:BIN", "prn:"}) {
         FOPEN(device, 2, ChannelMode::Output);
         FWRITE(2, bytes, false);
         FWRITE(2, "line", true);
-        FCLOSE(2);   // waits for the spooler, so the printout is complete here
+        FCLOSE(2);  // waits for the spooler, so the printout is complete here
         EXPECT_EQ(readFile(path("printout")), bytes + "line\r\n") << device;
     }
 }
@@ -451,7 +474,7 @@ TEST_F(PrinterTest, NoSpoolerIsDeviceUnavailable) {
     setenv("PATH", path("bin").c_str(), 1);
     EXPECT_EXIT(FOPEN("LPT1:", 2, ChannelMode::Output), ExitedWithCode(255),
                 Eq(fatalReport("Device unavailable")));
-    writeFile(path("bin/lpr"), "not a program");   // present but cannot be started
+    writeFile(path("bin/lpr"), "not a program");  // present but cannot be started
     chmod(path("bin/lpr").c_str(), 0644);
     EXPECT_EXIT(FOPEN("LPT1:", 2, ChannelMode::Output), ExitedWithCode(255),
                 Eq(fatalReport("Device unavailable")));
@@ -461,7 +484,8 @@ TEST_F(PrinterTest, OtherDevicesAndModes) {
     EXPECT_EXIT(FOPEN("COM1:", 2, ChannelMode::Output), ExitedWithCode(255),
                 Eq(fatalReport("Device unavailable")));
     spooler("exec cat > \"$ZELO_TEST_PRINTOUT\"");
-    EXPECT_EXIT(FOPEN("LPT1:", 1, ChannelMode::Input), ExitedWithCode(255), Eq(fatalReport("Bad file mode")));
+    EXPECT_EXIT(FOPEN("LPT1:", 1, ChannelMode::Input), ExitedWithCode(255),
+                Eq(fatalReport("Bad file mode")));
 
     ASSERT_EQ(chdir(dir.c_str()), 0);
     FOPEN("NUL:", 2, ChannelMode::Output);

@@ -24,6 +24,7 @@ struct Case {
 TEST(FormatTemplate, TheProgramsTemplates) {
     Text message100;
     for (int i = 0; i < 100; ++i) message100.push_back(static_cast<char>('A' + i % 26));
+    // clang-format off
     const Case cases[] = {
         {"marked range", MarkTemplate, {12, 345},
          "Current line range marked:" + Text(9, ' ') + "12 to " + Text(2, ' ') + "345"},
@@ -40,12 +41,14 @@ TEST(FormatTemplate, TheProgramsTemplates) {
           120, 10000},
          "==The built-in document's title 01/02/03 04:05 Line 16000:16000 Col  120:%10000==="},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(formatTemplate(c.templ, c.values), c.expected) << c.what;
     EXPECT_EQ(StatusTemplate.size(), 80u);
     EXPECT_EQ(formatTemplate(StatusTemplate, cases[4].values).size(), 80u);
 }
 
 TEST(FormatTemplate, FieldRules) {
+    // clang-format off
     const Case cases[] = {
         {"number too wide", "#####", {123456}, "%123456"},
         {"number that just fits", "#####", {12345}, "12345"},
@@ -62,10 +65,12 @@ TEST(FormatTemplate, FieldRules) {
         {"lone backslash at the end", "#\\", {7}, "7\\"},
         {"other characters are literal", "!&_+-*$^,.## ok", {5}, "!&_+-*$^,. 5 ok"},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(formatTemplate(c.templ, c.values), c.expected) << c.what;
 }
 
 TEST(FormatTemplate, LiteralsComeWithTheValues) {
+    // clang-format off
     const Case cases[] = {
         {"more values than fields: the template starts again", "<##>", {1, 2, 3},
          "< 1>< 2>< 3>"},
@@ -76,14 +81,14 @@ TEST(FormatTemplate, LiteralsComeWithTheValues) {
         {"mixed kinds again", "\\ \\=#;", {Text("ab"), 1, Text("c"), 22}, "ab =1;c  =%22;"},
         {"no values", "Line ###", {}, ""},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(formatTemplate(c.templ, c.values), c.expected) << c.what;
 }
 
 TEST(FormatTemplate, WrongKindIsTypeMismatch) {
     EXPECT_EXIT(formatTemplate("#####", {Text("12")}), testing::ExitedWithCode(255),
                 "Type mismatch");
-    EXPECT_EXIT(formatTemplate(PromptFormat, {12}), testing::ExitedWithCode(255),
-                "Type mismatch");
+    EXPECT_EXIT(formatTemplate(PromptFormat, {12}), testing::ExitedWithCode(255), "Type mismatch");
     EXPECT_EXIT(formatTemplate(StatusTemplate, {Text("t"), Text("d"), 1, Text("x")}),
                 testing::ExitedWithCode(255), "Type mismatch");
 }

@@ -24,7 +24,9 @@ std::string show(const std::deque<std::string>& keys) {
     return out.str();
 }
 
-std::string show(std::initializer_list<std::string> keys) { return show(std::deque<std::string>(keys)); }
+std::string show(std::initializer_list<std::string> keys) {
+    return show(std::deque<std::string>(keys));
+}
 
 std::string decode(const std::string& bytes) {
     KeyDecoder decoder;
@@ -38,6 +40,7 @@ struct KeyCase {
     std::string key;
 };
 
+// clang-format off
 const KeyCase keyCases[] = {
     {"letter", "a", "a"},
     {"DEL is Backspace", "\x7f", "\b"},
@@ -136,6 +139,7 @@ const KeyCase keyCases[] = {
     {"ESC ESC then Up", "\x1b\x1b[A", "\x1b" + scan(72)},
     {"ESC and a control", "\x1b\x01", "\x1b\x01"},
 };
+// clang-format on
 
 // Scan-code texts in a case are two bytes each; the expected list is rebuilt from them.
 std::deque<std::string> splitKeys(const std::string& keys) {
@@ -149,8 +153,7 @@ std::deque<std::string> splitKeys(const std::string& keys) {
 }
 
 TEST(KeyDecoder, EachSequenceGivesItsKey) {
-    for (const KeyCase& c : keyCases)
-        EXPECT_EQ(decode(c.bytes), show(splitKeys(c.key))) << c.name;
+    for (const KeyCase& c : keyCases) EXPECT_EQ(decode(c.bytes), show(splitKeys(c.key))) << c.name;
 }
 
 // A sequence that arrives in two reads decodes as if it came in one, wherever it is cut.
@@ -181,7 +184,12 @@ TEST(KeyDecoder, LoneEscapeWaitsThenIsEsc) {
 
 // What a held-back start becomes once nothing more comes: never its bytes as keys.
 TEST(KeyDecoder, HeldBackStartsResolveAfterTheWait) {
-    struct Case { const char* name; std::string bytes; std::string keys; };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string keys;
+    };
+    // clang-format off
     const Case cases[] = {
         {"ESC O is Alt-O", "\x1bO", show({scan(24)})},
         {"ESC [ is Alt-[", "\x1b[", show({scan(26)})},
@@ -193,6 +201,7 @@ TEST(KeyDecoder, HeldBackStartsResolveAfterTheWait) {
         {"the dropped continuation is no meta key", "\xe2\xb1", show({scan(48)})},
         {"a key before a lone ESC", "q\x1b", show({"q", "\x1b"})},
     };
+    // clang-format on
     for (const Case& c : cases) {
         KeyDecoder decoder;
         keysFeed(decoder, c.bytes);
@@ -214,7 +223,7 @@ TEST(KeyDecoder, EachNewByteRestartsTheWait) {
 }
 
 TEST(KeyDecoder, EighthBitMetaBeforeAnotherKey) {
-    EXPECT_EQ(decode("\xe2x"), show({scan(48), "x"}));   // meta b, then x
+    EXPECT_EQ(decode("\xe2x"), show({scan(48), "x"}));  // meta b, then x
 }
 
 TEST(KeyDecoder, TerminalsOwnStringsComeFirst) {
@@ -222,7 +231,7 @@ TEST(KeyDecoder, TerminalsOwnStringsComeFirst) {
     terminalKeys.push_back({"\x1b[A", NamedKey::Down, KeyModifier::None});
     EXPECT_EQ(decode("\x1b[99~"), show({scan(63)}));
     EXPECT_EQ(decode("\x1b[A"), show({scan(80)}));
-    EXPECT_EQ(decode("\x1b[1;5A"), show({scan(145)}));   // Ctrl and the terminal's own Down
+    EXPECT_EQ(decode("\x1b[1;5A"), show({scan(145)}));  // Ctrl and the terminal's own Down
     terminalKeys.clear();
 }
 
@@ -236,7 +245,7 @@ TEST(KeyDecoder, MouseReportsAreNoKeys) {
     EXPECT_EQ(decoder.reports[0].column, 10);
     EXPECT_EQ(decoder.reports[0].row, 5);
     EXPECT_FALSE(decoder.reports[1].press);
-    EXPECT_EQ(decoder.reports[2].column, 1);   // X10 encoding: values + 32
+    EXPECT_EQ(decoder.reports[2].column, 1);  // X10 encoding: values + 32
     EXPECT_EQ(decoder.reports[2].row, 5);
     EXPECT_TRUE(decoder.reports[2].press);
 }
@@ -249,6 +258,7 @@ TEST(KeyDecoder, MouseReportsMoveThePointerAndCountPresses) {
         int16_t termRows, modelRows, xmax, ymax;
         int16_t x, y, left, right;
     };
+    // clang-format off
     const Case cases[] = {
         {"left press", "\x1b[<0;10;5M", 25, 25, 639, 199, 75, 35, 1, 0},
         {"right press", "\x1b[<2;1;1M", 25, 25, 639, 199, 3, 3, 0, 1},
@@ -264,6 +274,7 @@ TEST(KeyDecoder, MouseReportsMoveThePointerAndCountPresses) {
         {"X10 press", "\x1b[M *%", 25, 25, 639, 199, 75, 35, 1, 0},
         {"X10 release", "\x1b[M#*%", 25, 25, 639, 199, 75, 35, 0, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         KeyDecoder decoder;
         keysFeed(decoder, c.bytes);
@@ -287,6 +298,7 @@ TEST(KeyDecoder, WheelReportsCountNotchesAndNoPresses) {
         std::string bytes;
         int16_t notches;
     };
+    // clang-format off
     const Case cases[] = {
         {"one notch down", "\x1b[<65;10;5M", 1},
         {"one notch up", "\x1b[<64;10;5M", -1},
@@ -297,6 +309,7 @@ TEST(KeyDecoder, WheelReportsCountNotchesAndNoPresses) {
         {"a release is no notch", "\x1b[<65;1;1m", 0},
         {"X10 notch down", "\x1b[Ma!%", 1},
     };
+    // clang-format on
     for (const Case& c : cases) {
         KeyDecoder decoder;
         keysFeed(decoder, c.bytes);
@@ -316,10 +329,12 @@ TEST(KeyDecoder, ReportsForTheSameCellKeepWhereTheProgramPutThePointer) {
     ASSERT_EQ(decoder.reports.size(), 5u);
     MouseState state;
     auto apply = [&](size_t i) { mouseApply(state, decoder.reports[i], 25, 25); };
-    auto cellOf = [&] { return std::to_string(state.y / 8 + 1) + "," + std::to_string(state.x / 8 + 1); };
+    auto cellOf = [&] {
+        return std::to_string(state.y / 8 + 1) + "," + std::to_string(state.x / 8 + 1);
+    };
     apply(0);
     EXPECT_EQ(cellOf(), "1,58") << "a press moves the pointer";
-    state.x = 8 * 34 + 3;   // the program puts it on row 25, column 35
+    state.x = 8 * 34 + 3;  // the program puts it on row 25, column 35
     state.y = 8 * 24 + 3;
     apply(1);
     EXPECT_EQ(cellOf(), "25,35") << "the release on the same cell leaves it";
@@ -337,7 +352,7 @@ TEST(KeyDecoder, PointerStaysInsideAStripLimit) {
     KeyDecoder decoder;
     keysFeed(decoder, "\x1b[<35;70;2M");
     MouseState state;
-    state.xmin = 136;   // columns 18 to 22 of row 25
+    state.xmin = 136;  // columns 18 to 22 of row 25
     state.xmax = 175;
     state.ymin = 192;
     state.ymax = 199;
@@ -347,7 +362,12 @@ TEST(KeyDecoder, PointerStaysInsideAStripLimit) {
 }
 
 TEST(KeyDecoder, ScanCodesByModifier) {
-    struct Case { NamedKey key; KeyModifier modifier; int code; };
+    struct Case {
+        NamedKey key;
+        KeyModifier modifier;
+        int code;
+    };
+    // clang-format off
     const Case cases[] = {
         {NamedKey::F1, KeyModifier::None, 59}, {NamedKey::F10, KeyModifier::None, 68},
         {NamedKey::F1, KeyModifier::Shift, 84}, {NamedKey::F1, KeyModifier::Ctrl, 94},
@@ -355,6 +375,7 @@ TEST(KeyDecoder, ScanCodesByModifier) {
         {NamedKey::End, KeyModifier::Ctrl, 117}, {NamedKey::Delete, KeyModifier::None, 83},
         {NamedKey::Keypad5, KeyModifier::None, 0},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(scanCodeOf(c.key, c.modifier), c.code) << int(c.key) << "/" << int(c.modifier);
 }

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/console.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
-#include "platform/console.h"
 
 namespace zelo {
 namespace {
@@ -28,7 +28,8 @@ std::string standardOutputOf(Calls calls) {
     ::close(ends[1]);
     std::string out;
     char buffer[4096];
-    for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(got));
+    for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<size_t>(got));
     ::close(ends[0]);
     return out;
 }
@@ -41,7 +42,12 @@ protected:
 
 // Each case ends its line, so the next one starts in column 1.
 TEST_F(LineOutput, EachCodeAsItsGlyphOrItsLineControl) {
-    struct Case { const char* name; std::string text; std::string out; };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string out;
+    };
+    // clang-format off
     const Case cases[] = {
         {"plain text", "plain", "plain\n"},
         {"tab to column 9", "a\tb", "a       b\n"},
@@ -52,6 +58,7 @@ TEST_F(LineOutput, EachCodeAsItsGlyphOrItsLineControl) {
         {"bell, home, clear and cursor moves left out", "\x07\x0b\x0c\x1c\x1d\x1e\x1fz", "z\n"},
         {"CR and LF each end a line", "one\rtwo\nthree", "one\ntwo\nthree\n"},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(standardOutputOf([&] { PUTLINE(c.text); }), c.out) << c.name;
 }

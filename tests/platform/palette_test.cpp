@@ -19,7 +19,14 @@ std::string printable(const std::string& bytes) {
 }
 
 TEST(Palette, ChosenFromWhatTheTerminalOffers) {
-    struct Case { int colours; bool direct; const char* colorterm; const char* setting; Palette palette; };
+    struct Case {
+        int colours;
+        bool direct;
+        const char* colorterm;
+        const char* setting;
+        Palette palette;
+    };
+    // clang-format off
     const Case cases[] = {
         {8, false, nullptr, nullptr, Palette::Ansi},          // xterm
         {16, false, nullptr, nullptr, Palette::Ansi},
@@ -36,10 +43,12 @@ TEST(Palette, ChosenFromWhatTheTerminalOffers) {
         {256, false, nullptr, "cga", Palette::Xterm256},      // an unknown setting changes nothing
         {256, false, nullptr, "", Palette::Xterm256},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(paletteFor(c.colours, c.direct, c.colorterm, c.setting), c.palette)
             << c.colours << " colours, direct " << c.direct << ", COLORTERM "
-            << (c.colorterm ? c.colorterm : "unset") << ", ZELO_PALETTE " << (c.setting ? c.setting : "unset");
+            << (c.colorterm ? c.colorterm : "unset") << ", ZELO_PALETTE "
+            << (c.setting ? c.setting : "unset");
 }
 
 TEST(Palette, CgaColoursTakeTheNearestFixedEntries) {
@@ -51,8 +60,15 @@ TEST(Palette, CgaColoursTakeTheNearestFixedEntries) {
 }
 
 TEST(Palette, AttributeSequencesInEachPalette) {
-    struct Case { Palette palette; uint16_t from; bool known; uint16_t to; const char* bytes; };
+    struct Case {
+        Palette palette;
+        uint16_t from;
+        bool known;
+        uint16_t to;
+        const char* bytes;
+    };
     const Palette A = Palette::Ansi, X = Palette::Xterm256, D = Palette::Direct;
+    // clang-format off
     const Case cases[] = {
         {A, 0, false, 0x07, "\\e[0;37;40m"},     // light grey on black
         {A, 0, false, 0x00, "\\e[0;30;40m"},     // colour 0 is ANSI black, never the default
@@ -80,9 +96,11 @@ TEST(Palette, AttributeSequencesInEachPalette) {
         {D, 0x1F, true, 0x16, "\\e[38;2;170;85;0m"},
         {D, 0x1F, true, 0x9F, "\\e[5m"},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(printable(attributeBytes(c.palette, "\x1b[m", c.from, c.known, c.to)), c.bytes)
-            << "palette " << static_cast<int>(c.palette) << ", " << std::hex << c.from << " -> " << c.to;
+            << "palette " << static_cast<int>(c.palette) << ", " << std::hex << c.from << " -> "
+            << c.to;
 }
 
 // WCAG's relative luminance and contrast ratio of two sRGB colours.
@@ -107,14 +125,20 @@ double contrast(uint32_t a, uint32_t b) {
 // pair by more than a tenth, and at least 2:1 as DOS showed them. On a 16-colour terminal the
 // theme decides; there they are at least different colour numbers.
 TEST(Palette, SchemeColoursStayReadableInEachPalette) {
-    struct Pair { const char* name; int fg, bg; };
+    struct Pair {
+        const char* name;
+        int fg, bg;
+    };
+    // clang-format off
     const Pair pairs[] = {
         {"text", 15, 0}, {"bar", 15, 1}, {"mark", 15, 7}, {"found", 14, 3},
         {"monochrome bar and mark", 0, 7}, {"monochrome found", 15, 7},
     };
+    // clang-format on
     for (const Pair& p : pairs) {
         double cga = contrast(cgaColours[p.fg].rgb, cgaColours[p.bg].rgb);
-        double near = contrast(fixture::xterm256Rgb(cgaColours[p.fg].xterm256), fixture::xterm256Rgb(cgaColours[p.bg].xterm256));
+        double near = contrast(fixture::xterm256Rgb(cgaColours[p.fg].xterm256),
+                               fixture::xterm256Rgb(cgaColours[p.bg].xterm256));
         EXPECT_GE(cga, 2.0) << p.name;
         EXPECT_GE(near, cga * 0.9) << p.name << ": " << near << " against " << cga;
         int ansiFg = cgaColours[p.fg].ansi + (p.fg >= 8 ? 8 : 0);

@@ -10,9 +10,9 @@
 #include <array>
 #include <random>
 
+#include "../fixtures/cga_palette.h"
 #include "bytes/cp437.h"
 #include "platform/geometry.h"
-#include "../fixtures/cga_palette.h"
 
 namespace zelo {
 namespace {
@@ -36,16 +36,20 @@ struct MiniTerm {
     };
 
     int rows, columns;
-    bool bce = false;              // erases in the current colours
-    bool onlcr = false;            // the line turns LF into CR LF
-    bool moveInColour = true;      // false: a move with colours set is an error
+    bool bce = false;          // erases in the current colours
+    bool onlcr = false;        // the line turns LF into CR LF
+    bool moveInColour = true;  // false: a move with colours set is an error
     std::vector<Place> cells;
     int row = 1, column = 1;
     bool wrapPending = false;
-    int top = 1, bottom;           // the scrolling region
+    int top = 1, bottom;  // the scrolling region
     bool cursorVisible = true;
     Sgr sgr;
-    struct Saved { int row = 1, column = 1; bool wrapPending = false; Sgr sgr; } saved;
+    struct Saved {
+        int row = 1, column = 1;
+        bool wrapPending = false;
+        Sgr sgr;
+    } saved;
     std::string errors;
 
     MiniTerm(int r, int c) : rows(r), columns(c), cells(static_cast<size_t>(r) * c), bottom(r) {}
@@ -76,11 +80,11 @@ struct MiniTerm {
         return i + length;
     }
 
-    Place blank() const { return bce ? Place {U' ', sgr} : Place {}; }
+    Place blank() const { return bce ? Place{U' ', sgr} : Place{}; }
 
     void moved() {
         wrapPending = false;
-        if (!moveInColour && sgr != Sgr {}) errors += "moved in colour; ";
+        if (!moveInColour && sgr != Sgr{}) errors += "moved in colour; ";
     }
 
     void control(unsigned char byte) {
@@ -100,16 +104,22 @@ struct MiniTerm {
 
     void index() {
         moved();
-        if (row == bottom) scrollUp(top, bottom, 1);
-        else if (row == rows) errors += "line feed on the last row; ";
-        else ++row;
+        if (row == bottom)
+            scrollUp(top, bottom, 1);
+        else if (row == rows)
+            errors += "line feed on the last row; ";
+        else
+            ++row;
     }
 
     void reverseIndex() {
         moved();
-        if (row == top) scrollDown(top, bottom, 1);
-        else if (row == 1) errors += "reverse index on the first row; ";
-        else --row;
+        if (row == top)
+            scrollDown(top, bottom, 1);
+        else if (row == 1)
+            errors += "reverse index on the first row; ";
+        else
+            --row;
     }
 
     void scrollUp(int from, int to, int n) {
@@ -125,12 +135,14 @@ struct MiniTerm {
     void put(char32_t cp) {
         if (wrapPending) {
             errors += "wrapped; ";
-            if (row == bottom) scrollUp(top, bottom, 1);
-            else row = std::min(row + 1, rows);
+            if (row == bottom)
+                scrollUp(top, bottom, 1);
+            else
+                row = std::min(row + 1, rows);
             column = 1;
             wrapPending = false;
         }
-        at(row, column) = Place {cp, sgr};
+        at(row, column) = Place{cp, sgr};
         if (column == columns)
             wrapPending = true;
         else
@@ -141,8 +153,8 @@ struct MiniTerm {
         char next = i + 1 < b.size() ? b[i + 1] : '\0';
         if (next == 'M') return reverseIndex(), i + 2;
         if (next == 'D') return index(), i + 2;
-        if (next == '7') return saved = Saved {row, column, wrapPending, sgr}, i + 2;
-        if (next == '8') {   // a wrap that waited waits again, as where the terminal keeps it
+        if (next == '7') return saved = Saved{row, column, wrapPending, sgr}, i + 2;
+        if (next == '8') {  // a wrap that waited waits again, as where the terminal keeps it
             row = saved.row;
             column = saved.column;
             moved();
@@ -150,7 +162,7 @@ struct MiniTerm {
             wrapPending = saved.wrapPending;
             return i + 2;
         }
-        if (next == '(' && i + 2 < b.size() && b[i + 2] == 'B') return i + 3;   // ASCII set
+        if (next == '(' && i + 2 < b.size() && b[i + 2] == 'B') return i + 3;  // ASCII set
         if (next != '[') {
             errors += "bare ESC; ";
             return i + 1;
@@ -182,19 +194,24 @@ struct MiniTerm {
     // Cursor moves (CUP, CHA, VPA, CUF, CUB, CUU, CUD); false when the final is none of them.
     // CUU and CUD stop at a margin of the scrolling region, which the presenter never relies on.
     bool cursorMove(const std::vector<int>& n, char final) {
-        if ((final == 'B' && row <= bottom && row + first(n) > bottom) || (final == 'A' && row >= top && row - first(n) < top))
+        if ((final == 'B' && row <= bottom && row + first(n) > bottom) ||
+            (final == 'A' && row >= top && row - first(n) < top))
             errors += "moved past a margin; ";
         switch (final) {
-            case 'H': row = first(n); column = n.size() > 1 && n[1] > 0 ? n[1] : 1; break;
-            case 'G': column = first(n); break;
-            case 'd': row = first(n); break;
-            case 'C': column += first(n); break;
-            case 'D': column -= first(n); break;
-            case 'A': row -= first(n); break;
-            case 'B': row += first(n); break;
-            default: return false;
+        case 'H':
+            row = first(n);
+            column = n.size() > 1 && n[1] > 0 ? n[1] : 1;
+            break;
+        case 'G': column = first(n); break;
+        case 'd': row = first(n); break;
+        case 'C': column += first(n); break;
+        case 'D': column -= first(n); break;
+        case 'A': row -= first(n); break;
+        case 'B': row += first(n); break;
+        default: return false;
         }
-        if (row < 1 || row > rows || column < 1 || column > columns) errors += "moved off the terminal; ";
+        if (row < 1 || row > rows || column < 1 || column > columns)
+            errors += "moved off the terminal; ";
         row = std::clamp(row, 1, rows);
         column = std::clamp(column, 1, columns);
         moved();
@@ -205,8 +222,10 @@ struct MiniTerm {
     // somewhere no terminal leaves it.
     void lines(int n, bool insert) {
         if (row < top || row > bottom) errors += "line insert or delete outside the region; ";
-        if (insert) scrollDown(row, bottom, n);
-        else scrollUp(row, bottom, n);
+        if (insert)
+            scrollDown(row, bottom, n);
+        else
+            scrollUp(row, bottom, n);
         column = columns / 2 + 1;
         wrapPending = false;
     }
@@ -223,13 +242,15 @@ struct MiniTerm {
         } else if (final == 'L' || final == 'M') {
             lines(first(n), final == 'L');
         } else if (final == 'S' || final == 'T') {
-            if (final == 'S') scrollUp(top, bottom, first(n));
-            else scrollDown(top, bottom, first(n));
+            if (final == 'S')
+                scrollUp(top, bottom, first(n));
+            else
+                scrollDown(top, bottom, first(n));
         } else if (final == 'r') {
             top = first(n);
             bottom = n.size() > 1 && n[1] > 0 ? n[1] : rows;
             if (top >= bottom || bottom > rows) errors += "bad scrolling region; ";
-            row = rows / 2;            // undefined: anywhere but home
+            row = rows / 2;  // undefined: anywhere but home
             column = columns / 3;
             moved();
         } else if (params == "?25" && (final == 'l' || final == 'h')) {
@@ -243,11 +264,16 @@ struct MiniTerm {
         if (n.empty()) n.push_back(0);
         for (size_t i = 0; i < n.size(); ++i) {
             int code = n[i];
-            if (code == 0) sgr = Sgr {};
-            else if (code == 5) sgr.blink = true;
-            else if (code >= 30 && code <= 37) sgr.fg = code - 30;
-            else if (code >= 90 && code <= 97) sgr.fg = code - 90 + 8;
-            else if (code >= 40 && code <= 47) sgr.bg = code - 40;
+            if (code == 0)
+                sgr = Sgr{};
+            else if (code == 5)
+                sgr.blink = true;
+            else if (code >= 30 && code <= 37)
+                sgr.fg = code - 30;
+            else if (code >= 90 && code <= 97)
+                sgr.fg = code - 90 + 8;
+            else if (code >= 40 && code <= 47)
+                sgr.bg = code - 40;
             else if ((code == 38 || code == 48) && i + 2 < n.size() && n[i + 1] == 5) {
                 (code == 38 ? sgr.fg : sgr.bg) = n[i + 2];
                 i += 2;
@@ -294,7 +320,9 @@ TerminalCaps xtermCaps(Palette palette) {
 // back-colour erase, padding already taken out.
 TerminalCaps vt100Caps() {
     TerminalCaps caps;
-    caps.scrollForward = "\x1b" "D";
+    caps.scrollForward =
+        "\x1b"
+        "D";
     return caps;
 }
 
@@ -312,11 +340,11 @@ TerminalCaps linesOnlyCaps() {
 // Nothing but the cursor address, the clear and the colour reset.
 TerminalCaps bareCaps() {
     TerminalCaps caps;
-    for (std::string* optional : {&caps.cursorHome, &caps.carriageReturn, &caps.cursorRight,
-                                  &caps.cursorLeft, &caps.cursorUp, &caps.cursorRightBy,
-                                  &caps.cursorLeftBy, &caps.cursorUpBy, &caps.cursorDownBy,
-                                  &caps.eraseLine, &caps.scrollRegion, &caps.scrollForward,
-                                  &caps.scrollReverse})
+    for (std::string* optional :
+         {&caps.cursorHome, &caps.carriageReturn, &caps.cursorRight, &caps.cursorLeft,
+          &caps.cursorUp, &caps.cursorRightBy, &caps.cursorLeftBy, &caps.cursorUpBy,
+          &caps.cursorDownBy, &caps.eraseLine, &caps.scrollRegion, &caps.scrollForward,
+          &caps.scrollReverse})
         optional->clear();
     caps.plainLineControls = false;
     return caps;
@@ -324,7 +352,7 @@ TerminalCaps bareCaps() {
 
 std::vector<Kind> kinds() {
     return {
-        {"ANSI defaults", TerminalCaps {}, false},
+        {"ANSI defaults", TerminalCaps{}, false},
         {"xterm-256color", xtermCaps(Palette::Xterm256), true},
         {"xterm, direct colour", xtermCaps(Palette::Direct), true},
         {"vt100", vt100Caps(), false},
@@ -345,8 +373,8 @@ struct UsingCaps {
 // A CGA colour as each palette must send it: the ANSI numbers written out by hand, the RGB of
 // the CGA palette, and the 256-colour entry found nearest to it here.
 int colourWanted(int cga, Palette palette) {
-    static const int ansi[8] = {0 /*black*/, 4 /*blue*/, 2 /*green*/, 6 /*cyan*/,
-                                1 /*red*/, 5 /*magenta*/, 3 /*brown*/, 7 /*white*/};
+    static const int ansi[8] = {0 /*black*/, 4 /*blue*/,    2 /*green*/, 6 /*cyan*/,
+                                1 /*red*/,   5 /*magenta*/, 3 /*brown*/, 7 /*white*/};
     if (palette == Palette::Ansi) return ansi[cga & 7] + (cga & 8);
     if (palette == Palette::Direct) return MiniTerm::Rgb + static_cast<int>(fixture::cgaRgb[cga]);
     return fixture::nearestXterm256(fixture::cgaRgb[cga]);
@@ -354,7 +382,7 @@ int colourWanted(int cga, Palette palette) {
 
 int colourOf(int cga, Palette palette) {
     static const auto table = [] {
-        std::array<std::array<int, 16>, 3> colours {};
+        std::array<std::array<int, 16>, 3> colours{};
         for (int p = 0; p < 3; ++p)
             for (int c = 0; c < 16; ++c) colours[p][c] = colourWanted(c, static_cast<Palette>(p));
         return colours;
@@ -363,12 +391,13 @@ int colourOf(int cga, Palette palette) {
 }
 
 MiniTerm::Sgr sgrOf(uint8_t attr, Palette palette = Palette::Ansi) {
-    return MiniTerm::Sgr {colourOf(attr & 15, palette), colourOf((attr >> 4) & 7, palette), (attr & 0x80) != 0};
+    return MiniTerm::Sgr{colourOf(attr & 15, palette), colourOf((attr >> 4) & 7, palette),
+                         (attr & 0x80) != 0};
 }
 
 void putText(ScreenModel& model, int row, int column, const std::string& text, uint8_t attr) {
     for (size_t i = 0; i < text.size(); ++i)
-        model.cells[row - 1][column - 1 + i] = Cell {static_cast<uint8_t>(text[i]), attr};
+        model.cells[row - 1][column - 1 + i] = Cell{static_cast<uint8_t>(text[i]), attr};
 }
 
 // A model with something in every row, so that a misplaced row shows.
@@ -384,7 +413,8 @@ void fillPage(ScreenModel& model, int firstLine) {
     putText(model, 1, 1, "== Press F1 for Help, Esc to Quit " + std::string(46, '='), 0x1F);
     for (int row = 2; row < model.rows; ++row) {
         int line = firstLine + row - 2;
-        std::string text = std::string(20 + line * 7 % 50, static_cast<char>('a' + line % 26)) + " " + std::to_string(line);
+        std::string text = std::string(20 + line * 7 % 50, static_cast<char>('a' + line % 26)) +
+                           " " + std::to_string(line);
         putText(model, row, 1, text, 0x0F);
     }
     std::string status = "== Line " + std::to_string(firstLine) + " ==";
@@ -405,7 +435,8 @@ struct Presented {
         std::string bytes = presentBytes(front, model, static_cast<int16_t>(term.rows),
                                          static_cast<int16_t>(term.columns));
         term.feed(bytes);
-        if (front.pen.regionKnown && (term.top != front.pen.regionTop || term.bottom != front.pen.regionBottom))
+        if (front.pen.regionKnown &&
+            (term.top != front.pen.regionTop || term.bottom != front.pen.regionBottom))
             term.errors += "scrolling region not the one the pen knows; ";
         return bytes;
     }
@@ -414,11 +445,16 @@ struct Presented {
 std::string printable(const std::string& bytes) {
     std::string out;
     for (char c : bytes) {
-        if (c == '\x1b') out += "\\e";
-        else if (c == '\r') out += "\\r";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\b') out += "\\b";
-        else out += c;
+        if (c == '\x1b')
+            out += "\\e";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\b')
+            out += "\\b";
+        else
+            out += c;
     }
     return out;
 }
@@ -427,16 +463,17 @@ std::string printable(const std::string& bytes) {
 std::string differenceFromModel(MiniTerm& term, const ScreenModel& model, Palette palette) {
     std::string wrong = term.errors;
     for (int row = 1; row <= term.rows; ++row) {
-        int modelRow = modelRowOf(static_cast<int16_t>(row), static_cast<int16_t>(term.rows), model.rows);
+        int modelRow =
+            modelRowOf(static_cast<int16_t>(row), static_cast<int16_t>(term.rows), model.rows);
         for (int column = 1; column <= term.columns; ++column) {
             MiniTerm::Place want;
             if (modelRow != 0 && column <= 80) {
                 const Cell& cell = model.cells[modelRow - 1][column - 1];
-                want = MiniTerm::Place {shownGlyph(model, cell.ch), sgrOf(cell.attr, palette)};
+                want = MiniTerm::Place{shownGlyph(model, cell.ch), sgrOf(cell.attr, palette)};
             }
             if (term.at(row, column) == want) continue;
             wrong += "cell " + std::to_string(row) + "," + std::to_string(column) + " differs; ";
-            column = term.columns;   // one report per row
+            column = term.columns;  // one report per row
         }
     }
     int cursorRow = terminalRowOf(model.cursorRow, static_cast<int16_t>(term.rows), model.rows);
@@ -445,7 +482,8 @@ std::string differenceFromModel(MiniTerm& term, const ScreenModel& model, Palett
     if (term.cursorVisible != visible) wrong += "cursor visibility; ";
     if (visible && (term.row != cursorRow || term.column != cursorColumn))
         wrong += "cursor at " + std::to_string(term.row) + "," + std::to_string(term.column) + "; ";
-    if (!keepsRegion() && (term.top != 1 || term.bottom != term.rows)) wrong += "scrolling region left set; ";
+    if (!keepsRegion() && (term.top != 1 || term.bottom != term.rows))
+        wrong += "scrolling region left set; ";
     return wrong;
 }
 
@@ -465,8 +503,17 @@ TEST(Presenter, UnchangedModelSendsNothing) {
 // where the colour of the cursor's cell would otherwise be left changed.
 TEST(Presenter, SmallChangesTakeTheShortestBytes) {
     UsingCaps xterm(xtermCaps(Palette::Ansi));
-    struct Text { int row, column; std::string text; uint8_t attr; };
-    struct Case { const char* what; std::vector<Text> shown, changes; const char* bytes; };
+    struct Text {
+        int row, column;
+        std::string text;
+        uint8_t attr;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Text> shown, changes;
+        const char* bytes;
+    };
+    // clang-format off
     const Case cases[] = {
         {"far away", {}, {{10, 40, "X", 0x07}}, "\\e[10;40HX\\e[H"},
         {"the corner, three bytes of glyph", {}, {{25, 80, "\xDB", 0x07}}, "\\e[25;80H█\\e[H"},
@@ -483,6 +530,7 @@ TEST(Presenter, SmallChangesTakeTheShortestBytes) {
         {"a run in the cursor cell's colour", {{1, 1, "c", 0x1F}}, {{5, 1, "HelloWorld", 0x1F}},
          "\\e[5dHelloWorld\\e[H"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         ScreenModel model;
         for (const Text& t : c.shown) putText(model, t.row, t.column, t.text, t.attr);
@@ -496,11 +544,16 @@ TEST(Presenter, SmallChangesTakeTheShortestBytes) {
 
 TEST(Presenter, CursorMoveAloneTakesTheShortestForm) {
     UsingCaps xterm(xtermCaps(Palette::Ansi));
-    struct Case { int row, column; const char* bytes; };
+    struct Case {
+        int row, column;
+        const char* bytes;
+    };
+    // clang-format off
     const Case cases[] = {
         {24, 1, "\\e[24d"}, {1, 12, "\\e[12G"}, {1, 3, "  "}, {2, 1, "\\n"}, {3, 1, "\\e[3d"},
         {20, 70, "\\e[20;70H"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         ScreenModel model;
         Presented p(25, 80, true);
@@ -536,8 +589,15 @@ TEST(Presenter, BlankTailsAreErasedWhereTheTerminalCan) {
 // between the bars, or by line insert and delete where the terminal has no region. Where the
 // terminal saves its cursor, the cursor and its colours come back by a restore.
 TEST(Presenter, RowsThatMovedAreScrolledNotRedrawn) {
-    struct Case { const char* what; TerminalCaps caps; int from, to; size_t most; const char* scroll; };
+    struct Case {
+        const char* what;
+        TerminalCaps caps;
+        int from, to;
+        size_t most;
+        const char* scroll;
+    };
     const TerminalCaps xterm = xtermCaps(Palette::Ansi), linesOnly = linesOnlyCaps();
+    // clang-format off
     const Case cases[] = {
         {"a line down", xterm, 1, 2, 100, "\\e7\\e[9G2\\e[40m\\e[A\\n"},
         {"a line up", xterm, 2, 1, 100, "\\e7\\e[9G1\\e[40m\\e[2d\\eM\\r"},
@@ -547,6 +607,7 @@ TEST(Presenter, RowsThatMovedAreScrolledNotRedrawn) {
         {"a line up, no region", linesOnly, 2, 1, 150, "\\e[M\\e[2d\\e[L"},
         {"a page down, no region", linesOnly, 1, 21, 1400, "\\e[20M"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         UsingCaps using_(c.caps);
         ScreenModel model;
@@ -555,9 +616,11 @@ TEST(Presenter, RowsThatMovedAreScrolledNotRedrawn) {
         p.present(model);
         fillPage(model, c.to);
         std::string bytes = p.present(model);
-        EXPECT_NE(printable(bytes).find(c.scroll), std::string::npos) << c.what << ": " << printable(bytes);
+        EXPECT_NE(printable(bytes).find(c.scroll), std::string::npos)
+            << c.what << ": " << printable(bytes);
         EXPECT_LE(bytes.size(), c.most) << c.what << ": " << printable(bytes);
-        EXPECT_EQ(differenceFromModel(p.term, model, Palette::Ansi), "") << c.what << ": " << printable(bytes);
+        EXPECT_EQ(differenceFromModel(p.term, model, Palette::Ansi), "")
+            << c.what << ": " << printable(bytes);
     }
 }
 
@@ -565,11 +628,17 @@ TEST(Presenter, RowsThatMovedAreScrolledNotRedrawn) {
 // give its region back without moving the cursor keeps it set for the next scroll; another sets
 // it back to the whole terminal at once.
 TEST(Presenter, ScrollingRegionWhereNoLineInsert) {
-    struct Case { bool savesCursor; const char* down; const char* up; };
+    struct Case {
+        bool savesCursor;
+        const char* down;
+        const char* up;
+    };
+    // clang-format off
     const Case cases[] = {
         {true, "\\e[A\\eD\\r", "\\e[23A\\eM\\r"},
         {false, "\\e[2;24r\\e[24;1H\\eD\\e[1;25r", "\\e[2;24r\\e[2;1H\\eM\\e[1;25r"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         TerminalCaps caps = vt100Caps();
         if (!c.savesCursor) caps.saveCursor = caps.restoreCursor = "";
@@ -593,11 +662,16 @@ TEST(Presenter, ScrollingRegionWhereNoLineInsert) {
 // bottom would scroll, and CUU and CUD would stop there. Rows 1 and 25 are the bars.
 TEST(Presenter, MovesRespectTheKeptRegion) {
     UsingCaps xterm(xtermCaps(Palette::Ansi));
-    struct Case { int fromRow, fromColumn, row, column; const char* bytes; };
+    struct Case {
+        int fromRow, fromColumn, row, column;
+        const char* bytes;
+    };
+    // clang-format off
     const Case cases[] = {
         {24, 1, 25, 1, "\\e[25d"}, {23, 1, 24, 1, "\\n"}, {25, 1, 1, 1, "\\e[H"},
         {2, 5, 1, 5, "\\e[1d"}, {1, 1, 2, 1, "\\n"}, {3, 5, 2, 5, "\\e[A"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         ScreenModel model;
         fillPage(model, 1);
@@ -610,7 +684,8 @@ TEST(Presenter, MovesRespectTheKeptRegion) {
         model.cursorRow = static_cast<int16_t>(c.row);
         model.cursorColumn = static_cast<int16_t>(c.column);
         EXPECT_EQ(printable(p.present(model)), c.bytes) << c.fromRow << " to " << c.row;
-        EXPECT_EQ(differenceFromModel(p.term, model, Palette::Ansi), "") << c.fromRow << " to " << c.row;
+        EXPECT_EQ(differenceFromModel(p.term, model, Palette::Ansi), "")
+            << c.fromRow << " to " << c.row;
     }
 }
 
@@ -662,18 +737,23 @@ TEST(Presenter, TerminalShowsTheModelsColoursInEachPalette) {
         ScreenModel model;
         Presented p(25, 80, true);
         for (int attr = 0; attr < 256; ++attr)
-            model.cells[attr / 80][attr % 80] = Cell {'A', static_cast<uint8_t>(attr)};
+            model.cells[attr / 80][attr % 80] = Cell{'A', static_cast<uint8_t>(attr)};
         p.present(model);
         EXPECT_EQ(differenceFromModel(p.term, model, palette), "") << static_cast<int>(palette);
         for (int attr = 0; attr < 256; ++attr)
-            ASSERT_EQ(p.term.at(attr / 80 + 1, attr % 80 + 1).sgr, sgrOf(static_cast<uint8_t>(attr), palette))
+            ASSERT_EQ(p.term.at(attr / 80 + 1, attr % 80 + 1).sgr,
+                      sgrOf(static_cast<uint8_t>(attr), palette))
                 << "palette " << static_cast<int>(palette) << ", attribute " << attr;
     }
 }
 
 // Padding delays go; everything that merely looks like one stays.
 TEST(Presenter, CapabilityStringsLoseTheirPadding) {
-    struct Case { const char* capability; const char* bytes; };
+    struct Case {
+        const char* capability;
+        const char* bytes;
+    };
+    // clang-format off
     const Case cases[] = {
         {"\x1b[%i%p1%d;%p2%dH$<5>", "\\e[%i%p1%d;%p2%dH"},   // vt100 cursor address
         {"\x1b[H\x1b[J$<50>", "\\e[H\\e[J"},
@@ -684,6 +764,7 @@ TEST(Presenter, CapabilityStringsLoseTheirPadding) {
         {"$<>", "$<>"}, {"$<.>", "$<.>"}, {"$<5", "$<5"}, {"$<1.2.3>", "$<1.2.3>"},
         {"$<5x>", "$<5x>"}, {"$5>", "$5>"}, {"", ""},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(printable(withoutPadding(c.capability)), c.bytes) << printable(c.capability);
 }
@@ -703,17 +784,22 @@ TEST(Presenter, EveryCodeShowsItsGlyph) {
 }
 
 std::array<uint8_t, 16> bitmap(uint8_t top, uint8_t bottom) {
-    std::array<uint8_t, 16> rows {};
+    std::array<uint8_t, 16> rows{};
     for (int i = 0; i < 16; ++i) rows[i] = i < 8 ? top : bottom;
     return rows;
 }
 
 TEST(Presenter, LoadedGlyphsShowAsQuadrants) {
-    struct Case { const char* name; std::array<uint8_t, 16> bits; char32_t glyph; };
-    std::array<uint8_t, 16> halfTopLeft {};   // 16 of the 32 pixels of the top-left quarter
+    struct Case {
+        const char* name;
+        std::array<uint8_t, 16> bits;
+        char32_t glyph;
+    };
+    std::array<uint8_t, 16> halfTopLeft{};  // 16 of the 32 pixels of the top-left quarter
     for (int i = 0; i < 4; ++i) halfTopLeft[i] = 0xF0;
     std::array<uint8_t, 16> almostHalf = halfTopLeft;
-    almostHalf[3] = 0xE0;                     // 15 pixels
+    almostHalf[3] = 0xE0;  // 15 pixels
+    // clang-format off
     const Case cases[] = {
         {"empty", bitmap(0, 0), U' '},
         {"full", bitmap(0xFF, 0xFF), U'█'},
@@ -728,6 +814,7 @@ TEST(Presenter, LoadedGlyphsShowAsQuadrants) {
         {"half a quarter is lit", halfTopLeft, U'▘'},
         {"less than half is dark", almostHalf, U' '},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(quadrantGlyph(c.bits.data()), c.glyph) << c.name;
 }
 
@@ -741,7 +828,7 @@ TEST(Presenter, LoadingAndRestoringTheFontRedrawsTheCells) {
     std::array<uint8_t, 16> top = bitmap(0xFF, 0);
     std::copy(top.begin(), top.end(), model.glyphs[0xC8]);
     EXPECT_EQ(printable(p.present(model)), "\\n\\n\\e[9C▀\\e[H");
-    std::array<uint8_t, 16> left = bitmap(0xF0, 0xF0);   // the same code loaded again
+    std::array<uint8_t, 16> left = bitmap(0xF0, 0xF0);  // the same code loaded again
     std::copy(left.begin(), left.end(), model.glyphs[0xC8]);
     p.present(model);
     EXPECT_EQ(p.term.glyph(3, 10), U'▌');
@@ -784,7 +871,7 @@ TEST(Presenter, NarrowTerminalCutsColumns) {
     p.present(model);
     EXPECT_EQ(p.term.errors, "");
     EXPECT_EQ(p.term.glyph(1, 40), U'x');
-    EXPECT_EQ(p.term.glyph(2, 1), U' ');   // nothing wrapped onto the next row
+    EXPECT_EQ(p.term.glyph(2, 1), U' ');  // nothing wrapped onto the next row
     EXPECT_FALSE(p.term.cursorVisible);
 }
 
@@ -797,7 +884,8 @@ TEST(Presenter, CellsOutsideTheModelStayBlank) {
         p.present(model);
         EXPECT_EQ(differenceFromModel(p.term, model, kind.caps.palette), "") << kind.name;
         for (int column = 81; column <= 100; ++column)
-            EXPECT_EQ(p.term.at(1, column), MiniTerm::Place {}) << kind.name << ", column " << column;
+            EXPECT_EQ(p.term.at(1, column), MiniTerm::Place{})
+                << kind.name << ", column " << column;
         // Fewer model rows later: the rows it gave up are blanked in the terminal's colours.
         model.rows = 20;
         p.present(model);
@@ -830,7 +918,8 @@ TEST(Presenter, NewSizeClearsAndShowsTheWholeModel) {
     frontForget(p.front);
     bytes = presentBytes(p.front, model, 30, 90);
     EXPECT_NE(bytes.find("\x1b[2J"), std::string::npos);
-    EXPECT_NE(bytes.find("\x1b[?25h"), std::string::npos) << "the cursor's state is not known either";
+    EXPECT_NE(bytes.find("\x1b[?25h"), std::string::npos)
+        << "the cursor's state is not known either";
 }
 
 // Whatever changes, on every kind of terminal, presenting only the difference leaves the
@@ -850,23 +939,29 @@ TEST(Presenter, DifferencesAddUpToTheWholeModel) {
                 const int* size = sizes[round / 50];
                 p = Presented(size[0], size[1], kind.onlcr);
             }
-            int top = static_cast<int>(random() % model.rows), bottom = static_cast<int>(random() % model.rows);
+            int top = static_cast<int>(random() % model.rows),
+                bottom = static_cast<int>(random() % model.rows);
             if (top > bottom) std::swap(top, bottom);
             int count = static_cast<int>(random() % (bottom - top + 1));
             bool up = random() % 2;
             for (int row = up ? top : bottom; up ? row <= bottom : row >= top; row += up ? 1 : -1) {
                 int from = up ? row + count : row - count;
-                if (from >= top && from <= bottom) std::copy_n(model.cells[from], 80, model.cells[row]);
-                else putText(model, row + 1, 1, std::string(80, ' '), static_cast<uint8_t>(random() % 2 ? 0x0F : 0x1F));
+                if (from >= top && from <= bottom)
+                    std::copy_n(model.cells[from], 80, model.cells[row]);
+                else
+                    putText(model, row + 1, 1, std::string(80, ' '),
+                            static_cast<uint8_t>(random() % 2 ? 0x0F : 0x1F));
             }
             for (int change = 0; change < 12; ++change) {
                 Cell& cell = model.cells[random() % model.rows][random() % 80];
-                cell = Cell {static_cast<uint8_t>(random() % 3 ? 'a' + random() % 26 : random()),
-                             static_cast<uint8_t>(random() % 4 ? 0x0F : random())};
+                cell = Cell{static_cast<uint8_t>(random() % 3 ? 'a' + random() % 26 : random()),
+                            static_cast<uint8_t>(random() % 4 ? 0x0F : random())};
             }
             if (random() % 4 == 0) {
-                int row = static_cast<int>(random() % model.rows) + 1, from = static_cast<int>(random() % 80) + 1;
-                putText(model, row, from, std::string(81 - from, ' '), static_cast<uint8_t>(random()));
+                int row = static_cast<int>(random() % model.rows) + 1,
+                    from = static_cast<int>(random() % 80) + 1;
+                putText(model, row, from, std::string(81 - from, ' '),
+                        static_cast<uint8_t>(random()));
             }
             model.cursorRow = static_cast<int16_t>(random() % model.rows + 1);
             model.cursorColumn = static_cast<int16_t>(random() % 80 + 1);
@@ -881,12 +976,16 @@ TEST(Presenter, DifferencesAddUpToTheWholeModel) {
 }
 
 TEST(Presenter, GeometryMapsRowsBothWays) {
-    struct Case { int16_t termRows, modelRows, modelRow, termRow; };
+    struct Case {
+        int16_t termRows, modelRows, modelRow, termRow;
+    };
+    // clang-format off
     const Case cases[] = {
         {25, 25, 1, 1}, {25, 25, 25, 25}, {50, 25, 25, 25},
         {20, 25, 19, 19}, {20, 25, 20, 0}, {20, 25, 24, 0}, {20, 25, 25, 20},
         {1, 25, 25, 1}, {1, 25, 1, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         EXPECT_EQ(terminalRowOf(c.modelRow, c.termRows, c.modelRows), c.termRow)
             << c.modelRow << " on " << c.termRows;

@@ -9,9 +9,9 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/terminal.h"
-#include "platform/keycode.h"
 #include "platform/console.h"
+#include "platform/keycode.h"
+#include "platform/terminal.h"
 
 namespace zelo {
 namespace {
@@ -88,7 +88,7 @@ struct ColourCase {
 
 TEST_F(ScreenTest, AttributeRuleLetsBackgroundBit3SetBlink) {
     const ColourCase cases[] = {{15, 1, 0x1F}, {14, 3, 0x3E}, {15, 7, 0x7F}, {0, 7, 0x70},
-                                {31, 0, 0x8F}, {20, 1, 0x94}, {0, 8, 0x80}, {7, 15, 0xF7}};
+                                {31, 0, 0x8F}, {20, 1, 0x94}, {0, 8, 0x80},  {7, 15, 0xF7}};
     for (const ColourCase& c : cases) {
         int16_t made = -1;
         MAKEATTR(c.fg, c.bg, made);
@@ -106,8 +106,8 @@ TEST_F(ScreenTest, ColourRuleKeepsThreeBackgroundBitsForOutputAndClearing) {
         EXPECT_EQ(rowAttr(1), c.attr) << "CLRSCRN after SETCOLOR(" << c.fg << ", " << c.bg << ")";
         EXPECT_EQ(rowAttr(screen.rows), c.attr);
         PUTTEXT("x");
-        EXPECT_EQ(SCRATTR(1, 1), c.attr) << "PUTTEXT after SETCOLOR(" << c.fg << ", " << c.bg
-                                         << ")";
+        EXPECT_EQ(SCRATTR(1, 1), c.attr)
+            << "PUTTEXT after SETCOLOR(" << c.fg << ", " << c.bg << ")";
     }
 }
 
@@ -206,7 +206,7 @@ TEST_F(ScreenTest, TextEndingInColumn80WrapsNeitherThenNorAtTheLineEnd) {
     EXPECT_EQ(changedCells(before).size(), 10u);
     expectCursor(3, 80, true);
 
-    PUTLINE("");   // the pending wrap and the line end together advance one row
+    PUTLINE("");  // the pending wrap and the line end together advance one row
     expectCursor(4, 1, false);
     PUTTEXT("y");
     EXPECT_EQ(SCRCHAR(4, 1), 'y');
@@ -226,6 +226,7 @@ struct CursorCase {
 };
 
 TEST_F(ScreenTest, ControlCodesMoveTheCursor) {
+    // clang-format off
     const CursorCase cases[] = {
         {"tab from column 1", 3, 1, "\t", 3, 9, false},
         {"tab after two glyphs", 3, 1, "ab\t", 3, 9, false},
@@ -256,6 +257,7 @@ TEST_F(ScreenTest, ControlCodesMoveTheCursor) {
         {"the other low codes are glyphs", 5, 5, std::string("\0\x06\x08\x0e\x18\x1b", 6), 5, 11,
          false},
     };
+    // clang-format on
     for (const CursorCase& c : cases) {
         SetUp();
         SETCURS(c.row, c.column);
@@ -357,10 +359,11 @@ struct FastputCase {
     Text text;
     int16_t row;
     int16_t column;
-    std::vector<Changed> written;   // in order, one per byte of the text that lands
+    std::vector<Changed> written;  // in order, one per byte of the text that lands
 };
 
 TEST_F(ScreenTest, FastputWritesConsecutiveCellsUpToTheEndOfTheScreen) {
+    // clang-format off
     const FastputCase cases[] = {
         {"AB at 3,79", 25, "AB", 3, 79, {{3, 79}, {3, 80}}},
         {"runs on into the next row", 25, "ABC", 3, 79, {{3, 79}, {3, 80}, {4, 1}}},
@@ -373,6 +376,7 @@ TEST_F(ScreenTest, FastputWritesConsecutiveCellsUpToTheEndOfTheScreen) {
         {"column 0", 25, "X", 1, 0, {}},
         {"column 81", 25, "X", 1, 81, {}},
     };
+    // clang-format on
     for (const FastputCase& c : cases) {
         SetUp();
         SETROWS(c.rows);
@@ -399,6 +403,7 @@ struct PaintCase {
 };
 
 TEST_F(ScreenTest, PaintboxSetsAttributesAndKeepsCharacters) {
+    // clang-format off
     const PaintCase cases[] = {
         {"one cell", 5, 10, 5, 10, {{5, 10}}},
         {"rectangle", 2, 3, 3, 5, {{2, 3}, {2, 4}, {2, 5}, {3, 3}, {3, 4}, {3, 5}}},
@@ -406,6 +411,7 @@ TEST_F(ScreenTest, PaintboxSetsAttributesAndKeepsCharacters) {
         {"inverted columns", 5, 10, 5, 9, {}},
         {"cut at the screen's edge", 24, 79, 30, 90, {{24, 79}, {24, 80}, {25, 79}, {25, 80}}},
     };
+    // clang-format on
     for (const PaintCase& c : cases) {
         SetUp();
         labelRows();
@@ -436,8 +442,8 @@ TEST_F(ScreenTest, AdapterAnswersFollowTheTerminalsRows) {
         int16_t termRows;
         int16_t ega;
         int16_t vga;
-    } cases[] = {{24, 0, 0}, {25, 0, 0}, {42, 0, 0}, {43, -1, 0}, {49, -1, 0}, {50, -1, -1},
-                 {60, -1, -1}};
+    } cases[] = {{24, 0, 0},  {25, 0, 0},   {42, 0, 0},  {43, -1, 0},
+                 {49, -1, 0}, {50, -1, -1}, {60, -1, -1}};
     for (const auto& c : cases) {
         terminal.termRows = c.termRows;
         EXPECT_EQ(HASEGA(), c.ega) << c.termRows << " terminal rows";
@@ -450,7 +456,7 @@ TEST_F(ScreenTest, LoadedGlyphsStayUntilRomfont) {
     for (int i = 0; i < 16; ++i) bitmap += static_cast<char>(0xF0 + i);
     LOADGLYPH(221, bitmap);
     LOADGLYPH(255, "\x81\x42");
-    LOADGLYPH(256, bitmap);   // no such character: nothing loaded, nothing overwritten
+    LOADGLYPH(256, bitmap);  // no such character: nothing loaded, nothing overwritten
     LOADGLYPH(-1, bitmap);
 
     EXPECT_TRUE(screen.glyphLoaded[221]);
@@ -497,7 +503,8 @@ TEST_F(ScreenTest, KeyCodeOfTable) {
         {Text("\0S", 2), -83},      // Del
         {Text("\0\x85", 2), -133},  // F11: a scan code above 127 stays positive before the minus
     };
-    for (const auto& c : cases) EXPECT_EQ(keyCodeOf(c.key), c.code) << "key of length " << c.key.size();
+    for (const auto& c : cases)
+        EXPECT_EQ(keyCodeOf(c.key), c.code) << "key of length " << c.key.size();
 }
 
 // ---- what is fatal ----
@@ -537,7 +544,8 @@ TEST_F(ScreenDeathTest, SetcolorOutsideItsRanges) {
 
 TEST_F(ScreenDeathTest, SetrowsWithAnUnknownCount) {
     for (int16_t rows : std::initializer_list<int16_t>{0, 24, 26, 42, 49, 51, -25})
-        EXPECT_EXIT(SETROWS(rows), ::testing::ExitedWithCode(255), illegal) << "SETROWS(" << rows << ")";
+        EXPECT_EXIT(SETROWS(rows), ::testing::ExitedWithCode(255), illegal)
+            << "SETROWS(" << rows << ")";
 }
 
 }  // namespace

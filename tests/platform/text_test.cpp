@@ -27,6 +27,7 @@ struct CutCase {
 };
 
 TEST(TextCuts, SubtextTakeLeftTakeRight) {
+    // clang-format off
     const CutCase cases[] = {
         {"SUBTEXT ABC from 3 for 5", SUBTEXT("ABC", 3, 5), "C"},
         {"SUBTEXT ABC from 4 for 1", SUBTEXT("ABC", 4, 1), ""},
@@ -44,6 +45,7 @@ TEST(TextCuts, SubtextTakeLeftTakeRight) {
         {"TAKERGHT ABC 5", TAKERGHT("ABC", 5), "ABC"},
         {"TAKERGHT ABC 0", TAKERGHT("ABC", 0), ""},
     };
+    // clang-format on
     for (const CutCase& c : cases) EXPECT_EQ(c.result, c.expected) << c.what;
 }
 
@@ -53,6 +55,7 @@ TEST(TextPos, FindsRunsFromStart) {
         Text text, sought;
         int16_t expected;
     };
+    // clang-format off
     const Case cases[] = {
         {1, "ABCABC", "BC", 2},  {3, "ABCABC", "BC", 5},  {6, "ABCABC", "BC", 0},
         {7, "ABCABC", "BC", 0},  {1, "ABC", "", 1},       {3, "ABC", "", 3},
@@ -62,6 +65,7 @@ TEST(TextPos, FindsRunsFromStart) {
         // An empty text answers 0 before its start is checked.
         {0, "", "A", 0},         {-5, "", "", 0},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(TEXTPOS(c.start, c.text, c.sought), c.expected)
             << "TEXTPOS(" << c.start << ", \"" << c.text << "\", \"" << c.sought << "\")";
@@ -120,6 +124,7 @@ TEST(UpperText, AccentedLettersAndPlainOnes) {
 // ---- Blanks and in-place edits --------------------------------------------------------------
 
 TEST(TextStrip, OnlyByte32IsABlank) {
+    // clang-format off
     const CutCase cases[] = {
         {"STRIPR AB and two blanks", STRIPR("AB  "), "AB"},
         {"STRIPR keeps leading blanks", STRIPR("  AB  "), "  AB"},
@@ -131,6 +136,7 @@ TEST(TextStrip, OnlyByte32IsABlank) {
         {"STRIPL empty", STRIPL(""), ""},
         {"STRIPR keeps NUL", STRIPR(bytes({'A', 0, ' '})), bytes({'A', 0})},
     };
+    // clang-format on
     for (const CutCase& c : cases) EXPECT_EQ(c.result, c.expected) << c.what;
 }
 
@@ -140,16 +146,18 @@ TEST(TextEdit, PutMidNeverChangesLength) {
         int32_t start, count;
         Text source, expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"ABCD", 3, 5, "XYZ", "ABXY"}, {"ABCD", 1, 2, "XYZ", "XYCD"},
         {"ABCD", 2, 5, "X", "AXCD"},   {"ABCD", 4, 1, "XYZ", "ABCX"},
         {"ABCD", 2, 0, "XYZ", "ABCD"}, {"ABCD", 1, 4, "", "ABCD"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         Text text = c.text;
         PUTMID(text, c.start, c.count, c.source);
-        EXPECT_EQ(text, c.expected) << "PUTMID(" << c.text << ", " << c.start << ", " << c.count
-                                    << ", " << c.source << ")";
+        EXPECT_EQ(text, c.expected)
+            << "PUTMID(" << c.text << ", " << c.start << ", " << c.count << ", " << c.source << ")";
     }
 }
 
@@ -160,29 +168,33 @@ TEST(TextEdit, DeleteInsertReverseInPlace) {
         int32_t position;
         Text expected;
     };
+    // clang-format off
     const Case deletes[] = {
         {"STRDEL 2", "ABCD", 2, "ACD "}, {"STRDEL 4", "ABCD", 4, "ABC "},
         {"STRDEL 1", "ABCD", 1, "BCD "}, {"STRDEL 0", "ABCD", 0, "ABCD"},
         {"STRDEL 5", "ABCD", 5, "ABCD"}, {"STRDEL -1", "ABCD", -1, "ABCD"},
         {"STRDEL empty", "", 1, ""},
     };
+    // clang-format on
     for (const Case& c : deletes) {
         Text text = c.text;
         STRDEL(text, c.position);
         EXPECT_EQ(text, c.expected) << c.what;
     }
+    // clang-format off
     const Case inserts[] = {
         {"STRINS 2", "ABCD", 2, "A BC"}, {"STRINS 4", "ABCD", 4, "ABC "},
         {"STRINS 1", "ABCD", 1, " ABC"}, {"STRINS 0", "ABCD", 0, "ABCD"},
         {"STRINS 5", "ABCD", 5, "ABCD"}, {"STRINS -1", "ABCD", -1, "ABCD"},
     };
+    // clang-format on
     for (const Case& c : inserts) {
         Text text = c.text;
         STRINS(text, c.position);
         EXPECT_EQ(text, c.expected) << c.what;
     }
-    const CutCase reverses[] = {{"ABCD", "ABCD", "DCBA"}, {"ABC", "ABC", "CBA"},
-                                {"A", "A", "A"},          {"empty", "", ""}};
+    const CutCase reverses[] = {
+        {"ABCD", "ABCD", "DCBA"}, {"ABC", "ABC", "CBA"}, {"A", "A", "A"}, {"empty", "", ""}};
     for (const CutCase& c : reverses) {
         Text text = c.result;
         STRREV(text);
@@ -191,6 +203,7 @@ TEST(TextEdit, DeleteInsertReverseInPlace) {
 }
 
 TEST(TextMake, BlanksRepeatCharCode) {
+    // clang-format off
     const CutCase cases[] = {
         {"BLANKS 3", BLANKS(3), "   "},
         {"BLANKS 0", BLANKS(0), ""},
@@ -203,6 +216,7 @@ TEST(TextMake, BlanksRepeatCharCode) {
         {"CHARTEXT 0", CHARTEXT(0), bytes({0})},
         {"CHARTEXT 255", CHARTEXT(255), bytes({255})},
     };
+    // clang-format on
     for (const CutCase& c : cases) EXPECT_EQ(c.result, c.expected) << c.what;
     EXPECT_EQ(BLANKS(MaxTextLength).size(), static_cast<size_t>(MaxTextLength));
     EXPECT_EQ(CHARCODE("A"), 65);
@@ -218,12 +232,14 @@ TEST(NumText, BlankOrMinusThenDigits) {
         int32_t n;
         Text expected;
     };
+    // clang-format off
     const Case cases[] = {
         {0, " 0"},           {42, " 42"},
         {-7, "-7"},          {-32768, "-32768"},
         {32767, " 32767"},   {100000, " 100000"},
         {INT32_MAX, " 2147483647"}, {INT32_MIN, "-2147483648"},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(NUMTEXT(c.n), c.expected) << "NUMTEXT(" << c.n << ")";
 }
 
@@ -232,6 +248,7 @@ TEST(TextNum, ReadsTheNumberAtTheStart) {
         Text text;
         double expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"  12X", 12},        {"X12", 0},          {"-3.5", -3.5},       {"&H1F", 31},
         {"1E2", 100},         {"", 0},             {"   ", 0},           {"\t\n 7", 7},
@@ -246,7 +263,9 @@ TEST(TextNum, ReadsTheNumberAtTheStart) {
         {"-1E999", -std::numeric_limits<double>::infinity()},
         {"1E-999", 0},        {"1E0000000000000000000000000000002", 100},
     };
-    for (const Case& c : cases) EXPECT_EQ(TEXTNUM(c.text), c.expected) << "TEXTNUM(\"" << c.text << "\")";
+    // clang-format on
+    for (const Case& c : cases)
+        EXPECT_EQ(TEXTNUM(c.text), c.expected) << "TEXTNUM(\"" << c.text << "\")";
     EXPECT_FALSE(std::signbit(TEXTNUM("-0"))) << "TEXTNUM(\"-0\") is a plain 0";
 }
 
@@ -264,11 +283,13 @@ TEST(TextNum, RoundHalfEven) {
     struct Case {
         double value, expected;
     };
+    // clang-format off
     const Case cases[] = {
         {2.5, 2},   {3.5, 4},    {-2.5, -2}, {-3.5, -4}, {0.5, 0},  {1.5, 2},
         {2.4, 2},   {2.6, 3},    {-2.6, -3}, {-0.4, 0},  {7, 7},    {25, 25},
         {32767.5, 32768},        {65536.5, 65536},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(roundHalfEven(c.value), c.expected) << "roundHalfEven(" << c.value << ")";
     EXPECT_EQ(roundHalfEven(TEXTNUM("2.5")), 2);
@@ -300,6 +321,7 @@ TEST(TextFatal, BadArgumentsAreIllegalFunctionCalls) {
     };
     Text abcd = "ABCD";
     Text empty;
+    // clang-format off
     const Case cases[] = {
         {"SUBTEXT from 0", [] { SUBTEXT("ABC", 0, 1); }},
         {"SUBTEXT negative count", [] { SUBTEXT("ABC", 1, -1); }},
@@ -322,6 +344,7 @@ TEST(TextFatal, BadArgumentsAreIllegalFunctionCalls) {
         {"BYTES4I of 3 bytes", [] { BYTES4I("ABC"); }},
         {"CONCAT above the limit", [] { CONCAT(Text(MaxTextLength, 'x'), "y"); }},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EXIT(c.call(), testing::ExitedWithCode(255), "Illegal function call") << c.what;
 }

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
-#include "platform/console.h"
 
 using namespace zelo;
 

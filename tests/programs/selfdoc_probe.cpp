@@ -4,11 +4,11 @@
 // error what SELFDOC filled in:  title=[...] date=[...] base=N lines=N widest=N logo=N
 #include <cstdio>
 
+#include "document/boundcopy.h"
 #include "document/lines.h"
 #include "platform/terminal.h"
 #include "startup/patch.h"
 #include "startup/selfdoc.h"
-#include "document/boundcopy.h"
 
 using namespace zelo;
 
@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     LOADLOGO("OWLMARK.ADD", 1, logoText);
     SELFDOC(slots.titleSlot, slots.dateSlot);
     std::fprintf(stderr, "title=[%s] date=[%s] base=%d lines=%d widest=%d logo=%zu\n",
-                 documentSource.title.c_str(), documentSource.dateText.c_str(), documentSource.basePos,
-                 lineIndex.lineCount, lineIndex.maxWidth, logoText.size());
+                 documentSource.title.c_str(), documentSource.dateText.c_str(),
+                 documentSource.basePos, lineIndex.lineCount, lineIndex.maxWidth, logoText.size());
     return 0;
 }

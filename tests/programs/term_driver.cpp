@@ -32,12 +32,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/fatal.h"
+#include "platform/keycode.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
-#include "platform/keycode.h"
-#include "platform/console.h"
 
 namespace {
 
@@ -61,8 +61,7 @@ int16_t nextKey() {
 bool isQuit(int16_t code) { return code == 'q' || code == Esc; }
 
 void waitForQuit() {
-    while (!isQuit(nextKey())) {
-    }
+    while (!isQuit(nextKey())) {}
 }
 
 std::string logLine(const std::deque<std::string>& log) {
@@ -128,7 +127,8 @@ void runGeometry(bool fiftyRows) {
 
 void runAdapter() {
     for (;;) {
-        showRow(1, "EGA " + std::to_string(zelo::HASEGA()) + " VGA " + std::to_string(zelo::HASVGA()));
+        showRow(1,
+                "EGA " + std::to_string(zelo::HASEGA()) + " VGA " + std::to_string(zelo::HASVGA()));
         Text key = zelo::GETKEY();
         if (!key.empty() && isQuit(zelo::keyCodeOf(key))) return;
     }
@@ -159,7 +159,8 @@ void runCell() {
     for (;;) {
         int16_t code = nextKey();
         if (isQuit(code)) return;
-        if (code >= 32 && code < 127) zelo::FASTPUT(Text(1, static_cast<char>(code)), 12, 40, 0x07, 0, 1);
+        if (code >= 32 && code < 127)
+            zelo::FASTPUT(Text(1, static_cast<char>(code)), 12, 40, 0x07, 0, 1);
     }
 }
 
@@ -198,7 +199,7 @@ void runLoadGlyph() {
 
 void runFatal(const std::string& row) {
     int16_t buttons = 0;
-    zelo::MSRESET(buttons);   // the report must switch the mouse reporting off for its wait
+    zelo::MSRESET(buttons);  // the report must switch the mouse reporting off for its wait
     showRow(1, "FATAL");
     if (!row.empty()) zelo::SETCURS(static_cast<int16_t>(std::stoi(row)), 1);
     zelo::FATALERR("Device fault");
@@ -208,7 +209,7 @@ void runCrash(const std::string& how) {
     int16_t buttons = 0;
     zelo::MSRESET(buttons);
     showRow(1, "CRASH");
-    zelo::SETCURS(5, 1);   // where the runtime's last words will go
+    zelo::SETCURS(5, 1);  // where the runtime's last words will go
     nextKey();
     const rlimit noCore = {0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
@@ -219,7 +220,8 @@ void runCrash(const std::string& how) {
 // Line n of the scroll mode: its number, then a run of one letter as long as the number
 // makes it, so that every line differs from its neighbours.
 std::string scrollLine(int line) {
-    return "L" + std::to_string(line) + " " + std::string(10 + line * 13 % 60, static_cast<char>('a' + line % 26));
+    return "L" + std::to_string(line) + " " +
+           std::string(10 + line * 13 % 60, static_cast<char>('a' + line % 26));
 }
 
 void showScreen(int top) {
@@ -244,8 +246,9 @@ void runScroll() {
 }
 
 bool knownMode(const std::string& mode) {
-    static const char* const modes[] = {"keys", "colours", "glyphs", "geometry", "adapter", "mouse",
-                                        "cell", "idle", "loadglyph", "fatal", "crash", "scroll"};
+    static const char* const modes[] = {"keys",      "colours", "glyphs", "geometry",
+                                        "adapter",   "mouse",   "cell",   "idle",
+                                        "loadglyph", "fatal",   "crash",  "scroll"};
     for (const char* known : modes)
         if (mode == known) return true;
     return false;
@@ -271,8 +274,9 @@ void runMode(const std::string& mode, const std::string& option) {
 int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "";
     if (!knownMode(mode)) {
-        std::fprintf(stderr, "usage: term_driver keys|colours|glyphs|geometry [50]|adapter|mouse|"
-                             "cell|idle|loadglyph|fatal [row]|crash segv|throw|scroll\n");
+        std::fprintf(stderr,
+                     "usage: term_driver keys|colours|glyphs|geometry [50]|adapter|mouse|"
+                     "cell|idle|loadglyph|fatal [row]|crash segv|throw|scroll\n");
         return 2;
     }
     zelo::platformStart(argc, argv);

@@ -16,9 +16,9 @@
 #include "platform/dos.h"
 #include "platform/files.h"
 #include "platform/screen.h"
-#include "startup/options.h"
-#include "shared/texts.h"
 #include "shared/settings.h"
+#include "shared/texts.h"
+#include "startup/options.h"
 
 namespace zelo {
 namespace {
@@ -31,6 +31,7 @@ TEST(Unescape, SlashAndUpToThreeDigitsBecomeOneCharacter) {
         std::string value;
         std::string result;
     };
+    // clang-format off
     const Case cases[] = {
         {"/027E", "\x1b" "E"},
         {"/027/038", "\x1b\x26"},
@@ -48,6 +49,7 @@ TEST(Unescape, SlashAndUpToThreeDigitsBecomeOneCharacter) {
         {"/999", "/999"},
         {"", ""},
     };
+    // clang-format on
     for (const Case& c : cases) {
         Text value = c.value;
         UNESCAPE(value);
@@ -112,13 +114,14 @@ TEST_F(IniTest, EachRecordSetsItsFieldAndNoOther) {
         ColourNumbers colours;
         bool invalid;
     };
-    const PrinterSettings initial = {.port = "LPT1:", .initT = "T", .initW = "W", .afterF = "F",
-                                     .afterP = "P"};
+    const PrinterSettings initial = {
+        .port = "LPT1:", .initT = "T", .initW = "W", .afterF = "F", .afterP = "P"};
     auto with = [&](auto change) {
         PrinterSettings p = initial;
         change(p);
         return p;
     };
+    // clang-format off
     const Case cases[] = {
         {"port=LPT2:", with([](auto& p) { p.port = "LPT2:"; }), defaultColours, false},
         {"PoRt=out file.prn", with([](auto& p) { p.port = "out file.prn"; }), defaultColours, false},
@@ -143,6 +146,7 @@ TEST_F(IniTest, EachRecordSetsItsFieldAndNoOther) {
         {"   ;indented comment", initial, defaultColours, false},
         {"PRINTER=LPT2:", initial, defaultColours, true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("record \"") + c.line + "\"");
         printerSettings = initial;
@@ -162,13 +166,14 @@ TEST_F(IniTest, EachRecordSetsItsFieldAndNoOther) {
 }
 
 TEST_F(IniTest, RecordsTakeEffectInFileOrderAndReadingGoesOnAfterAnInvalidOne) {
-    readRecords({"PORT=LPT2:", "nonsense here", "COLOR=150 151 157 143", "PORT=LPT3:",
-                 "COLOR=07", "; done"});
+    readRecords({"PORT=LPT2:", "nonsense here", "COLOR=150 151 157 143", "PORT=LPT3:", "COLOR=07",
+                 "; done"});
     EXPECT_EQ(printerSettings.port, "LPT3:");
     EXPECT_EQ(colours(), (ColourNumbers{7, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(screenRows(), (std::vector<std::string>{"Using C:\\ZELO.INI...",
-                                                      "Invalid record type in ZELO.INI: nonsense here"}));
-    FOPEN("C:\\ZELO.INI", 1, ChannelMode::Input);   // channel 1 is free again for the document
+    EXPECT_EQ(screenRows(),
+              (std::vector<std::string>{"Using C:\\ZELO.INI...",
+                                        "Invalid record type in ZELO.INI: nonsense here"}));
+    FOPEN("C:\\ZELO.INI", 1, ChannelMode::Input);  // channel 1 is free again for the document
 }
 
 // A file written on this system ends its lines with LF alone: each line is still a record.
@@ -179,10 +184,13 @@ TEST_F(IniTest, LinesEndedByALineFeedAloneAreRecordsEach) {
     READINI();
     screen.pendingKeys.clear();
     EXPECT_EQ(printerSettings.port, "print.out");
-    EXPECT_EQ(printerSettings.initT, "\x1b" "E");
+    EXPECT_EQ(printerSettings.initT,
+              "\x1b"
+              "E");
     EXPECT_EQ(colours(), (ColourNumbers{7, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(screenRows(), (std::vector<std::string>{"Using C:\\ZELO.INI...",
-                                                      "Invalid record type in ZELO.INI: nonsense"}));
+    EXPECT_EQ(screenRows(),
+              (std::vector<std::string>{"Using C:\\ZELO.INI...",
+                                        "Invalid record type in ZELO.INI: nonsense"}));
 }
 
 // The root of drive C: comes first, then the current directory, then the executable's own.
@@ -193,6 +201,7 @@ TEST_F(IniTest, TheFirstFileFoundIsTheOnlyOneRead) {
         const char* using_;
         const char* port;
     };
+    // clang-format off
     const Case cases[] = {
         {"root and current directory", {dir / "ZELO.INI", dir / "work" / "zelo.ini"},
          "Using C:\\ZELO.INI...", "ROOT"},
@@ -200,10 +209,13 @@ TEST_F(IniTest, TheFirstFileFoundIsTheOnlyOneRead) {
          "Using ZELO.INI...", "WORK"},
         {"beside the program only", {dir / "bin" / "Zelo.Ini"}, "Using C:\\BIN\\ZELO.INI...", "BIN"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (const fs::path& path : c.present) {
-            std::string port = path.parent_path() == dir ? "ROOT" : path.parent_path() == dir / "work" ? "WORK" : "BIN";
+            std::string port = path.parent_path() == dir            ? "ROOT"
+                               : path.parent_path() == dir / "work" ? "WORK"
+                                                                    : "BIN";
             writeIni(path, {"PORT=" + port});
         }
         printerSettings = PrinterSettings{};
@@ -233,11 +245,13 @@ TEST_F(IniTest, TheFileBesideTheProgramIsInTheProgramsOwnDirectory) {
         const char* decoy;
         const char* using_;
     };
+    // clang-format off
     const Case cases[] = {
         {"mydir", "MyDir", "Using C:\\MYDIR\\ZELO.INI..."},
         {"back\\slash", "back/slash", "Using C:\\BACK\\SLASH\\ZELO.INI..."},
         {"q?dir", "Q?DIR", "Using C:\\Q?DIR\\ZELO.INI..."},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.programDir);
         fs::create_directories(dir / c.programDir);
@@ -265,7 +279,7 @@ TEST_F(IniTest, AnEntryThatIsNoRegularFileIsPassedOver) {
 }
 
 TEST_F(IniTest, NoFileLeavesTheDefaultsAndWritesNothing) {
-    fs::create_directories(dir / "work" / "ZELO.INI");   // a directory is no file
+    fs::create_directories(dir / "work" / "ZELO.INI");  // a directory is no file
     READINI();
     EXPECT_EQ(printerSettings.port, "LPT1:");
     EXPECT_EQ(printerSettings.afterF, "\f");

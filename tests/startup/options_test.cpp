@@ -19,9 +19,9 @@
 #include "platform/dos.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
-#include "shared/viewstate.h"
-#include "shared/texts.h"
 #include "shared/settings.h"
+#include "shared/texts.h"
+#include "shared/viewstate.h"
 
 namespace zelo {
 namespace {
@@ -117,6 +117,7 @@ struct WordCase {
 };
 
 // The option slot of this system says "/-MONO /PLPT1: /DOS . ***" before every tail.
+// clang-format off
 const WordCase wordCases[] = {
     {"", "N", 1, "", "LPT1:", "Y", false},
     {"/mono", "Y", 1, "", "LPT1:", "Y", false},
@@ -144,6 +145,7 @@ const WordCase wordCases[] = {
     {"@list x.txt", "N", 1, "X.TXT", "LPT1:", "Y", false},
     {"*** /7", "N", 7, "", "LPT1:", "Y", false},
 };
+// clang-format on
 
 TEST_F(OptionsTest, WordRules) {
     for (const WordCase& c : wordCases) {
@@ -181,10 +183,12 @@ struct ColourCase {
 };
 
 TEST_F(OptionsTest, ColourSetsAndTheirAttributes) {
+    // clang-format off
     const ColourCase cases[] = {
         {"", 0x0F, 0x1F, 0x7F, 0x3E},
         {"/MONO", 0x0F, 0x70, 0x70, 0x7F},
     };
+    // clang-format on
     for (const ColourCase& c : cases) {
         SCOPED_TRACE(c.tail);
         load(c.tail);
@@ -203,11 +207,12 @@ TEST_F(OptionsTest, ColourSetsAndTheirAttributes) {
 // command line chose the colours; the option slot's own "/-MONO" is only the default.
 TEST_F(OptionsTest, NoColourWishAndColourlessTerminalsStartMonochrome) {
     struct Case {
-        const char* noColour;   // nullptr: not set
+        const char* noColour;  // nullptr: not set
         int32_t colours;
         const char* tail;
         const char* monochrome;
     };
+    // clang-format off
     const Case cases[] = {
         {"1", 8, "", "Y"},
         {"", 8, "", "N"},                   // set but empty: no wish
@@ -222,6 +227,7 @@ TEST_F(OptionsTest, NoColourWishAndColourlessTerminalsStartMonochrome) {
         {nullptr, 2, "/-MONO", "N"},
         {nullptr, 256, "", "N"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("NO_COLOR ") + (c.noColour ? c.noColour : "unset") + ", " +
                      std::to_string(c.colours) + " colours, tail \"" + c.tail + "\"");
@@ -270,8 +276,8 @@ TEST_F(OptionsTest, ShortUsageForABuiltInDocument) {
 
 struct ArgumentCase {
     std::vector<std::string> arguments;
-    std::vector<std::string> files;         // made in the working directory first
-    std::vector<std::string> directories;   // likewise
+    std::vector<std::string> files;        // made in the working directory first
+    std::vector<std::string> directories;  // likewise
     const char* fileSpec;
     int16_t startLine;
     const char* monochrome;
@@ -279,6 +285,7 @@ struct ArgumentCase {
 };
 
 // The plain program (this test program carries no document) reads its arguments one by one.
+// clang-format off
 const ArgumentCase argumentCases[] = {
     {{"notes.txt"}, {"notes.txt"}, {}, "notes.txt", 1, "N", false},
     {{"Missing Notes.TXT"}, {}, {}, "Missing Notes.TXT", 1, "N", false},
@@ -288,6 +295,7 @@ const ArgumentCase argumentCases[] = {
     {{"-25"}, {}, {"-25"}, "", 25, "N", false},   // a directory is no file to show
     {{"/-i", "/dos", "/mono", "/40", "notes.txt"}, {"notes.txt"}, {}, "notes.txt", 40, "Y", true},
 };
+// clang-format on
 
 TEST_F(OptionsTest, ThePlainProgramTakesAFileByTheNameItWasGiven) {
     for (const ArgumentCase& c : argumentCases) {
@@ -325,7 +333,7 @@ TEST_F(OptionsDeathTest, HelpWordsShowTheUsageAndEndWithCodeZero) {
             {
                 std::atexit(dumpScreenAtExit);
                 load(tail);
-                std::_Exit(99);   // LOADOPTS came back
+                std::_Exit(99);  // LOADOPTS came back
             },
             ::testing::ExitedWithCode(0), screenPattern(shortUsage()));
     }

@@ -18,17 +18,21 @@ struct NameCase {
 };
 
 TEST(PatchReaders, NameIsTrimmedAtBothEnds) {
+    // clang-format off
     const NameCase cases[] = {
         {"<0>=<<GAZEBO01>>", "GAZEBO01"},
         {"<0>=<<   ZELO >>", "ZELO"},
         {"<0>=<<        >>", ""},
         {"<0>=<<A B     >>", "A B"},
     };
-    for (const NameCase& c : cases) EXPECT_EQ(slotProgramName(c.slot), c.programName) << "slot " << c.slot;
+    // clang-format on
+    for (const NameCase& c : cases)
+        EXPECT_EQ(slotProgramName(c.slot), c.programName) << "slot " << c.slot;
 }
 
 TEST(PatchReaders, TitleAndDateKeepLeadingBlanksAndTheirLastCharacter) {
-    EXPECT_EQ(slotTitle("<1>=<<Text file viewer             >>>"), "Text file viewer             >");
+    EXPECT_EQ(slotTitle("<1>=<<Text file viewer             >>>"),
+              "Text file viewer             >");
     EXPECT_EQ(slotTitle("<1>=<<   Indented title           >>"), "   Indented title");
     EXPECT_EQ(slotTitle("<1>=<<                              >>"), "");
     EXPECT_EQ(slotTitle("<2>=<<01/01/19 01:13>>"), "01/01/19 01:13");
@@ -50,7 +54,8 @@ TEST(PatchArea, HoldsTheValuesOfThisSystem) {
 
 // How often a slot's whole shape (leading marker, a field of the slot's length, trailing
 // marker) stands in `bytes`.
-size_t shapeCount(const std::string& bytes, const std::string& lead, size_t field, const std::string& trail) {
+size_t shapeCount(const std::string& bytes, const std::string& lead, size_t field,
+                  const std::string& trail) {
     size_t count = 0;
     for (size_t at = bytes.find(lead); at != std::string::npos; at = bytes.find(lead, at + 1))
         if (bytes.compare(at + lead.size() + field, trail.size(), trail) == 0) ++count;
@@ -66,14 +71,17 @@ TEST(PatchArea, BuiltZeloHoldsEachSlotShapeOnce) {
         const char* trail;
         const char* value;
     };
+    // clang-format off
     const Shape shapes[] = {
         {"<0>=<<", 8, ">>", "<0>=<<GAZEBO01>>"},
         {"<1>=<<", 30, ">>", "<1>=<<Text file viewer             >>>"},
         {"<2>=<<", 14, ">>", "<2>=<<01/01/19 01:13>>"},
         {">>>>", 25, "<<<<", ">>>>/-MONO /PLPT1: /DOS . ***<<<<"},
     };
+    // clang-format on
     for (const Shape& shape : shapes) {
-        EXPECT_EQ(shapeCount(zelo, shape.lead, shape.field, shape.trail), 1u) << "shape of " << shape.value;
+        EXPECT_EQ(shapeCount(zelo, shape.lead, shape.field, shape.trail), 1u)
+            << "shape of " << shape.value;
         EXPECT_NE(zelo.find(shape.value), std::string::npos) << shape.value;
     }
 }

@@ -49,7 +49,9 @@ std::set<std::string> entrySet(const fixture::TempDir& dir) {
     return std::set<std::string>(names.begin(), names.end());
 }
 
-std::string padded(const std::string& value, size_t field) { return value + std::string(field - value.size(), ' '); }
+std::string padded(const std::string& value, size_t field) {
+    return value + std::string(field - value.size(), ' ');
+}
 
 // A program image of 2048 bytes by the DOS header rule with the four slots at known offsets.
 std::string programImage() {
@@ -78,7 +80,8 @@ protected:
     std::string program = dir.file("prog");
 
     void SetUp() override {
-        ASSERT_TRUE(fixture::exists(TunezeloProgram)) << "tunezelo is not built in " ZELO_BINARY_DIR;
+        ASSERT_TRUE(fixture::exists(TunezeloProgram))
+            << "tunezelo is not built in " ZELO_BINARY_DIR;
         // An old document behind the image, which a bind must leave out.
         fixture::writeFile(program, programImage() + "an earlier bound document");
         ::setenv("TZ", "UTC", 1);
@@ -87,8 +90,9 @@ protected:
     // Binds `text` (as the file doc.txt) into dir/COPY with the given extra arguments.
     RunResult bind(const std::string& text, std::vector<std::string> extra = {}) {
         fixture::writeFile(dir.file("doc.txt"), text);
-        std::vector<std::string> args = {"bind", dir.file("doc.txt"), "-o", dir.file("COPY"), "--program", program,
-                                         "--date", "07/15/93 10:00"};
+        std::vector<std::string> args = {"bind",           dir.file("doc.txt"), "-o",
+                                         dir.file("COPY"), "--program",         program,
+                                         "--date",         "07/15/93 10:00"};
         args.insert(args.end(), extra.begin(), extra.end());
         return tunezelo(args);
     }
@@ -104,9 +108,10 @@ protected:
 
 TEST_F(Tunezelo, BoundCopyHoldsImageLogoIndexAndText) {
     fixture::writeFile(dir.file("doc.txt"), "one\r\ntwo\n\nfour");
-    struct timeval times[2] = {{946729800, 0}, {946729800, 0}};   // 01/01/00 12:30 UTC
+    struct timeval times[2] = {{946729800, 0}, {946729800, 0}};  // 01/01/00 12:30 UTC
     ::utimes(dir.file("doc.txt").c_str(), times);
-    RunResult run = tunezelo({"bind", dir.file("doc.txt"), "-o", dir.file("my.copy"), "--program", program});
+    RunResult run =
+        tunezelo({"bind", dir.file("doc.txt"), "-o", dir.file("my.copy"), "--program", program});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
 
@@ -121,15 +126,16 @@ TEST_F(Tunezelo, BoundCopyHoldsImageLogoIndexAndText) {
     struct stat st;
     ASSERT_EQ(::stat(dir.file("my.copy").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0755u);
-    EXPECT_EQ(entrySet(dir),
-              (std::set<std::string>{"prog", "doc.txt", "my.copy"}));
+    EXPECT_EQ(entrySet(dir), (std::set<std::string>{"prog", "doc.txt", "my.copy"}));
 }
 
 TEST_F(Tunezelo, SlotValuesArePaddedAndTakenFromTheOptions) {
-    RunResult run = bind("x\n", {"--name", "MANUAL", "--title", "  The manual", "--options", "/MONO /-I"});
+    RunResult run =
+        bind("x\n", {"--name", "MANUAL", "--title", "  The manual", "--options", "/MONO /-I"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::string copy = fixture::readFile(dir.file("COPY"));
-    EXPECT_EQ(copy.substr(0, ImageSize), imageWith("MANUAL", "  The manual", "07/15/93 10:00", "/MONO /-I"));
+    EXPECT_EQ(copy.substr(0, ImageSize),
+              imageWith("MANUAL", "  The manual", "07/15/93 10:00", "/MONO /-I"));
 }
 
 TEST_F(Tunezelo, EveryLineEndsInCarriageReturnLineFeed) {
@@ -137,6 +143,7 @@ TEST_F(Tunezelo, EveryLineEndsInCarriageReturnLineFeed) {
         const char* name;
         std::string document, text;
     };
+    // clang-format off
     const Case cases[] = {
         {"CR LF", "a\r\nb\r\n", "a\r\nb\r\n\x1a"},
         {"LF", "a\nb\n", "a\r\nb\r\n\x1a"},
@@ -148,6 +155,7 @@ TEST_F(Tunezelo, EveryLineEndsInCarriageReturnLineFeed) {
         {"one empty line", "\n", "\r\n\x1a"},
         {"closing end-of-file mark", "a\r\n\x1a", "a\r\n\x1a"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         RunResult run = bind(c.document);
         ASSERT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
@@ -160,6 +168,7 @@ TEST_F(Tunezelo, TabsExpandToEveryEighthColumnUnlessKept) {
         std::string document, text;
         bool keep;
     };
+    // clang-format off
     const Case cases[] = {
         {"a\tb\n", "a       b\r\n\x1a", false},
         {"1234567\tx\n", "1234567 x\r\n\x1a", false},
@@ -167,6 +176,7 @@ TEST_F(Tunezelo, TabsExpandToEveryEighthColumnUnlessKept) {
         {"\t\tz\n", std::string(16, ' ') + "z\r\n\x1a", false},
         {"a\tb\n", "a\tb\r\n\x1a", true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         RunResult run = c.keep ? bind(c.document, {"--keep-tabs"}) : bind(c.document);
         ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -183,8 +193,9 @@ TEST_F(Tunezelo, TextIsConvertedToCp437) {
         std::string document;
         std::vector<std::string> options;
         std::string text;
-        std::string message;   // a part of stderr; empty: stderr is empty
+        std::string message;  // a part of stderr; empty: stderr is empty
     };
+    // clang-format off
     const Case cases[] = {
         {"UTF-8", "caf\xc3\xa9 \xe2\x94\x80 \xc2\xbd\n", {}, "caf\x82 \xc4 \xab\r\n\x1a", ""},
         // The glyphs of the low codes (smiley, arrows) are the codes; those of tab, line feed,
@@ -200,6 +211,7 @@ TEST_F(Tunezelo, TextIsConvertedToCp437) {
         {"Windows-1252 asked for", "\x96\x85\n", {"--encoding", "windows-1252"}, "-...\r\n\x1a", ""},
         {"forced CP437", "\xc3\xa9\xff\n", {"--encoding", "cp437"}, "\xc3\xa9\xff\r\n\x1a", ""},
     };
+    // clang-format on
     for (const Case& c : cases) {
         RunResult run = bind(c.document, c.options);
         ASSERT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
@@ -216,6 +228,7 @@ TEST_F(Tunezelo, CharactersCp437LacksBecomeLookAlikes) {
         const char* name;
         std::string document, text;
     };
+    // clang-format off
     const Case cases[] = {
         {"hyphens, dashes and minus", "\xe2\x80\x90\xe2\x80\x91\xe2\x80\x92\xe2\x80\x93\xe2\x80\x94\xe2\x80\x95\xe2\x88\x92",
          "-------"},
@@ -233,6 +246,7 @@ TEST_F(Tunezelo, CharactersCp437LacksBecomeLookAlikes) {
         {"zero-width and invisible characters", "a\xe2\x80\x8b" "b\xc2\xad" "c\xe2\x81\xa0" "d\xef\xbb\xbf" "e\xe2\x80\x8d" "f\xef\xb8\x8f",
          "abcdef"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         RunResult run = bind(c.document + "\n");
         ASSERT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
@@ -247,16 +261,17 @@ TEST_F(Tunezelo, CharactersCp437LacksBecomeLookAlikes) {
 TEST_F(Tunezelo, WarningNamesEachUnmappedCharacterWithItsCountAndLines) {
     // Lines end as the copy ends them (CR LF, lone CR, LF), and the numbers are the copy's.
     const std::string snowman = "\xe2\x98\x83";
-    RunResult run = bind("a\r\n" + snowman + "\rb \xe4\xb8\xad\n" + snowman + snowman + "\n\n" + snowman + "\n" +
-                         snowman + "\n\xc2\x80");
+    RunResult run = bind("a\r\n" + snowman + "\rb \xe4\xb8\xad\n" + snowman + snowman + "\n\n" +
+                         snowman + "\n" + snowman + "\n\xc2\x80");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(boundText(), "a\r\n?\r\nb ?\r\n??\r\n\r\n?\r\n?\r\n?\r\n\x1a");
     std::string doc = dir.file("doc.txt");
-    EXPECT_EQ(run.err,
-              "tunezelo: warning: " + doc + ": 7 characters not in CP437 became \"?\":\n"
-              "tunezelo: warning:   U+2603 \xe2\x98\x83 SNOWMAN, 5 times, on lines 2, 4, 6 and 1 more\n"
-              "tunezelo: warning:   U+4E2D \xe4\xb8\xad, once, on line 3\n"
-              "tunezelo: warning:   U+0080, once, on line 8\n");
+    EXPECT_EQ(run.err, "tunezelo: warning: " + doc +
+                           ": 7 characters not in CP437 became \"?\":\n"
+                           "tunezelo: warning:   U+2603 \xe2\x98\x83 SNOWMAN, 5 times, on lines 2, "
+                           "4, 6 and 1 more\n"
+                           "tunezelo: warning:   U+4E2D \xe4\xb8\xad, once, on line 3\n"
+                           "tunezelo: warning:   U+0080, once, on line 8\n");
 
     run = bind("x\n", {"--title", "Snow " + snowman});
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -272,6 +287,7 @@ TEST_F(Tunezelo, OverstrikeAndEscapeSequencesBindAsThePlainText) {
         std::string document, text;
         std::vector<std::string> options;
     };
+    // clang-format off
     const Case cases[] = {
         {"bold", "N\bNA\bAM\bME\bE", "NAME", {}},
         {"underlined", "_\bf_\bo_\bo", "foo", {}},
@@ -282,6 +298,7 @@ TEST_F(Tunezelo, OverstrikeAndEscapeSequencesBindAsThePlainText) {
         {"link and character set", "\x1b]8;;file:///x\x1b\\name\x1b]8;;\a\x1b(B\x1b[m", "name", {}},
         {"colours in CP437", "\x1b[31m\xc4\x1b[0m", "\xc4", {"--encoding", "cp437"}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         RunResult run = bind(c.document + "\n", c.options);
         ASSERT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
@@ -300,9 +317,11 @@ TEST_F(Tunezelo, OverstrikeAndEscapeSequencesBindAsThePlainText) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::string doc = dir.file("doc.txt");
     EXPECT_EQ(run.err,
-              "tunezelo: note: " + doc + ": backspace overstrike (bold or underlined text) on 2 lines bound as the "
-              "plain text\n"
-              "tunezelo: note: " + doc + ": 3 terminal escape sequences (colours and the like) dropped\n");
+              "tunezelo: note: " + doc +
+                  ": backspace overstrike (bold or underlined text) on 2 lines bound as the "
+                  "plain text\n"
+                  "tunezelo: note: " +
+                  doc + ": 3 terminal escape sequences (colours and the like) dropped\n");
 }
 
 TEST_F(Tunezelo, LinesWiderThanTheViewerShowsAreWarnedOf) {
@@ -313,16 +332,19 @@ TEST_F(Tunezelo, LinesWiderThanTheViewerShowsAreWarnedOf) {
 
     run = bind("short\n" + std::string(32767, 'x') + "\n");
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.err, "tunezelo: warning: " + doc +
-                           ": line 2 has 32767 columns, wider than the viewer can reach (32766 columns)\n");
+    EXPECT_EQ(run.err,
+              "tunezelo: warning: " + doc +
+                  ": line 2 has 32767 columns, wider than the viewer can reach (32766 columns)\n");
 
     // Tabs count as the columns they expand to.
     std::string tabs(4096, '\t');
     run = bind(tabs + "\n" + tabs + "\nx\n" + tabs + "x\n" + tabs + "\n");
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.err, "tunezelo: warning: " + doc +
-                           ": 4 lines are wider than the viewer can reach (32766 columns): lines 1, 2, 4 and 1 "
-                           "more; the widest has 32769 columns\n");
+    EXPECT_EQ(
+        run.err,
+        "tunezelo: warning: " + doc +
+            ": 4 lines are wider than the viewer can reach (32766 columns): lines 1, 2, 4 and 1 "
+            "more; the widest has 32769 columns\n");
 }
 
 TEST_F(Tunezelo, ShowPrintsSlotsAndFigures) {
@@ -338,15 +360,19 @@ TEST_F(Tunezelo, ShowPrintsSlotsAndFigures) {
               "widest: 17\n"
               "text bytes: 27\n"
               "logo glyphs: 0\n"
-              "note: a bound copy must not be stripped or otherwise rewritten (strip, objcopy and the like): "
+              "note: a bound copy must not be stripped or otherwise rewritten (strip, objcopy and "
+              "the like): "
               "that drops the document appended to it\n");
 
     fixture::writeFile(program, programImage());
     run = tunezelo({"show", program});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.out.find("name: GAZEBO01\ntitle: Text file viewer             >\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("name: GAZEBO01\ntitle: Text file viewer             >\n"),
+              std::string::npos)
+        << run.out;
     EXPECT_NE(run.out.find("lines: none\n"), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find("note:"), std::string::npos) << "a program without a document has nothing to lose";
+    EXPECT_EQ(run.out.find("note:"), std::string::npos)
+        << "a program without a document has nothing to lose";
 }
 
 TEST_F(Tunezelo, ShowSaysWhenACopyLostItsDocumentToARewrite) {
@@ -356,9 +382,11 @@ TEST_F(Tunezelo, ShowSaysWhenACopyLostItsDocumentToARewrite) {
     RunResult run = tunezelo({"show", dir.file("cut")});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "tunezelo: " + dir.file("cut") +
-                           " was bound, but its document is gone: the copy was stripped or otherwise rewritten, "
-                           "which drops what is appended to the program; bind the document again\n");
+    EXPECT_EQ(
+        run.err,
+        "tunezelo: " + dir.file("cut") +
+            " was bound, but its document is gone: the copy was stripped or otherwise rewritten, "
+            "which drops what is appended to the program; bind the document again\n");
 
     // An unbound program whose options alone were rewritten still has nothing to lose.
     fixture::writeFile(program, programImage());
@@ -373,7 +401,8 @@ TEST_F(Tunezelo, ShowOnAStrippedCopyOfZeloSaysItsDocumentIsGone) {
     ASSERT_EQ(fixture::runProgram({"/usr/bin/strip", dir.file("copy")}).exitCode, 0);
     RunResult run = tunezelo({"show", dir.file("copy")});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find("its document is gone: the copy was stripped"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("its document is gone: the copy was stripped"), std::string::npos)
+        << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
 }
 
@@ -401,7 +430,12 @@ TEST_F(Tunezelo, OptionsRewriteOnlyTheOptionField) {
 TEST_F(Tunezelo, LogoDrawsGlyphsFromAPicture) {
     std::string picture;
     for (int row = 0; row < 16; ++row) {
-        std::string line = row == 0 ? "#......." "#......#" : row == 15 ? "........" "........" "#" : "";
+        std::string line = row == 0    ? "#......."
+                                         "#......#"
+                           : row == 15 ? "........"
+                                         "........"
+                                         "#"
+                                       : "";
         picture += line + "\n";
     }
     fixture::writeFile(dir.file("owl.txt"), picture);
@@ -412,9 +446,12 @@ TEST_F(Tunezelo, LogoDrawsGlyphsFromAPicture) {
     glyph221[0] = '\x80';
     glyph222[0] = '\x81';
     glyph224[15] = '\x80';
-    EXPECT_EQ(block, fixture::logoBlock({{221, glyph221}, {222, glyph222}, {224, glyph224}}, " \xdd\xde\xe0 "));
+    EXPECT_EQ(block, fixture::logoBlock({{221, glyph221}, {222, glyph222}, {224, glyph224}},
+                                        " \xdd\xde\xe0 "));
 
-    ASSERT_EQ(tunezelo({"logo", dir.file("owl.txt"), "-o", dir.file("two.add"), "--codes", "1,2,3"}).exitCode, 0);
+    ASSERT_EQ(tunezelo({"logo", dir.file("owl.txt"), "-o", dir.file("two.add"), "--codes", "1,2,3"})
+                  .exitCode,
+              0);
     EXPECT_EQ(fixture::readFile(dir.file("two.add")).substr(block.size() - 5), " \x01\x02\x03 ");
 
     ASSERT_EQ(bind("x\n", {"--logo", dir.file("owl.add")}).exitCode, 0);
@@ -430,7 +467,8 @@ TEST_F(Tunezelo, DocumentQuotingTheSlotsDoesNotMisleadIt) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::string copy = fixture::readFile(dir.file("COPY"));
     EXPECT_EQ(copy.substr(OptionAt + 4, 25), padded("/MONO", 25));
-    EXPECT_EQ(boundText(), NameSlot + "\r\n" + OptionSlot + "\r\n\x1a") << "the document is left as it was";
+    EXPECT_EQ(boundText(), NameSlot + "\r\n" + OptionSlot + "\r\n\x1a")
+        << "the document is left as it was";
     run = tunezelo({"show", dir.file("COPY")});
     EXPECT_NE(run.out.find("name: COPY\n"), std::string::npos) << run.out << run.err;
 }
@@ -441,13 +479,14 @@ TEST_F(Tunezelo, DocumentQuotingTheSlotsDoesNotMisleadIt) {
 RunResult shell(const std::string& line) { return fixture::runProgram({"/bin/sh", "-c", line}); }
 
 TEST_F(Tunezelo, DocumentComesFromAPipeStandardInputOrAFifo) {
-    std::string bindTo = "'" + TunezeloProgram + "' bind - -o '" + dir.file("COPY") + "' --program '" + program +
-                         "' --date '07/15/93 10:00'";
+    std::string bindTo = "'" + TunezeloProgram + "' bind - -o '" + dir.file("COPY") +
+                         "' --program '" + program + "' --date '07/15/93 10:00'";
     fixture::writeFile(dir.file("in.txt"), "piped\tline\n");
     RunResult run = shell("cat '" + dir.file("in.txt") + "' | " + bindTo);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(boundText(), "piped   line\r\n\x1a");
-    EXPECT_NE(tunezelo({"show", dir.file("COPY")}).out.find("title: standard input\n"), std::string::npos);
+    EXPECT_NE(tunezelo({"show", dir.file("COPY")}).out.find("title: standard input\n"),
+              std::string::npos);
 
     // Standard input redirected from a file, and an empty one.
     ASSERT_EQ(shell(bindTo + " < '" + dir.file("in.txt") + "'").exitCode, 0);
@@ -472,7 +511,8 @@ TEST_F(Tunezelo, DocumentComesFromAPipeStandardInputOrAFifo) {
         EXPECT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
         ::close(fd);
     });
-    run = tunezelo({"bind", fifo, "-o", dir.file("COPY"), "--program", program, "--date", "07/15/93 10:00"});
+    run = tunezelo(
+        {"bind", fifo, "-o", dir.file("COPY"), "--program", program, "--date", "07/15/93 10:00"});
     // Should the bind have failed before opening the FIFO, this open lets the writer go on.
     int unblock = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     writer.join();
@@ -487,7 +527,8 @@ TEST_F(Tunezelo, AnyLinuxPathIsTaken) {
     ASSERT_EQ(::mkdir(odd.c_str(), 0700), 0);
     fixture::writeFile(odd + "/prog", programImage());
     fixture::writeFile(odd + "/doc\\1.txt", "odd\n");
-    RunResult run = tunezelo({"bind", odd + "/doc\\1.txt", "-o", odd + "/co\\py", "--program", odd + "/prog"});
+    RunResult run =
+        tunezelo({"bind", odd + "/doc\\1.txt", "-o", odd + "/co\\py", "--program", odd + "/prog"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     run = tunezelo({"show", odd + "/co\\py"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -502,18 +543,24 @@ TEST_F(Tunezelo, WithoutProgramItTakesTheZeloBesideIt) {
     fixture::writeFile(alone + "/tunezelo", fixture::readFile(TunezeloProgram));
     ::chmod((alone + "/tunezelo").c_str(), 0755);
     fixture::writeFile(dir.file("doc.txt"), "x\n");
-    std::vector<std::string> bindArgs = {alone + "/tunezelo", "bind", dir.file("doc.txt"), "-o", dir.file("COPY")};
+    std::vector<std::string> bindArgs = {alone + "/tunezelo", "bind", dir.file("doc.txt"), "-o",
+                                         dir.file("COPY")};
     RunResult run = fixture::runProgram(bindArgs);
-    if (run.exitCode != 0) {   // on a machine where zelo is installed, that one is bound
+    if (run.exitCode != 0) {  // on a machine where zelo is installed, that one is bound
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.err.rfind("tunezelo: cannot find the zelo program (not at " + alone + "/zelo) nor the installed one at /", 0), 0u) << run.err;
+        EXPECT_EQ(run.err.rfind("tunezelo: cannot find the zelo program (not at " + alone +
+                                    "/zelo) nor the installed one at /",
+                                0),
+                  0u)
+            << run.err;
         EXPECT_NE(run.err.find("; name it with --program\n"), std::string::npos) << run.err;
         EXPECT_FALSE(fixture::exists(dir.file("COPY")));
     }
     fixture::writeFile(alone + "/zelo", programImage());
     run = fixture::runProgram(bindArgs);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(fixture::readFile(dir.file("COPY")).substr(0, NameAt), programImage().substr(0, NameAt));
+    EXPECT_EQ(fixture::readFile(dir.file("COPY")).substr(0, NameAt),
+              programImage().substr(0, NameAt));
 }
 
 // ---- Where a copy is written ------------------------------------------------------------------
@@ -563,12 +610,13 @@ TEST_F(Tunezelo, OutputThatIsNoRegularFileIsRefused) {
     std::set<std::string> before = entrySet(dir);
     for (const Case& c : cases) {
         for (const std::vector<std::string>& args :
-             {std::vector<std::string>{"bind", dir.file("doc.txt"), "-o", dir.file(c.output), "--program", program},
+             {std::vector<std::string>{"bind", dir.file("doc.txt"), "-o", dir.file(c.output),
+                                       "--program", program},
               std::vector<std::string>{"logo", dir.file("pic.txt"), "-o", dir.file(c.output)}}) {
             RunResult run = tunezelo(args);
             EXPECT_EQ(run.exitCode, 1) << args[0] << " " << c.output;
-            EXPECT_EQ(run.err, "tunezelo: cannot write " + dir.file(c.output) + ": it is " + c.says +
-                                   ", not a regular file\n");
+            EXPECT_EQ(run.err, "tunezelo: cannot write " + dir.file(c.output) + ": it is " +
+                                   c.says + ", not a regular file\n");
             EXPECT_EQ(kindOf(dir.file(c.output)), c.kind) << c.output << " was replaced";
             EXPECT_EQ(entrySet(dir), before) << c.output;
         }
@@ -586,10 +634,11 @@ TEST_F(Tunezelo, OutputThatIsASymbolicLinkIsWrittenThrough) {
 
     fixture::writeFile(dir.file("doc.txt"), "through\n");
     for (const char* output : {"link", "dangling"}) {
-        RunResult run = tunezelo({"bind", dir.file("doc.txt"), "-o", dir.file(output), "--program", program,
-                                  "--name", "LINKED", "--date", "07/15/93 10:00"});
+        RunResult run = tunezelo({"bind", dir.file("doc.txt"), "-o", dir.file(output), "--program",
+                                  program, "--name", "LINKED", "--date", "07/15/93 10:00"});
         ASSERT_EQ(run.exitCode, 0) << output << ": " << run.err;
-        EXPECT_EQ(kindOf(dir.file(output)), static_cast<mode_t>(S_IFLNK)) << output << " is no longer a link";
+        EXPECT_EQ(kindOf(dir.file(output)), static_cast<mode_t>(S_IFLNK))
+            << output << " is no longer a link";
     }
     EXPECT_EQ(fixture::readFile(dir.file("sub/made")), fixture::readFile(dir.file("COPY")));
     EXPECT_EQ(boundText(), "through\r\n\x1a");
@@ -598,7 +647,8 @@ TEST_F(Tunezelo, OutputThatIsASymbolicLinkIsWrittenThrough) {
     ASSERT_EQ(tunezelo({"options", dir.file("link"), "/MONO"}).exitCode, 0);
     EXPECT_EQ(kindOf(dir.file("link")), static_cast<mode_t>(S_IFLNK));
     EXPECT_EQ(fixture::readFile(dir.file("COPY")).substr(OptionAt + 4, 25), padded("/MONO", 25));
-    EXPECT_EQ(entrySet(dir), (std::set<std::string>{"prog", "doc.txt", "sub", "link", "dangling", "COPY"}));
+    EXPECT_EQ(entrySet(dir),
+              (std::set<std::string>{"prog", "doc.txt", "sub", "link", "dangling", "COPY"}));
 }
 
 // Runs `args` under a file-size limit of one block.
@@ -613,12 +663,15 @@ TEST_F(Tunezelo, FileSizeLimitIsAWriteError) {
     fixture::writeFile(dir.file("COPY"), programImage());
     std::set<std::string> before = entrySet(dir);
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{TunezeloProgram, "bind", dir.file("doc.txt"), "-o", dir.file("new"), "--program",
-                                   program},
+         {std::vector<std::string>{TunezeloProgram, "bind", dir.file("doc.txt"), "-o",
+                                   dir.file("new"), "--program", program},
           std::vector<std::string>{TunezeloProgram, "options", dir.file("COPY"), "/MONO"}}) {
         RunResult run = underSizeLimit(args);
         EXPECT_EQ(run.exitCode, 1) << args[1];
-        EXPECT_EQ(run.err.rfind("tunezelo: cannot write " + args[args[1] == "bind" ? 4 : 2] + ": ", 0), 0u) << run.err;
+        EXPECT_EQ(
+            run.err.rfind("tunezelo: cannot write " + args[args[1] == "bind" ? 4 : 2] + ": ", 0),
+            0u)
+            << run.err;
         EXPECT_NE(run.err.find(std::strerror(EFBIG)), std::string::npos) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_EQ(entrySet(dir), before) << args[1] << " left a file behind";
@@ -629,8 +682,8 @@ TEST_F(Tunezelo, FileSizeLimitIsAWriteError) {
 // Runs `args` traced until its first fsync, when the temporary file holds the whole copy, and
 // sends it `number` there. The entries of `dir` at that moment go to `atStop`; the result is the
 // wait status, or -1 when the process could not be traced.
-int signalledBeforeItsRename(const std::vector<std::string>& args, int number, const fixture::TempDir& dir,
-                             std::set<std::string>& atStop) {
+int signalledBeforeItsRename(const std::vector<std::string>& args, int number,
+                             const fixture::TempDir& dir, std::set<std::string>& atStop) {
     pid_t pid = ::fork();
     if (pid == 0) {
         int devNull = ::open("/dev/null", O_RDWR);
@@ -645,12 +698,14 @@ int signalledBeforeItsRename(const std::vector<std::string>& args, int number, c
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
-    if (!WIFSTOPPED(status)) return -1;   // exited: it could not be traced
-    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
+    if (!WIFSTOPPED(status)) return -1;  // exited: it could not be traced
+    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr,
+             reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
     for (int pass = 0;; pass = 0) {
-        ::ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(pass)));
+        ::ptrace(PTRACE_SYSCALL, pid, nullptr,
+                 reinterpret_cast<void*>(static_cast<intptr_t>(pass)));
         ::waitpid(pid, &status, 0);
-        if (!WIFSTOPPED(status)) return status;   // ended without an fsync
+        if (!WIFSTOPPED(status)) return status;  // ended without an fsync
         if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
             pass = WSTOPSIG(status);
             continue;
@@ -674,17 +729,20 @@ TEST_F(Tunezelo, SignalWhileWritingRemovesTheTemporaryFile) {
         int number;
         std::vector<std::string> args;
     };
+    // clang-format off
     const Case cases[] = {
         {SIGINT, {TunezeloProgram, "bind", dir.file("doc.txt"), "-o", dir.file("COPY"), "--program", program}},
         {SIGTERM, {TunezeloProgram, "bind", dir.file("doc.txt"), "-o", dir.file("COPY"), "--program", program}},
         {SIGHUP, {TunezeloProgram, "options", dir.file("old"), "/MONO"}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         std::set<std::string> atStop;
         int status = signalledBeforeItsRename(c.args, c.number, dir, atStop);
         if (status == -1) GTEST_SKIP() << "this system does not let a test trace its child";
-        bool temporary = std::any_of(atStop.begin(), atStop.end(),
-                                     [](const std::string& name) { return name.find(".tunezelo-") != std::string::npos; });
+        bool temporary = std::any_of(atStop.begin(), atStop.end(), [](const std::string& name) {
+            return name.find(".tunezelo-") != std::string::npos;
+        });
         EXPECT_TRUE(temporary) << "stopped before the temporary file was made";
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.number)
             << strsignal(c.number) << ": status " << status;
@@ -709,7 +767,8 @@ TEST_F(Tunezelo, ShowAndOptionsRefuseAFifoWithoutWaitingForAWriter) {
         }
     });
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"show", fifo}, std::vector<std::string>{"options", fifo, "/MONO"}}) {
+         {std::vector<std::string>{"show", fifo},
+          std::vector<std::string>{"options", fifo, "/MONO"}}) {
         RunResult run = tunezelo(args);
         EXPECT_EQ(run.exitCode, 1) << args[0];
         EXPECT_EQ(run.err, "tunezelo: cannot read program " + fifo + ": not a regular file\n");
@@ -730,7 +789,8 @@ TEST_F(Tunezelo, DoubleDashEndsOptionsInEveryCommand) {
         args.insert(args.begin(), TunezeloProgram);
         return fixture::runProgram(args, dir.path);
     };
-    RunResult result = run({"bind", "-o", "COPY", "--program", program, "--date", "07/15/93 10:00", "--", "-doc.txt"});
+    RunResult result = run(
+        {"bind", "-o", "COPY", "--program", program, "--date", "07/15/93 10:00", "--", "-doc.txt"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(boundText(), "dashed\r\n\x1a");
     ::rename(dir.file("COPY").c_str(), dir.file("-copy").c_str());
@@ -738,7 +798,8 @@ TEST_F(Tunezelo, DoubleDashEndsOptionsInEveryCommand) {
     ASSERT_EQ(result.exitCode, 0) << result.err;
     result = run({"show", "--", "-copy"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_NE(result.out.find("title: -doc.txt\ndate: 07/15/93 10:00\noptions: -MONO"), std::string::npos)
+    EXPECT_NE(result.out.find("title: -doc.txt\ndate: 07/15/93 10:00\noptions: -MONO"),
+              std::string::npos)
         << result.out;
     result = run({"logo", "-o", "-owl.add", "--", "-pic.txt"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
@@ -747,7 +808,9 @@ TEST_F(Tunezelo, DoubleDashEndsOptionsInEveryCommand) {
     // Every word after "--" is an operand, so an option there is a miscount that says so.
     result = run({"bind", "--", "-doc.txt", "-o", "other", "--program", program});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "tunezelo: bind takes one DOCUMENT; every word after -- is one, so -o goes before --\n");
+    EXPECT_EQ(
+        result.err,
+        "tunezelo: bind takes one DOCUMENT; every word after -- is one, so -o goes before --\n");
     EXPECT_FALSE(fixture::exists(dir.file("other")));
 }
 
@@ -756,20 +819,22 @@ TEST_F(Tunezelo, DoubleDashEndsOptionsInEveryCommand) {
 TEST_F(Tunezelo, VersionAndHelp) {
     RunResult run = tunezelo({"--version"});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_TRUE(std::regex_match(run.out, std::regex("tunezelo [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << run.out;
+    EXPECT_TRUE(std::regex_match(run.out, std::regex("tunezelo [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+        << run.out;
 
     run = tunezelo({"--help"});
     EXPECT_EQ(run.exitCode, 0);
-    for (const char* word : {"bind DOCUMENT", "options COPY", "show COPY", "logo PICTURE", "help [COMMAND]", "--version",
-                             "must not be stripped"})
+    for (const char* word : {"bind DOCUMENT", "options COPY", "show COPY", "logo PICTURE",
+                             "help [COMMAND]", "--version", "must not be stripped"})
         EXPECT_NE(run.out.find(word), std::string::npos) << word;
     EXPECT_EQ(tunezelo({"-h"}).out, run.out);
     EXPECT_EQ(tunezelo({"help"}).out, run.out);
 
     // Each command's help names every option the command takes.
     const std::map<std::string, std::vector<std::string>> options = {
-        {"bind", {"-o COPY", "--name", "--title", "--date", "--options", "--logo", "--program", "--encoding",
-                  "windows-1252", "--keep-tabs", "the zelo beside tunezelo"}},
+        {"bind",
+         {"-o COPY", "--name", "--title", "--date", "--options", "--logo", "--program",
+          "--encoding", "windows-1252", "--keep-tabs", "the zelo beside tunezelo"}},
         {"options", {"COPY WORDS"}},
         {"show", {"must not be stripped"}},
         {"logo", {"-o FILE.ADD", "--codes"}}};
@@ -777,7 +842,8 @@ TEST_F(Tunezelo, VersionAndHelp) {
         RunResult help = tunezelo({"help", command});
         EXPECT_EQ(help.exitCode, 0) << command;
         EXPECT_EQ(help.out.rfind("usage: tunezelo " + command, 0), 0u) << help.out;
-        for (const std::string& word : words) EXPECT_NE(help.out.find(word), std::string::npos) << command << " " << word;
+        for (const std::string& word : words)
+            EXPECT_NE(help.out.find(word), std::string::npos) << command << " " << word;
         EXPECT_EQ(tunezelo({command, "--help"}).out, help.out) << command;
     }
 
@@ -813,8 +879,9 @@ TEST_F(Tunezelo, ErrorsAreOneLineAndWriteNothing) {
     fixture::writeFile(dir.file("many.txt"), many);
     fixture::writeFile(dir.file("short.txt"), "#\n#\n");
     fixture::writeFile(dir.file("smiley.txt"), "\xe2\x98\xba\n");
-    fixture::writeFile(dir.file("unordered"), programImage() + fixture::emptyLogoBlock() + fixture::le32(18) +
-                                                  fixture::le16(1) + fixture::le32(1) + fixture::le32(-1) +
+    fixture::writeFile(dir.file("unordered"), programImage() + fixture::emptyLogoBlock() +
+                                                  fixture::le32(18) + fixture::le16(1) +
+                                                  fixture::le32(1) + fixture::le32(-1) +
                                                   fixture::le32(-1) + "x\r\n\x1a");
 
     struct Case {
@@ -827,6 +894,7 @@ TEST_F(Tunezelo, ErrorsAreOneLineAndWriteNothing) {
         args.insert(args.end(), extra.begin(), extra.end());
         return args;
     };
+    // clang-format off
     const Case cases[] = {
         {"no command", {}},
         {"unknown command", {"frobnicate"}},
@@ -868,6 +936,7 @@ TEST_F(Tunezelo, ErrorsAreOneLineAndWriteNothing) {
         {"help on two commands", {"help", "bind", "show"}},
         {"logo with six codes", {"logo", dir.file("short.txt"), "-o", dir.file("x.add"), "--codes", "1,2,3,4,5,6"}},
     };
+    // clang-format on
     std::string programBefore = fixture::readFile(program);
     std::string docBefore = fixture::readFile(doc);
     std::set<std::string> entriesBefore = entrySet(dir);
@@ -877,9 +946,7 @@ TEST_F(Tunezelo, ErrorsAreOneLineAndWriteNothing) {
         EXPECT_EQ(run.err.rfind("tunezelo: ", 0), 0u) << c.name << ": " << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.name << ": " << run.err;
         EXPECT_EQ(run.out, "") << c.name;
-        EXPECT_EQ(entrySet(dir),
-                  entriesBefore)
-            << c.name << ": a file was left behind or removed";
+        EXPECT_EQ(entrySet(dir), entriesBefore) << c.name << ": a file was left behind or removed";
     }
     EXPECT_EQ(fixture::readFile(program), programBefore);
     EXPECT_EQ(fixture::readFile(doc), docBefore);
@@ -889,7 +956,8 @@ TEST_F(Tunezelo, PictureWiderThanItsCodesIsRefused) {
     std::string picture;
     for (int row = 0; row < 16; ++row) picture += (row == 3 ? std::string(17, '#') : "#") + "\n";
     fixture::writeFile(dir.file("wide.txt"), picture);
-    RunResult run = tunezelo({"logo", dir.file("wide.txt"), "-o", dir.file("w.add"), "--codes", "1,2"});
+    RunResult run =
+        tunezelo({"logo", dir.file("wide.txt"), "-o", dir.file("w.add"), "--codes", "1,2"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("line 4"), std::string::npos) << run.err;
     EXPECT_FALSE(fixture::exists(dir.file("w.add")));
@@ -901,28 +969,32 @@ TEST_F(Tunezelo, BindsTheZeloBesideItAndLeavesItsImageAsItWas) {
     ASSERT_TRUE(fixture::exists(ZeloProgram)) << "zelo is not built in " ZELO_BINARY_DIR;
     std::string zelo = fixture::readFile(ZeloProgram);
     fixture::writeFile(dir.file("doc.txt"), "hello\n");
-    RunResult run = tunezelo({"bind", dir.file("doc.txt"), "-o", dir.file("hello"), "--title", "Greeting",
-                              "--date", "12/31/99 23:59"});
+    RunResult run = tunezelo({"bind", dir.file("doc.txt"), "-o", dir.file("hello"), "--title",
+                              "Greeting", "--date", "12/31/99 23:59"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::string copy = fixture::readFile(dir.file("hello"));
     ASSERT_GT(copy.size(), zelo.size());
 
     // Only the three rewritten fields differ inside the image.
     std::string expected = zelo;
-    for (auto [slot, value] : {std::pair<std::string, std::string>{"<0>=<<GAZEBO01>>", "<0>=<<HELLO   >>"},
-                               {"<1>=<<Text file viewer             >>>", "<1>=<<" + padded("Greeting", 30) + ">>"},
-                               {"<2>=<<01/01/19 01:13>>", "<2>=<<12/31/99 23:59>>"}}) {
+    for (auto [slot, value] :
+         {std::pair<std::string, std::string>{"<0>=<<GAZEBO01>>", "<0>=<<HELLO   >>"},
+          {"<1>=<<Text file viewer             >>>", "<1>=<<" + padded("Greeting", 30) + ">>"},
+          {"<2>=<<01/01/19 01:13>>", "<2>=<<12/31/99 23:59>>"}}) {
         size_t at = expected.find(slot);
         ASSERT_NE(at, std::string::npos) << slot;
         expected.replace(at, slot.size(), value);
     }
-    EXPECT_TRUE(copy.compare(0, zelo.size(), expected) == 0) << "the image differs beyond its slots";
+    EXPECT_TRUE(copy.compare(0, zelo.size(), expected) == 0)
+        << "the image differs beyond its slots";
     EXPECT_EQ(copy.substr(zelo.size(), 6), fixture::emptyLogoBlock());
 
     // Bound again from the bound copy, the earlier document is left out.
     fixture::writeFile(dir.file("doc2.txt"), "bye\n");
-    ASSERT_EQ(tunezelo({"bind", dir.file("doc2.txt"), "-o", dir.file("bye"), "--program", dir.file("hello"),
-                        "--date", "12/31/99 23:59"}).exitCode, 0);
+    ASSERT_EQ(tunezelo({"bind", dir.file("doc2.txt"), "-o", dir.file("bye"), "--program",
+                        dir.file("hello"), "--date", "12/31/99 23:59"})
+                  .exitCode,
+              0);
     std::string second = fixture::readFile(dir.file("bye"));
     EXPECT_EQ(second.size(), zelo.size() + 6 + 10 + 8 + 6);
     EXPECT_EQ(second.substr(second.size() - 6), "bye\r\n\x1a");
@@ -940,7 +1012,8 @@ TEST_F(Tunezelo, ShowAndOptionsWorkOnZeloItself) {
     std::string copy = dir.file("zelo");
     fixture::writeFile(copy, fixture::readFile(ZeloProgram));
     ASSERT_EQ(tunezelo({"options", copy, "/MONO /DOS ."}).exitCode, 0);
-    EXPECT_NE(tunezelo({"show", copy}).out.find("options: " + padded("/MONO /DOS .", 25) + "\n"), std::string::npos);
+    EXPECT_NE(tunezelo({"show", copy}).out.find("options: " + padded("/MONO /DOS .", 25) + "\n"),
+              std::string::npos);
 }
 
 }  // namespace

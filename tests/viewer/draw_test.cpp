@@ -15,9 +15,9 @@
 #include "platform/dos.h"
 #include "platform/files.h"
 #include "platform/screen.h"
-#include "shared/viewstate.h"
-#include "shared/texts.h"
 #include "shared/settings.h"
+#include "shared/texts.h"
+#include "shared/viewstate.h"
 
 namespace zelo {
 namespace {
@@ -83,7 +83,9 @@ protected:
     void openText(const std::string& text, int32_t prefix = 100) {
         fixture::openDocumentFile(dir, std::string(prefix, 'P'), text);
     }
-    void openDocument(const std::vector<std::string>& lines) { openText(fixture::crLfText(lines) + "\x1a"); }
+    void openDocument(const std::vector<std::string>& lines) {
+        openText(fixture::crLfText(lines) + "\x1a");
+    }
     void draw(int16_t top) {
         viewState.topLine = top;
         DRAWSCR(viewState.topLine);
@@ -100,13 +102,15 @@ TEST_F(DrawTest, DocumentRowsFromTheLeftColumn) {
 
     struct Case {
         int16_t leftColumn;
-        std::vector<std::string> rows;   // rows 2 to 5
+        std::vector<std::string> rows;  // rows 2 to 5
     };
+    // clang-format off
     const Case cases[] = {
         {1, {"first line", "", wide.substr(0, 80), "short"}},
         {7, {"line", "", wide.substr(6, 80), ""}},
         {95, {"", "", "456789", ""}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE("leftColumn " + std::to_string(c.leftColumn));
         viewState.leftColumn = c.leftColumn;
@@ -123,7 +127,7 @@ TEST_F(DrawTest, DocumentRowsFromTheLeftColumn) {
 
 TEST_F(DrawTest, StatusLineWithTitleDateAndNumbers) {
     openDocument(numberedLines(40));
-    documentSource.title = "Text file viewer             >";   // the 30th character is cut
+    documentSource.title = "Text file viewer             >";  // the 30th character is cut
     viewState.leftColumn = 3;
     draw(12);
     EXPECT_EQ(rowText(25),
@@ -149,11 +153,12 @@ TEST_F(DrawTest, WidestLineOfTenThousandShowsPercent) {
 }
 
 TEST_F(DrawTest, MarkedLinesOnlyWhereTheRangeIsOnScreen) {
-    openDocument(numberedLines(40));   // top 10 shows lines 10 to 32
+    openDocument(numberedLines(40));  // top 10 shows lines 10 to 32
     struct Case {
         int16_t markStart, markEnd;
         std::vector<int16_t> markedRows;
     };
+    // clang-format off
     const Case cases[] = {
         {5, 12, {2, 3, 4}},
         {30, 40, {22, 23, 24}},
@@ -162,18 +167,19 @@ TEST_F(DrawTest, MarkedLinesOnlyWhereTheRangeIsOnScreen) {
         {33, 35, {}},
         {0, 0, {}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE("mark " + std::to_string(c.markStart) + ".." + std::to_string(c.markEnd));
         viewState.markStart = c.markStart;
         viewState.markEnd = c.markEnd;
         draw(10);
         for (int16_t row = 2; row <= 24; ++row) {
-            bool marked = std::find(c.markedRows.begin(), c.markedRows.end(), row) !=
-                          c.markedRows.end();
+            bool marked =
+                std::find(c.markedRows.begin(), c.markedRows.end(), row) != c.markedRows.end();
             // A marked line is in the mark colours as far as it has characters.
             size_t length = rowText(row).size();
-            std::string expected = std::string(length, marked ? 'm' : 't') +
-                                   std::string(80 - length, 't');
+            std::string expected =
+                std::string(length, marked ? 'm' : 't') + std::string(80 - length, 't');
             EXPECT_EQ(rowColours(row), expected) << "row " << row;
         }
     }
@@ -191,6 +197,7 @@ TEST_F(DrawTest, FoundTextHighlight) {
         int16_t row;
         std::string colours;
     };
+    // clang-format off
     const Case cases[] = {
         {"inside the screen", 1, 2, 5, "QUICK", 0, 0, 3, "4t5f71t"},
         {"shifted by the left column", 3, 2, 5, "QUICK", 0, 0, 3, "2t5f73t"},
@@ -199,6 +206,7 @@ TEST_F(DrawTest, FoundTextHighlight) {
         {"over a marked line", 1, 2, 5, "QUICK", 2, 2, 3, "4m5f10m61t"},
         {"past the end of its line", 1, 2, 17, "FOXES", 0, 0, 3, "16t3f61t"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         viewState.leftColumn = c.leftColumn;
@@ -230,12 +238,14 @@ TEST(Ruler, LineForTheLeftColumn) {
         int16_t leftColumn;
         std::string picture;
     };
+    // clang-format off
     const Case cases[] = {
         {1, "----+---1.0---+---2.0---+---3.0---+---4.0---+---5.0---+---6.0---+---7.0---+---8."},
         {10, ".0---+---2.0---+---3.0---+---4.0---+---5.0---+---6.0---+---7.0---+---8.0---+----"},
         {15, "+---2.0---+---3.0---+---4.0---+---5.0---+---6.0---+---7.0---+---8.0---+---9.0---"},
         {91, "----+--10.0---+--11.0---+--12.0---+--13.0---+--14.0---+--15.0---+--16.0---+--17."},
     };
+    // clang-format on
     viewState.rulerPattern = buildRulerPattern();
     for (const Case& c : cases) {
         SCOPED_TRACE("leftColumn " + std::to_string(c.leftColumn));
@@ -259,7 +269,7 @@ TEST_F(DrawTest, RulerOnRowOneIsBuiltOnlyWhenTheColumnChanged) {
     EXPECT_EQ(SCRCHAR(1, 1), 216);
     EXPECT_EQ(rowColours(1), colours("80b"));
 
-    viewState.rulerLine = std::string(80, 'R');   // the kept line is shown as it stands
+    viewState.rulerLine = std::string(80, 'R');  // the kept line is shown as it stands
     draw(1);
     EXPECT_EQ(rowText(1), std::string(80, 'R'));
 }
@@ -272,9 +282,10 @@ TEST_F(DrawTest, PointerShownAgainOnItsCell) {
     };
     const Case cases[] = {{2, 0, true}, {-1, 0, false}, {0, 0, false}, {2, 1, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE("buttons " + std::to_string(c.buttons) + " ruler " + std::to_string(c.rulerOn));
+        SCOPED_TRACE("buttons " + std::to_string(c.buttons) + " ruler " +
+                     std::to_string(c.rulerOn));
         mouse = MouseState{};
-        mouse.x = 77;   // row 5, column 10, off the cell's middle
+        mouse.x = 77;  // row 5, column 10, off the cell's middle
         mouse.y = 33;
         viewState.mouseButtons = c.buttons;
         viewState.rulerOn = c.rulerOn;
@@ -338,7 +349,7 @@ TEST_F(DrawTest, DocumentWithoutLinesShowsOnlyTheBars) {
 }
 
 TEST_F(DrawTest, LineOfNegativeLengthIsDrawnEmpty) {
-    openText("AB\r\r\nCD\r\n");   // the second CR follows the first directly
+    openText("AB\r\r\nCD\r\n");  // the second CR follows the first directly
     ASSERT_EQ(lineIndex.lineCount, 3);
     draw(1);
     EXPECT_EQ(rowText(2), "AB");

@@ -14,13 +14,13 @@
 
 #include "../fixtures/golden.h"
 #include "../fixtures/screen_rows.h"
+#include "dialogs/waitkey.h"
+#include "document/boundcopy.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
-#include "document/boundcopy.h"
-#include "dialogs/waitkey.h"
-#include "shared/viewstate.h"
 #include "shared/texts.h"
+#include "shared/viewstate.h"
 
 namespace zelo {
 namespace {
@@ -55,11 +55,12 @@ TEST_F(InfoTest, ScreenLineForLine) {
     logoText = " \xdd\xde ";
     ViewState before = viewState;
     showInfo();
-    std::vector<std::string> expected = {"Text viewer written by Dorrow,  \xdd\xde  Quillon Software."};
+    std::vector<std::string> expected = {
+        "Text viewer written by Dorrow,  \xdd\xde  Quillon Software."};
     expected.insert(expected.end(), keyLines.begin(), keyLines.end());
-    expected.insert(expected.end(), {"", "No lines are marked at this point.",
-                                     "No search word in the queue.",
-                                     "Press a key to return to document"});
+    expected.insert(expected.end(),
+                    {"", "No lines are marked at this point.", "No search word in the queue.",
+                     "Press a key to return to document"});
     for (size_t i = 0; i < expected.size(); ++i) {
         auto row = static_cast<int16_t>(i + 1);
         EXPECT_EQ(rowText(row), expected[i]) << "row " << row;
@@ -80,8 +81,9 @@ TEST_F(InfoTest, CreditMarkAndSearchLines) {
         int16_t markStart, markEnd;
         std::string searchText;
         int16_t foundLine;
-        std::vector<std::string> lines;   // row 1, then the rows after the key lines' blank row
+        std::vector<std::string> lines;  // row 1, then the rows after the key lines' blank row
     };
+    // clang-format off
     const Case cases[] = {
         {"no logo: two blanks after the comma", 20, "", 0, 0, "", 0,
          {"Text viewer written by Dorrow,  Quillon Software.", "No lines are marked at this point.",
@@ -104,6 +106,7 @@ TEST_F(InfoTest, CreditMarkAndSearchLines) {
           "Last search text was \"FOX\", not found",
           "  Pressing F3 will search for next occurrence of it, F9 for prior."}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         viewState = ViewState{};
@@ -156,13 +159,16 @@ TEST_F(InfoTest, LimitIsTenthsOfASecondAndZeroIsSixThousandSeconds) {
         double elapsed;
         std::string result;
     };
+    // clang-format off
     const Case cases[] = {
         {20, 1.9, "X"}, {20, 2.01, ""}, {50, 4.9, "X"},
         {50, 5.01, ""}, {0, 5999, "X"}, {0, 6000.01, ""},
     };
+    // clang-format on
     viewState.mouseButtons = 2;
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.tenths) + " tenths after " + std::to_string(c.elapsed) + " s");
+        SCOPED_TRACE(std::to_string(c.tenths) + " tenths after " + std::to_string(c.elapsed) +
+                     " s");
         mouse.leftPresses = 1;
         dosMapping.clockOffset = 0;
         double t0 = CLOCKSEC();

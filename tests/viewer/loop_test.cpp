@@ -21,10 +21,10 @@
 #include "platform/files.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
-#include "viewer/draw.h"
-#include "shared/viewstate.h"
-#include "shared/texts.h"
 #include "shared/settings.h"
+#include "shared/texts.h"
+#include "shared/viewstate.h"
+#include "viewer/draw.h"
 
 namespace zelo {
 namespace {
@@ -105,6 +105,7 @@ TEST_F(LoopTest, MovesAndTheirLimits) {
         int16_t wantTop, wantLeft;
         bool redraw;
     };
+    // clang-format off
     const Case cases[] = {
         {"Up", 100, 0, 10, 1, {Up}, 9, 1, true},
         {"Up on line 1", 100, 0, 1, 1, {Up}, 1, 1, false},
@@ -142,6 +143,7 @@ TEST_F(LoopTest, MovesAndTheirLimits) {
         {"a line wider than the column number reaches", 2, 40000, 1, 1, {CtrlRight, Right, Tab}, 1,
          32767, true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         openDocument(c.lines, c.widest);
@@ -165,6 +167,7 @@ TEST_F(LoopTest, PagesByTheDocumentRowsTheTerminalShows) {
         std::string key;
         int16_t wantTop;
     };
+    // clang-format off
     const Case cases[] = {
         {"80x20: PgDn moves 15", 20, 20, 1, PgDn, 16},
         {"80x20: PgDn with 15 lines after the top", 20, 20, 85, PgDn, 100},
@@ -179,6 +182,7 @@ TEST_F(LoopTest, PagesByTheDocumentRowsTheTerminalShows) {
         {"50 rows on a terminal of 45: PgDn moves 40", 45, 45, 1, PgDn, 41},
         {"50 rows on a terminal of 45: End", 45, 45, 1, End, 60},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         openDocument(100);
@@ -228,6 +232,7 @@ TEST_F(LoopTest, Marking) {
         std::vector<std::string> keys;
         int16_t wantStart, wantEnd;
     };
+    // clang-format off
     const Case cases[] = {
         {"Alt-M without a mark marks the top line", 10, 0, 0, {AltM}, 10, 10},
         {"Alt-B without a mark marks the bottom line only", 10, 0, 0, {AltB}, 32, 32},
@@ -239,6 +244,7 @@ TEST_F(LoopTest, Marking) {
         {"Alt-U then Alt-B starts a new one-line mark", 10, 5, 8, {AltU, AltB}, 32, 32},
         {"Alt-U", 10, 5, 8, {AltU}, 0, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         openDocument(100);
@@ -257,6 +263,7 @@ TEST_F(LoopTest, GoToALine) {
         std::string command, answer;
         int16_t wantTop;
     };
+    // clang-format off
     const Case cases[] = {
         {"#", "50", 50},    {"G", "100", 100}, {"g", "7", 7},       {"G", "0", 40},
         {"G", "101", 40},   {"G", "-1", 40},   {"G", "abc", 40},    {"G", "2.5", 2},
@@ -265,6 +272,7 @@ TEST_F(LoopTest, GoToALine) {
         {"+", "99999", 40}, {"-", "10", 30},   {"-", "50", 1},      {"-", "32767", 1},
         {"-", "-5", 45},    {"+", "-50", 40},  {"+", "  12 ", 52},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE("\"" + c.command + "\" with \"" + c.answer + "\"");
         openDocument(100);
@@ -340,7 +348,7 @@ TEST_F(LoopTest, PageEjectAddsAFormFeedToAPortFile) {
     run({"\x10"});
     EXPECT_FALSE(redrawn());
 
-    printerSettings.port = "";   // "/P" alone: refused with the bell, the program goes on
+    printerSettings.port = "";  // "/P" alone: refused with the bell, the program goes on
     run({"\x06"});
     EXPECT_EQ(beeps(), 1);
     EXPECT_FALSE(redrawn());
@@ -436,6 +444,7 @@ TEST_F(LoopTest, KeyCodesFromKeysAndClicks) {
         int16_t code;
         bool pressesKept;
     };
+    // clang-format off
     const Case cases[] = {
         {"a plain key", 2, 0, "a", 1, 4, 0, 0, 'a', true},
         {"an extended key", 0, 0, F2, 1, 4, 0, 0, -60, true},
@@ -469,6 +478,7 @@ TEST_F(LoopTest, KeyCodesFromKeysAndClicks) {
         {"a negative button count: never read", -1, 0, "", 1, 15, 0, 1, 0, true},
         {"no mouse", 0, 0, "", 1, 15, 0, 1, 0, true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         viewState.mouseButtons = c.buttons;

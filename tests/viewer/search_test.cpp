@@ -17,9 +17,9 @@
 #include "platform/dos.h"
 #include "platform/files.h"
 #include "platform/screen.h"
-#include "shared/viewstate.h"
-#include "shared/texts.h"
 #include "shared/settings.h"
+#include "shared/texts.h"
+#include "shared/viewstate.h"
 
 namespace zelo {
 namespace {
@@ -74,7 +74,9 @@ protected:
     void openText(const std::string& text, const std::string& prefix = "MZ..NEEDL") {
         fixture::openDocumentFile(dir, prefix, text);
     }
-    void openLines(const std::vector<std::string>& lines) { openText(fixture::crLfText(lines) + "\x1a"); }
+    void openLines(const std::vector<std::string>& lines) {
+        openText(fixture::crLfText(lines) + "\x1a");
+    }
 
     // A miss waits for a key or a click; a click already made ends the wait at once.
     void clickAhead() {
@@ -93,7 +95,9 @@ protected:
         clickAhead();
         searchAgainBackward();
     }
-    int32_t lastLineEnd() { return lineIndex.entries[lineIndex.lineCount] - documentSource.basePos; }
+    int32_t lastLineEnd() {
+        return lineIndex.entries[lineIndex.lineCount] - documentSource.basePos;
+    }
 
     fixture::TempDrive drive{"search"};
     const fs::path dir = drive.root;
@@ -104,7 +108,7 @@ protected:
 TEST_F(SearchTest, ForwardFindsWhatLiesBehindTheLastLineEndOfABlock) {
     struct Case {
         const char* what;
-        int needleColumn;   // line 2 starts at text position 5993
+        int needleColumn;  // line 2 starts at text position 5993
     };
     for (Case c : {Case{"inside the block, behind its last CR", 2},
                    Case{"across the block's last byte", 6}}) {
@@ -123,7 +127,7 @@ TEST_F(SearchTest, ForwardFindsWhatLiesBehindTheLastLineEndOfABlock) {
 TEST_F(SearchTest, BackwardFindsWhatLiesBeforeTheFirstLineEndOfABlock) {
     struct Case {
         const char* what;
-        int needleColumn;   // line 1 is 20 characters long
+        int needleColumn;  // line 1 is 20 characters long
     };
     for (Case c : {Case{"inside the block, before its first CR", 15},
                    Case{"across the block's first byte", 12}}) {
@@ -131,7 +135,7 @@ TEST_F(SearchTest, BackwardFindsWhatLiesBeforeTheFirstLineEndOfABlock) {
         std::string line1 = std::string(c.needleColumn - 1, 'x') + "Needle";
         line1 += std::string(20 - line1.size(), 'x');
         openLines({line1, std::string(5990, 'b')});
-        viewState.foundLine = 2;   // the lookup runs up to the line of the last match
+        viewState.foundLine = 2;  // the lookup runs up to the line of the last match
         find("NEEDLE", -lastLineEnd());
         EXPECT_EQ(place(), hit(1, static_cast<int16_t>(c.needleColumn)));
         FCLOSE();
@@ -241,7 +245,9 @@ TEST_F(SearchTest, AHitSetsTheTopLineTheColumnAndTheLeftColumn) {
 }
 
 TEST_F(SearchTest, LetterCaseIsIgnoredThroughTheUpperCaseTable) {
-    openLines({"nothing", "xABC", "Abc", "aBC", "\x98" "es"});
+    openLines({"nothing", "xABC", "Abc", "aBC",
+               "\x98"
+               "es"});
     typeKeys("abc\r");
     newSearch();
     EXPECT_EQ(viewState.searchText, "ABC");
@@ -334,24 +340,29 @@ TEST_F(SearchTest, AWordAcrossTheBorderOfUncutBlocksIsFound) {
 // also those in blocks that reach across the end of a window.
 TEST_F(SearchTest, EveryOccurrenceIsFoundAcrossReadWindows) {
     std::vector<std::string> lines;
-    for (int k = 1; k <= 9000; ++k) lines.push_back(std::string(static_cast<size_t>(60 + k % 40), static_cast<char>('a' + k % 20)));
+    for (int k = 1; k <= 9000; ++k)
+        lines.push_back(
+            std::string(static_cast<size_t>(60 + k % 40), static_cast<char>('a' + k % 20)));
     // Lines of 60 to 99 bytes: from line 1 to 3290 and from 3320 to 6570 lie some 260 KB each,
     // which one search reads in several windows.
     std::vector<int> needleLines = {1, 3290, 3300, 3301, 3320, 6570, 6580, 8999, 9000};
-    for (int k : needleLines) lines[static_cast<size_t>(k - 1)].replace(static_cast<size_t>(k % 50), 6, "NeEdLe");
+    for (int k : needleLines)
+        lines[static_cast<size_t>(k - 1)].replace(static_cast<size_t>(k % 50), 6, "NeEdLe");
     openLines(lines);
     ASSERT_GT(lastLineEnd(), 8 * SearchWindowSize);
     viewState.searchText = "NEEDLE";
     find("NEEDLE", 1);
     for (size_t i = 0; i < needleLines.size(); ++i) {
         int16_t line = static_cast<int16_t>(needleLines[i]);
-        EXPECT_EQ(place(), hit(line, static_cast<int16_t>(line % 50 + 1))) << "forward, needle " << i;
+        EXPECT_EQ(place(), hit(line, static_cast<int16_t>(line % 50 + 1)))
+            << "forward, needle " << i;
         if (i + 1 < needleLines.size()) again();
     }
     for (size_t i = needleLines.size() - 1; i-- > 0;) {
         back();
         int16_t line = static_cast<int16_t>(needleLines[i]);
-        EXPECT_EQ(place(), hit(line, static_cast<int16_t>(line % 50 + 1))) << "backward, needle " << i;
+        EXPECT_EQ(place(), hit(line, static_cast<int16_t>(line % 50 + 1)))
+            << "backward, needle " << i;
     }
 }
 
@@ -396,7 +407,8 @@ TEST_F(SearchTest, AMissSoundsTheBellAndLeavesTheRowBlankInTheBarColours) {
     EXPECT_EQ(place(), (Place{2, 0, 0, 3}));
     EXPECT_EQ(viewState.searchPos, 0);
     EXPECT_EQ(rowCells(PromptRow), std::string(80, ' '));
-    for (int16_t column = 1; column <= 80; ++column) ASSERT_EQ(SCRATTR(PromptRow, column), 0x1F) << column;
+    for (int16_t column = 1; column <= 80; ++column)
+        ASSERT_EQ(SCRATTR(PromptRow, column), 0x1F) << column;
     EXPECT_EQ(screen.colorAttr, 0x0F) << "the text colours are selected again";
 }
 
@@ -499,9 +511,10 @@ TEST(SearchScan, FindsWhatTheUpperCasedBlockHolds) {
         const char* what;
         std::string block;
         std::string text;
-        int32_t first, last;   // pinned, besides agreeing with the old rules
+        int32_t first, last;  // pinned, besides agreeing with the old rules
     };
     const std::string lane(16, '.');
+    // clang-format off
     const Case cases[] = {
         {"both cases of a letter", "xabc.ABC.Abc", "ABC", 2, 10},
         {"98h folds to Y, A6h to A, A7h to O", "\x98" "ES \xa6\xa7 yes", "YES", 1, 8},
@@ -522,6 +535,7 @@ TEST(SearchScan, FindsWhatTheUpperCasedBlockHolds) {
          "TWENTIETH CENTURY FOX", 21, 21},
         {"blanks and digits are themselves", "  a 1 2 a  ", " 2 A", 6, 6},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SearchPattern pattern = searchPattern(c.text, true);

@@ -145,13 +145,15 @@ std::string helpText(const std::string& command) {
 }
 
 int finishOutput() {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) fail(std::string("cannot write to standard output: ") + std::strerror(errno));
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        fail(std::string("cannot write to standard output: ") + std::strerror(errno));
     return 0;
 }
 
 int printHelp(const std::string& command) {
     std::string text = helpText(command);
-    if (text.empty()) fail("no help for \"" + command + "\": the commands are bind, options, show and logo");
+    if (text.empty())
+        fail("no help for \"" + command + "\": the commands are bind, options, show and logo");
     std::fputs(text.c_str(), stdout);
     return finishOutput();
 }

@@ -67,8 +67,10 @@ bool parseCodes(const std::string& list, std::vector<int32_t>& codes) {
     size_t start = 0;
     for (;;) {
         size_t comma = list.find(',', start);
-        std::string word = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        if (word.empty() || word.size() > 3 || word.find_first_not_of("0123456789") != std::string::npos)
+        std::string word =
+            list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (word.empty() || word.size() > 3 ||
+            word.find_first_not_of("0123456789") != std::string::npos)
             return false;
         int32_t code = std::atoi(word.c_str());
         if (code > 255) return false;
@@ -79,12 +81,13 @@ bool parseCodes(const std::string& list, std::vector<int32_t>& codes) {
     return codes.size() <= static_cast<size_t>(MaxLogoGlyphs);
 }
 
-Bytes logoFromPicture(const Bytes& picture, const std::vector<int32_t>& codes, const std::string& what) {
+Bytes logoFromPicture(const Bytes& picture, const std::vector<int32_t>& codes,
+                      const std::string& what) {
     std::vector<Bytes> lines = pictureLines(picture);
     if (lines.size() != PictureRows)
         fail(what + " has " + std::to_string(lines.size()) + " lines; a logo picture has 16");
     size_t width = GlyphColumns * codes.size();
-    Bytes bitmaps(PictureRows * codes.size(), '\0');   // glyph by glyph, 16 rows each
+    Bytes bitmaps(PictureRows * codes.size(), '\0');  // glyph by glyph, 16 rows each
     for (size_t row = 0; row < PictureRows; ++row) {
         std::vector<bool> lit = litColumns(lines[row]);
         if (lit.size() > width)
@@ -103,7 +106,8 @@ Bytes logoFromPicture(const Bytes& picture, const std::vector<int32_t>& codes, c
     for (int32_t code : codes) text += static_cast<char>(code);
     text += ' ';
     Bytes block;
-    appendLe32(block, LogoBlockFixed + GlyphRecordSize * glyphs + static_cast<int32_t>(text.size()));
+    appendLe32(block,
+               LogoBlockFixed + GlyphRecordSize * glyphs + static_cast<int32_t>(text.size()));
     block += static_cast<char>(text.size());
     block += static_cast<char>(glyphs);
     for (int32_t g = 0; g < glyphs; ++g) {

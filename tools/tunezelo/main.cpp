@@ -35,14 +35,15 @@ struct OptionRule {
 
 struct Arguments {
     std::vector<std::string> positional;
-    std::map<std::string, std::string> options;   // a flag holds ""
+    std::map<std::string, std::string> options;  // a flag holds ""
     // A word after "--" that looks like an option, which a miscount of the rest is likely owed to.
     std::string optionAfterEnd;
 };
 
-const OptionRule bindOptions[] = {{"-o", true},        {"--name", true},    {"--title", true},
-                                  {"--date", true},    {"--options", true}, {"--logo", true},
-                                  {"--program", true}, {"--encoding", true}, {"--keep-tabs", false}};
+const OptionRule bindOptions[] = {
+    {"-o", true},        {"--name", true},     {"--title", true},
+    {"--date", true},    {"--options", true},  {"--logo", true},
+    {"--program", true}, {"--encoding", true}, {"--keep-tabs", false}};
 const OptionRule logoOptions[] = {{"-o", true}, {"--codes", true}};
 
 template <size_t N>
@@ -61,8 +62,8 @@ Arguments parseArguments(const std::vector<std::string>& words, const OptionRule
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
         if (optionsEnded || word.size() < 2 || word[0] != '-') {
-            if (optionsEnded && arguments.optionAfterEnd.empty() && word.size() >= 2 && word[0] == '-' &&
-                findRule(rules, word.substr(0, word.find('='))) != nullptr)
+            if (optionsEnded && arguments.optionAfterEnd.empty() && word.size() >= 2 &&
+                word[0] == '-' && findRule(rules, word.substr(0, word.find('='))) != nullptr)
                 arguments.optionAfterEnd = word;
             arguments.positional.push_back(word);
             continue;
@@ -74,7 +75,9 @@ Arguments parseArguments(const std::vector<std::string>& words, const OptionRule
         size_t equals = word.find('=');
         std::string name = word.substr(0, equals);
         const OptionRule* rule = findRule(rules, name);
-        if (rule == nullptr) fail("unknown option " + name + " for " + command + " (try tunezelo help " + command + ")");
+        if (rule == nullptr)
+            fail("unknown option " + name + " for " + command + " (try tunezelo help " + command +
+                 ")");
         if (!rule->takesValue) {
             if (equals != std::string::npos) fail(name + " takes no value");
             arguments.options[name] = "";
@@ -88,13 +91,17 @@ Arguments parseArguments(const std::vector<std::string>& words, const OptionRule
     return arguments;
 }
 
-bool has(const Arguments& arguments, const std::string& name) { return arguments.options.count(name) > 0; }
+bool has(const Arguments& arguments, const std::string& name) {
+    return arguments.options.count(name) > 0;
+}
 
 // The message for the wrong number of operands, saying why when an option came after "--".
-std::string operandCount(const Arguments& arguments, const std::string& command, const std::string& operands) {
+std::string operandCount(const Arguments& arguments, const std::string& command,
+                         const std::string& operands) {
     std::string message = command + " takes one " + operands;
     if (!arguments.optionAfterEnd.empty())
-        return message + "; every word after -- is one, so " + arguments.optionAfterEnd + " goes before --";
+        return message + "; every word after -- is one, so " + arguments.optionAfterEnd +
+               " goes before --";
     return message + " (try tunezelo help " + command + ")";
 }
 
@@ -122,7 +129,8 @@ std::string fileNameOf(const std::string& path) {
 Bytes fieldValue(const std::string& value, const std::string& what) {
     Cp437Text converted = toCp437(value, Encoding::Auto);
     for (const std::string& message : conversionNotes(converted.report, what)) note(message);
-    for (const std::string& message : conversionWarnings(converted.report, what, false)) warn(message);
+    for (const std::string& message : conversionWarnings(converted.report, what, false))
+        warn(message);
     return converted.text;
 }
 
@@ -138,7 +146,8 @@ Bytes defaultDate(const InputFile& document) {
     time_t when = document.regular ? document.modified : std::time(nullptr);
     struct tm local;
     char text[32];
-    if (::localtime_r(&when, &local) == nullptr || std::strftime(text, sizeof text, "%m/%d/%y %H:%M", &local) == 0)
+    if (::localtime_r(&when, &local) == nullptr ||
+        std::strftime(text, sizeof text, "%m/%d/%y %H:%M", &local) == 0)
         fail("cannot format the modification time of " + document.name);
     return text;
 }
@@ -177,9 +186,12 @@ BoundText documentText(const InputFile& document, Encoding encoding, const Argum
     BoundText bound = bindText(converted.text, has(arguments, "--keep-tabs"));
     size_t lines = bound.lineEnds.size() - 1;
     if (lines > static_cast<size_t>(MaxLines))
-        fail(document.name + " has " + std::to_string(lines) + " lines; a copy holds at most 16000");
-    for (const std::string& message : conversionNotes(converted.report, document.name)) note(message);
-    for (const std::string& message : conversionWarnings(converted.report, document.name, true)) warn(message);
+        fail(document.name + " has " + std::to_string(lines) +
+             " lines; a copy holds at most 16000");
+    for (const std::string& message : conversionNotes(converted.report, document.name))
+        note(message);
+    for (const std::string& message : conversionWarnings(converted.report, document.name, true))
+        warn(message);
     std::string wide = wideLinesWarning(bound, document.name);
     if (!wide.empty()) warn(wide);
     return bound;
@@ -192,14 +204,18 @@ Bytes defaultTitle(const InputFile& document) {
 
 void rewriteSlots(ProgramFile& program, const Arguments& arguments, const InputFile& document,
                   const std::string& copy) {
-    Bytes name = has(arguments, "--name") ? fieldValue(option(arguments, "--name"), "--name") : defaultName(copy);
-    Bytes title = has(arguments, "--title") ? fieldValue(option(arguments, "--title"), "--title") : defaultTitle(document);
-    Bytes date = has(arguments, "--date") ? fieldValue(option(arguments, "--date"), "--date") : defaultDate(document);
+    Bytes name = has(arguments, "--name") ? fieldValue(option(arguments, "--name"), "--name")
+                                          : defaultName(copy);
+    Bytes title = has(arguments, "--title") ? fieldValue(option(arguments, "--title"), "--title")
+                                            : defaultTitle(document);
+    Bytes date = has(arguments, "--date") ? fieldValue(option(arguments, "--date"), "--date")
+                                          : defaultDate(document);
     setSlotField(program, NameSlot, name, "--name");
     setSlotField(program, TitleSlot, title, "--title");
     setSlotField(program, DateSlot, date, "--date");
     if (has(arguments, "--options"))
-        setSlotField(program, OptionSlot, fieldValue(option(arguments, "--options"), "--options"), "--options");
+        setSlotField(program, OptionSlot, fieldValue(option(arguments, "--options"), "--options"),
+                     "--options");
     checkSlotsUnique(program);
 }
 
@@ -214,7 +230,7 @@ int bind(const std::vector<std::string>& words) {
     Encoding encoding = encodingFor(arguments);
     Bytes logo = logoBlockFor(arguments);
     ProgramFile program = readProgram(has(arguments, "--program") ? option(arguments, "--program")
-                                                                   : defaultProgram());
+                                                                  : defaultProgram());
     InputFile document = readDocument(arguments.positional[0]);
     BoundText bound = documentText(document, encoding, arguments);
     // Whatever the program already carries behind its image is left out.
@@ -269,8 +285,9 @@ int show(const std::vector<std::string>& given) {
     ProgramFile program = readProgram(words[0]);
     BoundFigures figures = boundFigures(program);
     if (lostItsDocument(program, figures))
-        fail(words[0] + " was bound, but its document is gone: the copy was stripped or otherwise rewritten, "
-                        "which drops what is appended to the program; bind the document again");
+        fail(words[0] +
+             " was bound, but its document is gone: the copy was stripped or otherwise rewritten, "
+             "which drops what is appended to the program; bind the document again");
     showLine("name", cp437ToUtf8(slotProgramName(slotText(program, NameSlot))));
     showLine("title", cp437ToUtf8(slotTitle(slotText(program, TitleSlot))));
     showLine("date", cp437ToUtf8(slotTitle(slotText(program, DateSlot))));
@@ -314,7 +331,8 @@ int main(int argc, char** argv) {
         if (words.size() > 1) fail("help takes one COMMAND (try tunezelo --help)");
         return printHelp(words.empty() ? std::string() : words[0]);
     }
-    if (!helpText(command).empty() && words.size() == 1 && (words[0] == "--help" || words[0] == "-h"))
+    if (!helpText(command).empty() && words.size() == 1 &&
+        (words[0] == "--help" || words[0] == "-h"))
         return printHelp(command);
     if (command == "bind") return bind(words);
     if (command == "options") return options(words);

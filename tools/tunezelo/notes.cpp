@@ -19,18 +19,18 @@ struct EncodingName {
 };
 
 constexpr EncodingName encodingNames[] = {
-    {"auto", Encoding::Auto},           {"utf-8", Encoding::Utf8},
-    {"utf8", Encoding::Utf8},           {"windows-1252", Encoding::Windows1252},
-    {"cp1252", Encoding::Windows1252},  {"latin1", Encoding::Latin1},
-    {"iso-8859-1", Encoding::Latin1},   {"cp437", Encoding::Cp437}};
+    {"auto", Encoding::Auto},          {"utf-8", Encoding::Utf8},
+    {"utf8", Encoding::Utf8},          {"windows-1252", Encoding::Windows1252},
+    {"cp1252", Encoding::Windows1252}, {"latin1", Encoding::Latin1},
+    {"iso-8859-1", Encoding::Latin1},  {"cp437", Encoding::Cp437}};
 
 std::string encodingName(Encoding encoding) {
     switch (encoding) {
-        case Encoding::Utf8: return "UTF-8";
-        case Encoding::Windows1252: return "Windows-1252";
-        case Encoding::Latin1: return "Latin-1";
-        case Encoding::Cp437: return "CP437";
-        default: return "auto";
+    case Encoding::Utf8: return "UTF-8";
+    case Encoding::Windows1252: return "Windows-1252";
+    case Encoding::Latin1: return "Latin-1";
+    case Encoding::Cp437: return "CP437";
+    default: return "auto";
     }
 }
 
@@ -42,7 +42,9 @@ std::string times(int64_t n, const std::string& one, const std::string& many) {
 std::string lineList(const std::vector<int64_t>& first, int64_t total) {
     std::string text = first.size() == 1 && total == 1 ? "line " : "lines ";
     for (size_t i = 0; i < first.size(); ++i) {
-        if (i > 0) text += i + 1 == first.size() && total == static_cast<int64_t>(first.size()) ? " and " : ", ";
+        if (i > 0)
+            text += i + 1 == first.size() && total == static_cast<int64_t>(first.size()) ? " and "
+                                                                                         : ", ";
         text += std::to_string(first[i]);
     }
     int64_t more = total - static_cast<int64_t>(first.size());
@@ -68,18 +70,22 @@ std::vector<std::string> conversionNotes(const ConversionReport& report, const s
                         "), so it was read as Windows-1252; name another with --encoding");
     if (report.overstruckLines > 0)
         notes.push_back(what + ": backspace overstrike (bold or underlined text) on " +
-                        times(report.overstruckLines, "line", "lines") + " bound as the plain text");
+                        times(report.overstruckLines, "line", "lines") +
+                        " bound as the plain text");
     if (report.escapeSequences > 0)
-        notes.push_back(what + ": " + times(report.escapeSequences, "terminal escape sequence", "terminal escape sequences") +
-                        " (colours and the like) dropped");
+        notes.push_back(
+            what + ": " +
+            times(report.escapeSequences, "terminal escape sequence", "terminal escape sequences") +
+            " (colours and the like) dropped");
     return notes;
 }
 
-std::vector<std::string> conversionWarnings(const ConversionReport& report, const std::string& what, bool byLine) {
+std::vector<std::string> conversionWarnings(const ConversionReport& report, const std::string& what,
+                                            bool byLine) {
     std::vector<std::string> warnings;
     if (report.unmappedTotal == 0) return warnings;
-    warnings.push_back(what + ": " + times(report.unmappedTotal, "character", "characters") + " not in " +
-                       encodingName(Encoding::Cp437) + " became \"?\":");
+    warnings.push_back(what + ": " + times(report.unmappedTotal, "character", "characters") +
+                       " not in " + encodingName(Encoding::Cp437) + " became \"?\":");
     for (const Unmapped& u : report.unmapped) {
         std::string line = "  " + characterName(u.codePoint);
         line += u.count == 1 ? std::string(", once") : ", " + std::to_string(u.count) + " times";
@@ -106,14 +112,15 @@ std::string characterName(uint32_t c) {
 
 std::string wideLinesWarning(const BoundText& bound, const std::string& what) {
     if (bound.tooWide == 0) return "";
-    std::string reach = "wider than the viewer can reach (" + std::to_string(ReachableColumns) + " columns)";
+    std::string reach =
+        "wider than the viewer can reach (" + std::to_string(ReachableColumns) + " columns)";
     // A single line too wide is the widest one.
     if (bound.tooWide == 1)
-        return what + ": line " + std::to_string(bound.firstTooWide[0]) + " has " + std::to_string(bound.widest) +
-               " columns, " + reach;
+        return what + ": line " + std::to_string(bound.firstTooWide[0]) + " has " +
+               std::to_string(bound.widest) + " columns, " + reach;
     return what + ": " + std::to_string(bound.tooWide) + " lines are " + reach + ": " +
-           lineList(bound.firstTooWide, bound.tooWide) + "; the widest has " + std::to_string(bound.widest) +
-           " columns";
+           lineList(bound.firstTooWide, bound.tooWide) + "; the widest has " +
+           std::to_string(bound.widest) + " columns";
 }
 
 }  // namespace zelo::tunezelo

@@ -84,7 +84,8 @@ std::string writtenPath(const std::string& path) {
         char target[PATH_MAX];
         ssize_t length = ::readlink(current.c_str(), target, sizeof target);
         if (length < 0) fail("cannot write " + path + ": " + std::strerror(errno));
-        if (static_cast<size_t>(length) >= sizeof target) fail("cannot write " + path + ": " + std::strerror(ENAMETOOLONG));
+        if (static_cast<size_t>(length) >= sizeof target)
+            fail("cannot write " + path + ": " + std::strerror(ENAMETOOLONG));
         std::string next(target, static_cast<size_t>(length));
         current = next[0] == '/' ? next : directoryOf(current) + "/" + next;
     }
@@ -141,8 +142,10 @@ void note(const std::string& message) { pendingNotes.push_back(message); }
 void warn(const std::string& message) { pendingWarnings.push_back(message); }
 
 void reportWarnings() {
-    for (const std::string& message : pendingNotes) std::fprintf(stderr, "tunezelo: note: %s\n", message.c_str());
-    for (const std::string& message : pendingWarnings) std::fprintf(stderr, "tunezelo: warning: %s\n", message.c_str());
+    for (const std::string& message : pendingNotes)
+        std::fprintf(stderr, "tunezelo: note: %s\n", message.c_str());
+    for (const std::string& message : pendingWarnings)
+        std::fprintf(stderr, "tunezelo: warning: %s\n", message.c_str());
     pendingNotes.clear();
     pendingWarnings.clear();
 }
@@ -174,7 +177,8 @@ Bytes readWholeFile(const std::string& path, const std::string& role) {
     if (!S_ISREG(st.st_mode)) fail("cannot read " + role + " " + path + ": not a regular file");
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) fail("cannot read " + role + " " + path + ": " + reason());
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) fail("cannot read " + role + " " + path + ": not a regular file");
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        fail("cannot read " + role + " " + path + ": not a regular file");
     Bytes bytes = readAll(fd, path, role);
     ::close(fd);
     return bytes;
@@ -186,9 +190,10 @@ InputFile readDocument(const std::string& path) {
     input.name = standardInput ? "standard input" : path;
     // A directory or device is refused before it is opened: opening a device can wait or act.
     struct stat st;
-    if (!standardInput && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) &&
-        !S_ISSOCK(st.st_mode))
-        fail("cannot read document " + path + (S_ISDIR(st.st_mode) ? ": it is a directory" : ": not a file, pipe or FIFO"));
+    if (!standardInput && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
+        !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode))
+        fail("cannot read document " + path +
+             (S_ISDIR(st.st_mode) ? ": it is a directory" : ": not a file, pipe or FIFO"));
     // A FIFO opens once a writer has opened it, as any reader of a pipe waits for its writer.
     int fd = standardInput ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) fail("cannot read document " + path + ": " + reason());
@@ -233,9 +238,11 @@ void replaceFile(const std::string& path, const Bytes& bytes, unsigned mode) {
     std::string target = writtenPath(path);
     struct stat st;
     if (::stat(target.c_str(), &st) == 0 && specialKind(st.st_mode) != nullptr)
-        fail("cannot write " + path + ": it is " + std::string(specialKind(st.st_mode)) + ", not a regular file");
+        fail("cannot write " + path + ": it is " + std::string(specialKind(st.st_mode)) +
+             ", not a regular file");
     std::string temporary = directoryOf(target) + "/." + baseNameOf(target) + ".tunezelo-XXXXXX";
-    if (temporary.size() >= sizeof temporaryPath) fail("cannot write " + path + ": " + std::strerror(ENAMETOOLONG));
+    if (temporary.size() >= sizeof temporaryPath)
+        fail("cannot write " + path + ": " + std::strerror(ENAMETOOLONG));
     int fd = -1;
     {
         EndingSignalsHeld held;
@@ -244,7 +251,8 @@ void replaceFile(const std::string& path, const Bytes& bytes, unsigned mode) {
         if (fd >= 0) temporaryExists = 1;
     }
     if (fd < 0) fail("cannot write " + path + ": " + reason());
-    bool written = writeAll(fd, bytes) && ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && ::fsync(fd) == 0;
+    bool written =
+        writeAll(fd, bytes) && ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && ::fsync(fd) == 0;
     std::string why = written ? std::string() : reason();
     if (::close(fd) != 0 && written) {
         written = false;

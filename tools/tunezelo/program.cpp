@@ -17,12 +17,14 @@
 
 namespace zelo::tunezelo {
 
+// clang-format off
 const SlotShape slotShapes[SlotCount] = {
     {"name", "<0>=<<", 8, ">>", "GAZEBO01"},
     {"title", "<1>=<<", 30, ">>", "Text file viewer             >"},
     {"date", "<2>=<<", 14, ">>", "01/01/19 01:13"},
     {"options", ">>>>", 25, "<<<<", "/-MONO /PLPT1: /DOS . ***"},
 };
+// clang-format on
 
 namespace {
 
@@ -59,7 +61,8 @@ ProgramFile readProgram(const std::string& path) {
     ProgramFile program;
     program.path = path;
     program.bytes = readWholeFile(path, "program");
-    if (program.bytes.size() > static_cast<size_t>(INT32_MAX)) fail(path + " is too large for a ZELO program");
+    if (program.bytes.size() > static_cast<size_t>(INT32_MAX))
+        fail(path + " is too large for a ZELO program");
     program.imageEnd = imageEndOf(layoutInMemory(program.bytes));
     if (program.imageEnd < 0) fail(path + " is not a ZELO program: no executable image found");
     for (int slot = 0; slot < SlotCount; ++slot) {
@@ -91,7 +94,8 @@ void setSlotField(ProgramFile& program, SlotId slot, const Bytes& value, const s
 void checkSlotsUnique(const ProgramFile& program) {
     for (int slot = 0; slot < SlotCount; ++slot) {
         size_t count =
-            shapeMatches(program.bytes, static_cast<size_t>(program.imageEnd), slotShapes[slot]).size();
+            shapeMatches(program.bytes, static_cast<size_t>(program.imageEnd), slotShapes[slot])
+                .size();
         if (count != 1)
             fail(std::string("the new values would leave ") + std::to_string(count) + " " +
                  slotShapes[slot].label + " slots in the program; choose other values");
@@ -107,7 +111,8 @@ BoundFigures boundFigures(const ProgramFile& program) {
 
     if (!inside(program, logoAt, 4)) damaged(program, "the logo block is cut off");
     int32_t logoLength = le32At(program.bytes, static_cast<size_t>(logoAt));
-    if (logoLength < 4 || !inside(program, logoAt, logoLength)) damaged(program, "the logo block runs past the end of the file");
+    if (logoLength < 4 || !inside(program, logoAt, logoLength))
+        damaged(program, "the logo block runs past the end of the file");
     Bytes logo = program.bytes.substr(static_cast<size_t>(logoAt), static_cast<size_t>(logoLength));
     if (!isLogoBlock(logo)) damaged(program, "the logo block is malformed");
     figures.logoGlyphs = static_cast<unsigned char>(logo[5]);
@@ -121,8 +126,10 @@ BoundFigures boundFigures(const ProgramFile& program) {
     figures.lines = le16At(head, 4);
     figures.widest = le32At(head, 6);
     figures.textBytes = static_cast<int32_t>(room - blockLength);
-    Bytes ends = program.bytes.substr(at + IndexBlockFixed, static_cast<size_t>(blockLength - IndexBlockFixed));
-    if (const char* damage = lineEndsDamage(ends, figures.lines, figures.textBytes)) damaged(program, damage);
+    Bytes ends = program.bytes.substr(at + IndexBlockFixed,
+                                      static_cast<size_t>(blockLength - IndexBlockFixed));
+    if (const char* damage = lineEndsDamage(ends, figures.lines, figures.textBytes))
+        damaged(program, damage);
     return figures;
 }
 
@@ -130,8 +137,8 @@ bool lostItsDocument(const ProgramFile& program, const BoundFigures& figures) {
     if (figures.bound) return false;
     for (SlotId slot : {NameSlot, TitleSlot, DateSlot}) {
         const SlotShape& shape = slotShapes[slot];
-        if (program.bytes.compare(program.slotAt[slot] + std::strlen(shape.lead), static_cast<size_t>(shape.field),
-                                  shape.unbound) == 0)
+        if (program.bytes.compare(program.slotAt[slot] + std::strlen(shape.lead),
+                                  static_cast<size_t>(shape.field), shape.unbound) == 0)
             return false;
     }
     return true;
@@ -158,7 +165,8 @@ std::string defaultProgram() {
         if (isFile(beside)) return beside;
     }
     if (isFile(installedProgram())) return installedProgram();
-    fail("cannot find the zelo program" + (beside.empty() ? std::string() : " (not at " + beside + ")") +
+    fail("cannot find the zelo program" +
+         (beside.empty() ? std::string() : " (not at " + beside + ")") +
          " nor the installed one at " + installedProgram() + "; name it with --program");
 }
 

@@ -46,9 +46,9 @@ extern const char* const CopyCare;
 
 // A file read whole, with what the binder needs to know of it besides its bytes.
 struct InputFile {
-    std::string name;        // as messages name it: the path, or "standard input"
+    std::string name;  // as messages name it: the path, or "standard input"
     Bytes bytes;
-    bool regular = false;    // a regular file, whose modification time is its date
+    bool regular = false;  // a regular file, whose modification time is its date
     time_t modified = 0;
     dev_t device = 0;
     ino_t inode = 0;
@@ -93,11 +93,11 @@ std::string wideLinesWarning(const BoundText& bound, const std::string& what);
 // ---- Program files (program.cpp) ------------------------------------------------------------
 
 struct SlotShape {
-    const char* label;       // as `show` names it
+    const char* label;  // as `show` names it
     const char* lead;
     int32_t field;
     const char* trail;
-    const char* unbound;     // the field as the program is built, before any bind
+    const char* unbound;  // the field as the program is built, before any bind
 };
 
 constexpr int SlotCount = 4;
@@ -106,9 +106,9 @@ extern const SlotShape slotShapes[SlotCount];
 
 struct ProgramFile {
     std::string path;
-    Bytes bytes;                     // the whole file
+    Bytes bytes;  // the whole file
     int32_t imageEnd = 0;
-    size_t slotAt[SlotCount] = {};   // offset of each slot's leading marker
+    size_t slotAt[SlotCount] = {};  // offset of each slot's leading marker
 };
 
 // Reads a ZELO program or bound copy: its image end and its four slots, each found exactly

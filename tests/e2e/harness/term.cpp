@@ -57,8 +57,9 @@ void addSanitizerOptions(std::map<std::string, std::string>& env) {
         const char* given = std::getenv(log.variable);
         std::string options = given != nullptr ? given : "";
 #ifdef E2E_SANITIZER_REPORTS
-        ::mkdir(E2E_SANITIZER_REPORTS, 0755);   // the sanitizers write into it, they make none
-        options += (options.empty() ? "" : ":") + std::string("log_path=" E2E_SANITIZER_REPORTS "/") + log.prefix;
+        ::mkdir(E2E_SANITIZER_REPORTS, 0755);  // the sanitizers write into it, they make none
+        options += (options.empty() ? "" : ":") +
+                   std::string("log_path=" E2E_SANITIZER_REPORTS "/") + log.prefix;
 #endif
         if (!options.empty()) env[log.variable] = options;
     }
@@ -67,14 +68,16 @@ void addSanitizerOptions(std::map<std::string, std::string>& env) {
 void showSanitizerReports(pid_t pid) {
 #ifdef E2E_SANITIZER_REPORTS
     for (const SanitizerLog& log : sanitizerLogs) {
-        std::string path = std::string(E2E_SANITIZER_REPORTS "/") + log.prefix + "." + std::to_string(pid);
+        std::string path =
+            std::string(E2E_SANITIZER_REPORTS "/") + log.prefix + "." + std::to_string(pid);
         std::ifstream report(path);
         if (!report) continue;
-        std::string text((std::istreambuf_iterator<char>(report)), std::istreambuf_iterator<char>());
+        std::string text((std::istreambuf_iterator<char>(report)),
+                         std::istreambuf_iterator<char>());
         std::fprintf(stderr, "e2e harness: the sanitizer report of process %d:\n%s\n",
                      static_cast<int>(pid), text.c_str());
         report.close();
-        std::remove(path.c_str());   // a later process of the same number is not mistaken for it
+        std::remove(path.c_str());  // a later process of the same number is not mistaken for it
     }
 #else
     (void)pid;
@@ -82,14 +85,18 @@ void showSanitizerReports(pid_t pid) {
 }
 
 std::vector<std::string> childEnvironment(const std::vector<std::string>& changes) {
-    std::map<std::string, std::string> env = {
-        {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"PATH", "/usr/local/bin:/usr/bin:/bin"},
-        {"HOME", "/tmp"}, {"SHELL", "/bin/sh"}};
+    std::map<std::string, std::string> env = {{"TERM", "xterm-256color"},
+                                              {"LANG", "C.UTF-8"},
+                                              {"PATH", "/usr/local/bin:/usr/bin:/bin"},
+                                              {"HOME", "/tmp"},
+                                              {"SHELL", "/bin/sh"}};
     addSanitizerOptions(env);
     for (const std::string& change : changes) {
         size_t eq = change.find('=');
-        if (eq == std::string::npos) env.erase(change);
-        else env[change.substr(0, eq)] = change.substr(eq + 1);
+        if (eq == std::string::npos)
+            env.erase(change);
+        else
+            env[change.substr(0, eq)] = change.substr(eq + 1);
     }
     std::vector<std::string> list;
     for (const auto& [name, value] : env) list.push_back(name + "=" + value);
@@ -178,10 +185,14 @@ struct EmulatorEvents {
 
 namespace {
 
-const VTermScreenCallbacks screenEvents = {
-    .damage = nullptr, .moverect = nullptr, .movecursor = nullptr,
-    .settermprop = EmulatorEvents::termProp, .bell = EmulatorEvents::bell, .resize = nullptr,
-    .sb_pushline = nullptr, .sb_popline = nullptr};
+const VTermScreenCallbacks screenEvents = {.damage = nullptr,
+                                           .moverect = nullptr,
+                                           .movecursor = nullptr,
+                                           .settermprop = EmulatorEvents::termProp,
+                                           .bell = EmulatorEvents::bell,
+                                           .resize = nullptr,
+                                           .sb_pushline = nullptr,
+                                           .sb_popline = nullptr};
 
 }  // namespace
 
@@ -303,8 +314,7 @@ int Term::readAvailable() {
 }
 
 void Term::drain() {
-    while (pumpOnce(20) > 0) {
-    }
+    while (pumpOnce(20) > 0) {}
 }
 
 void Term::reap() {
@@ -387,7 +397,8 @@ bool sleepsInPoll(pid_t pid) {
 
 InputMark Term::inputMark() const {
     long long read = bytesReadBy(pid_);
-    if (read < 0 && ::kill(pid_, 0) == 0) fail("reading /proc/" + std::to_string(pid_) + "/io of the running program");
+    if (read < 0 && ::kill(pid_, 0) == 0)
+        fail("reading /proc/" + std::to_string(pid_) + "/io of the running program");
     return InputMark{read, sent_};
 }
 
@@ -423,7 +434,7 @@ CellInfo Term::cell(int row, int col) const {
     vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &c);
     if (c.chars[0] == 0) info.text = " ";
     for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i) {
-        if (c.chars[i] == static_cast<uint32_t>(-1)) break;   // right half of a wide character
+        if (c.chars[i] == static_cast<uint32_t>(-1)) break;  // right half of a wide character
         appendUtf8(info.text, c.chars[i]);
     }
     info.fg = colourIndex(c.fg, true);
@@ -490,7 +501,13 @@ void Term::resize(int rows, int cols) {
 void Term::wipe() {
     // DECSC, SGR 0, DECALN (fill with "E"), DECRC: every cell changes, the program's pen and
     // cursor stay as it set them.
-    static const char fill[] = "\x1b" "7" "\x1b[0m" "\x1b#8" "\x1b" "8";
+    static const char fill[] =
+        "\x1b"
+        "7"
+        "\x1b[0m"
+        "\x1b#8"
+        "\x1b"
+        "8";
     feedEmulator(fill, sizeof fill - 1);
     vterm_screen_flush_damage(screen_);
 }
@@ -513,7 +530,7 @@ double Term::cpuSeconds() const {
     std::istringstream fields(text.substr(close + 2));
     std::string field;
     long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {   // fields 14 and 15: utime, stime
+    for (int i = 3; i <= 15 && fields >> field; ++i) {  // fields 14 and 15: utime, stime
         if (i == 14) utime = std::stoll(field);
         if (i == 15) stime = std::stoll(field);
     }
@@ -529,7 +546,7 @@ std::string ExitStatus::describe() const {
 namespace key {
 
 std::string F(int n) {
-    static const char* const keys[] = {"\x1bOP", "\x1bOQ", "\x1bOR", "\x1bOS",
+    static const char* const keys[] = {"\x1bOP",   "\x1bOQ",   "\x1bOR",   "\x1bOS",
                                        "\x1b[15~", "\x1b[17~", "\x1b[18~", "\x1b[19~",
                                        "\x1b[20~", "\x1b[21~", "\x1b[23~", "\x1b[24~"};
     if (n < 1 || n > 12) throw std::invalid_argument("no function key F" + std::to_string(n));
@@ -566,7 +583,8 @@ std::string visible(std::string_view bytes) {
 std::string termiosDifference(const termios& expected, const termios& actual) {
     std::ostringstream out;
     auto flag = [&](const char* name, tcflag_t e, tcflag_t a) {
-        if (e != a) out << name << " expected 0x" << std::hex << e << " got 0x" << a << std::dec << "; ";
+        if (e != a)
+            out << name << " expected 0x" << std::hex << e << " got 0x" << a << std::dec << "; ";
     };
     flag("c_iflag", expected.c_iflag, actual.c_iflag);
     flag("c_oflag", expected.c_oflag, actual.c_oflag);
@@ -586,7 +604,8 @@ std::string decModesLeftChanged(std::string_view output) {
     size_t at = 0;
     while ((at = output.find("\x1b[?", at)) != std::string_view::npos) {
         size_t end = at + 3;
-        while (end < output.size() && (isdigit(static_cast<unsigned char>(output[end])) || output[end] == ';'))
+        while (end < output.size() &&
+               (isdigit(static_cast<unsigned char>(output[end])) || output[end] == ';'))
             ++end;
         if (end < output.size() && (output[end] == 'h' || output[end] == 'l')) {
             std::string params(output.substr(at + 3, end - at - 3));
@@ -607,9 +626,11 @@ std::string decModesLeftChanged(std::string_view output) {
 
 std::string scrollRegionLeftSet(std::string_view output, int rows) {
     std::string last;
-    for (size_t at = output.find("\x1b["); at != std::string_view::npos; at = output.find("\x1b[", at + 2)) {
+    for (size_t at = output.find("\x1b["); at != std::string_view::npos;
+         at = output.find("\x1b[", at + 2)) {
         size_t end = output.find_first_not_of("0123456789;", at + 2);
-        if (end != std::string_view::npos && output[end] == 'r') last = std::string(output.substr(at + 2, end - at - 2));
+        if (end != std::string_view::npos && output[end] == 'r')
+            last = std::string(output.substr(at + 2, end - at - 2));
     }
     int top = 1, bottom = rows;
     if (std::sscanf(last.c_str(), "%d;%d", &top, &bottom) < 1) top = 1;

@@ -39,20 +39,20 @@ struct VTermState;
 namespace e2e {
 
 struct TermOptions {
-    std::string program;              // path of the executable (no PATH search)
-    std::vector<std::string> args;    // argv[1..]; argv[0] is the program path
-    std::vector<std::string> env;     // "NAME=VALUE" sets or replaces; "NAME" alone removes
+    std::string program;            // path of the executable (no PATH search)
+    std::vector<std::string> args;  // argv[1..]; argv[0] is the program path
+    std::vector<std::string> env;   // "NAME=VALUE" sets or replaces; "NAME" alone removes
     int rows = 25;
     int cols = 80;
-    std::string cwd;                  // working directory of the child; empty: the test's own
+    std::string cwd;  // working directory of the child; empty: the test's own
 };
 
 struct CellInfo {
-    std::string text;                 // UTF-8; " " for an erased cell, "" right of a wide one
-    int fg = -1;                      // palette index 0-255, -1 default colour, -2 direct RGB
+    std::string text;  // UTF-8; " " for an erased cell, "" right of a wide one
+    int fg = -1;       // palette index 0-255, -1 default colour, -2 direct RGB
     int bg = -1;
-    unsigned fgRgb = 0;               // 0xRRGGBB the emulator shows for fg and bg, whichever
-    unsigned bgRgb = 0;               // way they were chosen (its xterm palette for an index)
+    unsigned fgRgb = 0;  // 0xRRGGBB the emulator shows for fg and bg, whichever
+    unsigned bgRgb = 0;  // way they were chosen (its xterm palette for an index)
     bool blink = false;
     bool bold = false;
     bool reverse = false;
@@ -60,15 +60,15 @@ struct CellInfo {
 
 // What the program has read of its input at one moment (Term::inputMark).
 struct InputMark {
-    long long programRead = 0;        // bytes the program has read through the system, files too
-    size_t sent = 0;                  // bytes written to it
+    long long programRead = 0;  // bytes the program has read through the system, files too
+    size_t sent = 0;            // bytes written to it
 };
 
 struct ExitStatus {
-    bool ended = false;               // false: still running when the wait timed out
-    int code = -1;                    // exit code when it exited
-    int signal = 0;                   // the signal that killed it, 0 when it exited
-    std::string describe() const;     // "exit 0", "signal 15", "still running"
+    bool ended = false;            // false: still running when the wait timed out
+    int code = -1;                 // exit code when it exited
+    int signal = 0;                // the signal that killed it, 0 when it exited
+    std::string describe() const;  // "exit 0", "signal 15", "still running"
 };
 
 class Term {
@@ -83,9 +83,9 @@ public:
     // terminal it reports only when the program has switched reporting on, in the encoding the
     // program chose; they return whether anything was sent.
     void send(std::string_view bytes);
-    bool click(int row, int col, int button = 1);    // move there, press, release
+    bool click(int row, int col, int button = 1);  // move there, press, release
     bool mouseMove(int row, int col);
-    bool mouseButton(int button, bool pressed);       // 1 left, 2 middle, 3 right
+    bool mouseButton(int button, bool pressed);  // 1 left, 2 middle, 3 right
 
     // Output. settle() reads until nothing has come for quietMs (true) or the program ended;
     // false when output was still flowing at the timeout. waitFor() reads until the predicate
@@ -107,23 +107,23 @@ public:
     int rows() const { return rows_; }
     int cols() const { return cols_; }
     CellInfo cell(int row, int col) const;
-    std::string row(int row) const;                   // the row's text, trailing blanks kept
-    std::string screenText() const;                   // every row, trimmed, numbered: for messages
+    std::string row(int row) const;  // the row's text, trailing blanks kept
+    std::string screenText() const;  // every row, trimmed, numbered: for messages
     void cursor(int& row, int& col) const;
-    CellInfo pen() const;                             // how the next character would be drawn
+    CellInfo pen() const;  // how the next character would be drawn
     bool cursorVisible() const { return cursorVisible_; }
     bool altScreen() const { return altScreen_; }
-    int mouseMode() const { return mouseMode_; }      // 0 off, 1 click, 2 drag, 3 any motion
+    int mouseMode() const { return mouseMode_; }  // 0 off, 1 click, 2 drag, 3 any motion
     int bellCount() const { return bells_; }
 
     // The terminal around the program.
-    void resize(int rows, int cols);                  // TIOCSWINSZ (the child gets SIGWINCH)
-    void wipe();                                      // blanks the emulator behind the program's back
+    void resize(int rows, int cols);  // TIOCSWINSZ (the child gets SIGWINCH)
+    void wipe();                      // blanks the emulator behind the program's back
     void signal(int sig);
-    ExitStatus waitExit(int timeoutMs = 5000);        // reads output until the child has ended
+    ExitStatus waitExit(int timeoutMs = 5000);  // reads output until the child has ended
     bool running();
     pid_t pid() const { return pid_; }
-    double cpuSeconds() const;                        // user + system time of the running child
+    double cpuSeconds() const;  // user + system time of the running child
 
     // Every byte the program wrote, for output economy: mark(), act, settle(), outputSince().
     size_t mark() const { return output_.size(); }
@@ -135,16 +135,16 @@ public:
     termios termiosNow() const;
 
 private:
-    int pumpOnce(int waitMs);   // bytes read, 0 when nothing came within waitMs
-    int readAvailable();        // what the program wrote so far, without a wait
+    int pumpOnce(int waitMs);  // bytes read, 0 when nothing came within waitMs
+    int readAvailable();       // what the program wrote so far, without a wait
     void drain();
     void reap();
     void writeToProgram(const char* bytes, size_t len);
     void feedEmulator(const char* bytes, size_t len);
-    friend struct EmulatorEvents;   // libvterm's callbacks, in term.cpp
+    friend struct EmulatorEvents;  // libvterm's callbacks, in term.cpp
 
     int master_ = -1;
-    int slave_ = -1;            // kept open so the pty, and its modes, outlive the child
+    int slave_ = -1;  // kept open so the pty, and its modes, outlive the child
     pid_t pid_ = -1;
     ExitStatus exit_;
     termios before_{};
@@ -153,9 +153,9 @@ private:
     VTermScreen* screen_ = nullptr;
     VTermState* state_ = nullptr;
     std::string output_;
-    size_t answered_ = 0;       // bytes the emulator sent to the program
-    size_t sent_ = 0;           // bytes written to the program, the emulator's included
-    bool insideEmulator_ = false;   // in a libvterm call, whose callbacks may write to the program
+    size_t answered_ = 0;          // bytes the emulator sent to the program
+    size_t sent_ = 0;              // bytes written to the program, the emulator's included
+    bool insideEmulator_ = false;  // in a libvterm call, whose callbacks may write to the program
     bool cursorVisible_ = true;
     bool altScreen_ = false;
     int mouseMode_ = 0;
@@ -171,9 +171,9 @@ constexpr std::string_view ctrlLeft = "\x1b[1;5D", ctrlRight = "\x1b[1;5C";
 constexpr std::string_view ctrlPgUp = "\x1b[5;5~", ctrlPgDn = "\x1b[6;5~";
 constexpr std::string_view shiftTab = "\x1b[Z", enter = "\r", esc = "\x1b", tab = "\t";
 constexpr std::string_view backspace = "\x7f";
-std::string F(int n);           // F1..F12
-std::string alt(char c);        // ESC and the character
-std::string ctrl(char c);       // 'a' -> 1
+std::string F(int n);      // F1..F12
+std::string alt(char c);   // ESC and the character
+std::string ctrl(char c);  // 'a' -> 1
 }  // namespace key
 
 // An xterm SGR mouse report (mode 1006) at a 1-based cell: button 0 left, 1 middle, 2 right,

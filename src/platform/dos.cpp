@@ -243,7 +243,11 @@ double CLOCKSEC() {
 
 void setWakeTime(double seconds) {
     const double left = std::clamp(seconds - CLOCKSEC(), 0.0, double{INT32_MAX} / 1000);
-    terminalWakeBy(monotonicMs() + static_cast<int64_t>(std::ceil(left * 1000)) + WakeMarginMs);
+    // Whole milliseconds, rounded up, so the wake never comes before the deadline.
+    const double ms = left * 1000;
+    int64_t wholeMs = static_cast<int64_t>(ms);
+    if (static_cast<double>(wholeMs) < ms) ++wholeMs;
+    terminalWakeBy(monotonicMs() + wholeMs + WakeMarginMs);
 }
 
 void clearWakeTime() { terminalWakeCleared(); }

@@ -215,13 +215,32 @@ double TEXTNUM(const Text& text) {
     return value == 0 ? 0 : value;  // no negative zero from "-0" or "-"
 }
 
+// From 2^52 on every double is a whole number, and from 2^53 on an even one. Below that the
+// 64-bit integers hold it exactly, so the rounding needs nothing of the maths library, which
+// would otherwise be mapped into every copy for these two calls alone.
+namespace {
+
+constexpr double WholeFrom = 4503599627370496.0;  // 2^52
+
+double wholeBelow(double value) {
+    if (std::fabs(value) >= WholeFrom) return value;
+    double whole = static_cast<double>(static_cast<int64_t>(value));
+    return whole > value ? whole - 1 : whole;
+}
+
+bool isEven(double whole) {
+    return std::fabs(whole) >= 2 * WholeFrom || static_cast<int64_t>(whole) % 2 == 0;
+}
+
+}  // namespace
+
 double roundHalfEven(double value) {
     if (!std::isfinite(value)) return value;
-    double below = std::floor(value);
+    double below = wholeBelow(value);
     double fraction = value - below;
     if (fraction < 0.5) return below;
     if (fraction > 0.5) return below + 1;
-    return std::fmod(below, 2) == 0 ? below : below + 1;
+    return isEven(below) ? below : below + 1;
 }
 
 int16_t BYTES2I(const Text& text) {

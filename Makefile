@@ -72,7 +72,7 @@ demo: programs
 install: setup
 	cmake --preset default -DCMAKE_INSTALL_PREFIX="$(PREFIX)" >/dev/null
 	cmake --build --preset default -j $(JOBS) --target zelo tunezelo
-	DESTDIR="$(DESTDIR)" cmake --install build
+	DESTDIR="$(DESTDIR)" cmake --install build --strip
 
 # build-deb/zelo_VERSION_amd64.deb, from a release build installed under /usr.
 deb: setup

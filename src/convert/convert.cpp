@@ -4,6 +4,8 @@
 // tabs expanded, and the line ends the index records.
 #include "convert/convert.h"
 
+#include "bytes/cp437.h"
+
 #include <uninorm.h>
 
 #include <algorithm>
@@ -27,26 +29,19 @@ const Text Utf8Mark = "\xEF\xBB\xBF";
 
 // The length of the UTF-8 sequence at `at`, or 0 when it is not a valid one (overlong forms,
 // surrogates and code points above U+10FFFF included).
-size_t utf8Length(const Text& bytes, size_t at) {
-    unsigned char lead = static_cast<unsigned char>(bytes[at]);
-    if (lead < 0x80) return 1;
-    size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (length == 0 || lead > 0xF4 || at + length > bytes.size()) return 0;
-    uint32_t code = lead & (0x7F >> length);
-    for (size_t i = 1; i < length; ++i) {
-        unsigned char next = static_cast<unsigned char>(bytes[at + i]);
-        if ((next & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (next & 0x3F);
-    }
-    static constexpr uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    return length;
+size_t sequenceLength(const Text& bytes, size_t at) {
+    size_t length = utf8Length(static_cast<uint8_t>(bytes[at]));
+    if (length <= 1) return length;
+    if (at + length > bytes.size()) return 0;
+    for (size_t i = 1; i < length; ++i)
+        if ((static_cast<uint8_t>(bytes[at + i]) & 0xC0) != 0x80) return 0;
+    return utf8Decode(&bytes[at], length) != 0 ? length : 0;
 }
 
 // The offset of the first byte that is not valid UTF-8, or npos.
 size_t firstInvalidUtf8(const Text& bytes) {
     for (size_t at = 0; at < bytes.size();) {
-        size_t length = utf8Length(bytes, at);
+        size_t length = sequenceLength(bytes, at);
         if (length == 0) return at;
         at += length;
     }
@@ -59,13 +54,9 @@ CodePoints decodeUtf8(const Text& bytes) {
     codes.reserve(bytes.size());
     size_t at = bytes.compare(0, Utf8Mark.size(), Utf8Mark) == 0 ? Utf8Mark.size() : 0;
     while (at < bytes.size()) {
-        size_t length = utf8Length(bytes, at);
-        uint32_t code = static_cast<unsigned char>(bytes[at]);
-        if (length > 1) {
-            code &= 0x7Fu >> length;
-            for (size_t i = 1; i < length; ++i)
-                code = (code << 6) | (static_cast<unsigned char>(bytes[at + i]) & 0x3F);
-        }
+        size_t length = sequenceLength(bytes, at);
+        uint32_t code =
+            length > 1 ? utf8Decode(&bytes[at], length) : static_cast<uint8_t>(bytes[at]);
         codes.push_back(code);
         at += length;
     }

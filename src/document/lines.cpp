@@ -37,15 +37,10 @@ int32_t lineLength(int16_t line) {
 Text documentBytes(int32_t pos, int32_t count) {
     if (!documentSource.inMemory) {
         // A read that goes on where the last one ended keeps the channel's buffer: a seek
-        // would drop it. A channel read takes at most one text's worth at a time.
+        // would drop it. The bytes come into the text that is returned, in one read.
         if (channelPosition(DocumentChannel) != pos) FSEEK(DocumentChannel, pos);
-        Text bytes;
-        while (static_cast<int32_t>(bytes.size()) < count) {
-            int32_t want = std::min(count - static_cast<int32_t>(bytes.size()), MaxTextLength);
-            Text piece = FGETN(DocumentChannel, want);
-            bytes += piece;
-            if (static_cast<int32_t>(piece.size()) < want) break;  // the end of the document
-        }
+        Text bytes(static_cast<size_t>(std::max(count, 0)), '\0');
+        bytes.resize(channelReadInto(DocumentChannel, bytes.data(), bytes.size()));
         return bytes;
     }
     // As the channel would answer: a position before the first byte is no record, and a read

@@ -498,6 +498,12 @@ Text FGETN(int32_t channel, int32_t count) {
     return bytes;
 }
 
+size_t channelReadInto(int32_t channel, char* into, size_t count) {
+    Channel& open = channelIn(
+        channel, {ChannelMode::Binary, ChannelMode::BinaryShared, ChannelMode::BinaryReadOnly});
+    return readBytes(open, into, count);
+}
+
 void FGETAT(int32_t channel, int32_t position, Text& text) {
     Channel& open = channelIn(
         channel, {ChannelMode::Binary, ChannelMode::BinaryShared, ChannelMode::BinaryReadOnly});

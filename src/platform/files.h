@@ -29,6 +29,10 @@ bool channelIsRegularFile(int32_t channel);
 // The position the next read or write of the channel uses, from 1.
 int32_t channelPosition(int32_t channel);
 Text FGETN(int32_t channel, int32_t count);
+// Up to `count` bytes from the channel's position into `into`, with no text's limit on the
+// count, read straight from the file when that many are asked; the count read, fewer only at
+// the end of the file. For the readers that fetch document text in bulk.
+size_t channelReadInto(int32_t channel, char* into, size_t count);
 void FGETAT(int32_t channel, int32_t position, Text& text);
 Text FGETLINE(int32_t channel);
 int16_t FATEND(int32_t channel);

@@ -34,22 +34,31 @@ int32_t lineLength(int16_t line) {
     return std::max(length, 0);
 }
 
-Text documentBytes(int32_t pos, int32_t count) {
+void documentBytesInto(int32_t pos, int32_t count, Text& into) {
     if (!documentSource.inMemory) {
         // A read that goes on where the last one ended keeps the channel's buffer: a seek
-        // would drop it. The bytes come into the text that is returned, in one read.
+        // would drop it. The bytes come straight into `into`, in one read.
         if (channelPosition(DocumentChannel) != pos) FSEEK(DocumentChannel, pos);
-        Text bytes(static_cast<size_t>(std::max(count, 0)), '\0');
-        bytes.resize(channelReadInto(DocumentChannel, bytes.data(), bytes.size()));
-        return bytes;
+        into.resize(static_cast<size_t>(std::max(count, 0)));
+        into.resize(channelReadInto(DocumentChannel, into.data(), into.size()));
+        return;
     }
     // As the channel would answer: a position before the first byte is no record, and a read
     // at or past the end gives nothing.
     if (pos < 1) FATALERR("Bad record number");
     const Text& text = documentSource.text;
     size_t offset = static_cast<size_t>(pos - 1);
-    if (count <= 0 || offset >= text.size()) return Text();
-    return text.substr(offset, static_cast<size_t>(count));
+    if (count <= 0 || offset >= text.size()) {
+        into.clear();
+        return;
+    }
+    into.assign(text, offset, static_cast<size_t>(count));
+}
+
+Text documentBytes(int32_t pos, int32_t count) {
+    Text bytes;
+    documentBytesInto(pos, count, bytes);
+    return bytes;
 }
 
 int32_t documentSize() {

@@ -49,6 +49,9 @@ int32_t lineLength(int16_t line);
 // plain output) fetch it: `count` bytes from file position `pos` (from 1), fewer where the
 // document ends.
 Text documentBytes(int32_t pos, int32_t count);
+// The same into `into`, whose storage is reused: a reader that fetches window after window
+// (the search) allocates and clears nothing each time.
+void documentBytesInto(int32_t pos, int32_t count, Text& into);
 // The bytes of the document's file, as far as positions reach.
 int32_t documentSize();
 

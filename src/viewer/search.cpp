@@ -166,7 +166,7 @@ const char* windowBlock(SearchWindow& window, int32_t first, int32_t count, bool
     int32_t from = forward ? first : std::max(1, last - capacity + 1);
     int32_t size = forward ? std::min(capacity, window.textLength - from + 1) : last - from + 1;
     // As long as asked for even should the file end early, so the block never runs past it.
-    window.bytes = documentBytes(documentSource.basePos + from, size);
+    documentBytesInto(documentSource.basePos + from, size, window.bytes);
     window.bytes.resize(static_cast<size_t>(size));
     window.first = from;
     return window.bytes.data() + (first - from);

@@ -74,12 +74,4 @@ Text UPPERTXT(const Text& text) {
     return upper;
 }
 
-int32_t le32At(const Text& bytes, size_t at) {
-    return static_cast<int32_t>(static_cast<uint32_t>(unsignedAt(bytes, at, 4)));
-}
-
-int16_t le16At(const Text& bytes, size_t at) {
-    return static_cast<int16_t>(static_cast<uint16_t>(unsignedAt(bytes, at, 2)));
-}
-
 }  // namespace zelo

@@ -175,6 +175,10 @@ void drawCells(TermPen& pen, int16_t row, const ShownCell* before, const ShownCe
     for (int16_t column = from; column <= to; ++column) {
         const ShownCell& cell = want[column - 1];
         if (before[column - 1] == cell) continue;
+        if (pen.attrKnown && pen.attr == cell.attr && penAt(pen, row, column)) {
+            penPut(pen, cell.glyph);  // the next cell of a run: most of any screen
+            continue;
+        }
         reach(pen, row, column, want, cell.attr);
         penAttr(pen, cell.attr);
         penPut(pen, cell.glyph);
@@ -568,20 +572,25 @@ std::optional<Plan> findScroll(const FrontBuffer& front, int16_t rows) {
     return plan;
 }
 
-// Fewer bytes than a plan can possibly take: one for every cell it must write.
+// Fewer bytes than a plan can possibly take: every cell it must change takes a byte, except
+// that one erase, which costs at least its own bytes, can stand for a row's changed blanks.
 size_t leastBytes(const FrontBuffer& front, const Plan& plan) {
-    size_t cells = 0;
+    const size_t eraseBytes =
+        termCaps.eraseLine.empty() ? SIZE_MAX : penCost(termCaps.eraseLine);
+    const ShownCell cleared{U' ', plan.eraseAttr};
+    size_t bytes = 0;
     for (int16_t row = 1; row <= front.rows; ++row) {
+        if (insideScroll(plan, row)) continue;
         const ShownCell* shown = shownRow(front, row);
         const ShownCell* want = wantedRow(front, row);
+        size_t cells = 0, blanks = 0;
         for (int16_t c = 0; c < front.columns; ++c) {
-            if (plan.way == Way::Clear)
-                cells += !isBlank(want[c]);
-            else if (!insideScroll(plan, row))
-                cells += shown[c] != want[c];
+            if ((plan.way == Way::Clear ? cleared : shown[c]) == want[c]) continue;
+            ++(isBlank(want[c]) ? blanks : cells);
         }
+        bytes += cells + std::min(blanks, eraseBytes);
     }
-    return cells;
+    return bytes;
 }
 
 // The likely cheapest first, so that the others can stop as soon as they cost more.

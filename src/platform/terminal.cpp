@@ -86,6 +86,7 @@ struct TtyState {
     std::vector<int> piped;  // the signals whose handler writes to signalPipe
     int signalPipe[2] = {-1, -1};
     int32_t bellsRung = 0;  // the model's bell count as far as the terminal rang it
+    std::string modeBytes;  // modes set since the last write, sent with the next one
     int64_t lastPollMs = 0;
     int emptyLooks = 0;   // looks in a row that found nothing, with nothing changed
     int64_t wakeMs = -1;  // the end of the caller's timed wait; -1: none
@@ -121,6 +122,15 @@ void writeAll(int fd, std::string_view bytes) {
 
 void writeTerminal(std::string_view bytes) {
     if (tty.fd >= 0 && !bytes.empty()) writeAll(tty.fd, bytes);
+}
+
+// A mode (the keypad's, mouse reporting) matters only once the program reads or draws, so it
+// waits for the next presentation or wait and goes out in the same write.
+void setMode(std::string_view bytes) { tty.modeBytes += bytes; }
+
+void sendModes() {
+    writeTerminal(tty.modeBytes);
+    tty.modeBytes.clear();
 }
 
 // ---- Start-up steps ---------------------------------------------------------------------
@@ -353,6 +363,7 @@ void giveSignalsBack() {
 
 // The terminal as ZELO found it. TCSAFLUSH also drops what was typed ahead, TCSADRAIN keeps it.
 void leaveRawMode(int when) {
+    tty.modeBytes.clear();  // set or not, the leaving bytes switch them off
     writeTerminal(tty.leaveBytes);
     ::tcsetattr(tty.fd, when, &tty.saved);
     tty.raw = 0;
@@ -452,6 +463,7 @@ bool readTerminal(short events) {
 // none) and never past the decision on a lone ESC. True when anything happened: bytes came,
 // a signal was acted on, or keys or mouse reports were handed on.
 bool pollOnce(int timeout) {
+    sendModes();
     timeout = sooner(timeout, keysWaitLeft(keyDecoder));
     pollfd fds[2] = {{tty.fd, POLLIN, 0}, {tty.signalPipe[0], POLLIN, 0}};
     if (::poll(fds, 2, timeout) < 0) fds[0].revents = fds[1].revents = 0;
@@ -473,8 +485,10 @@ bool pollOnce(int timeout) {
 bool presentChanges() {
     std::string bytes = bellBytes();
     bytes += presentBytes(frontBuffer, screen, terminal.termRows, terminal.termColumns);
-    writeTerminal(bytes);
-    return !bytes.empty();
+    const bool wrote = !bytes.empty();
+    tty.modeBytes += bytes;
+    sendModes();
+    return wrote;
 }
 
 // ---- Plain line output ------------------------------------------------------------------
@@ -544,7 +558,7 @@ void platformStart(int argc, char** argv) {
     terminal.active = true;
     tty.bellsRung = screen.beepCount;
     tty.lastPollMs = monotonicMs();
-    writeTerminal(termCaps.keypadOn);  // the first presentation clears the terminal
+    setMode(termCaps.keypadOn);  // the first presentation clears the terminal
 }
 
 void terminalPresent() {
@@ -620,7 +634,7 @@ void terminalMouseReporting(bool on) {
         mouse.reporting = false;
         return;
     }
-    writeTerminal(on ? MouseOn : MouseOff);
+    setMode(on ? MouseOn : MouseOff);
     mouse.reporting = on;
 }
 
@@ -664,7 +678,7 @@ void terminalResume() {
     if (!raw) endBySignal(SIGHUP);
     terminal.active = true;
     measureTerminal();
-    writeTerminal(termCaps.keypadOn);
+    setMode(termCaps.keypadOn);
     if (tty.mouseBeforeShell) terminalMouseReporting(true);
     frontForget(frontBuffer);
     terminalPresent();

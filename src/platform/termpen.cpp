@@ -457,7 +457,10 @@ void penAttr(TermPen& pen, uint16_t attr) {
 }
 
 void penPut(TermPen& pen, char32_t glyph) {
-    appendUtf8(pen.out, glyph);
+    if (glyph < 0x80)
+        pen.out += static_cast<char>(glyph);
+    else
+        appendUtf8(pen.out, glyph);
     if (pen.column < pen.columns) {
         ++pen.column;
     } else if (termCaps.autoMargins && termCaps.wrapWaits) {

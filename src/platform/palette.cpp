@@ -61,20 +61,22 @@ Palette paletteFor(int colours, bool directCapability, const char* colorterm,
     return colours >= 256 ? Palette::Xterm256 : Palette::Ansi;
 }
 
-// Only the parts that change are sent. Blink going off, and any change from an unknown state,
-// take a full reset first; from the terminal's default state nothing needs resetting.
+// Only the parts that change are sent, blink going off as "steady" (SGR 25). A change from an
+// unknown state takes a full reset first; from the terminal's default state nothing needs
+// resetting.
 std::string attributeBytes(Palette palette, const std::string& reset, uint16_t from, bool fromKnown,
                            uint16_t to) {
     if (fromKnown && from == to) return {};
     if (to == DefaultAttr) return reset;
     bool fromDefault = fromKnown && from == DefaultAttr;
-    bool full = !fromKnown || fromDefault || (blinks(from) && !blinks(to));
+    bool full = !fromKnown || fromDefault;
     std::string parameters = full && !fromDefault ? "0" : "";
     if (full || foregroundOf(from) != foregroundOf(to))
         addParameter(parameters, colourParameters(palette, foregroundOf(to), 30));
     if (full || backgroundOf(from) != backgroundOf(to))
         addParameter(parameters, colourParameters(palette, backgroundOf(to), 40));
     if (blinks(to) && (full || !blinks(from))) addParameter(parameters, "5");
+    if (!full && blinks(from) && !blinks(to)) addParameter(parameters, "25");
     return "\x1b[" + parameters + "m";
 }
 

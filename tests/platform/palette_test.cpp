@@ -81,7 +81,8 @@ TEST(Palette, AttributeSequencesInEachPalette) {
         {A, 0x1F, true, 0x1E, "\\e[93m"},        // only the foreground changes
         {A, 0x1F, true, 0x2F, "\\e[42m"},        // only the background changes
         {A, 0x1F, true, 0x9F, "\\e[5m"},         // blink on
-        {A, 0x9F, true, 0x1F, "\\e[0;97;44m"},   // blink off takes a reset
+        {A, 0x9F, true, 0x1F, "\\e[25m"},        // blink off, steady
+        {A, 0x9F, true, 0x1E, "\\e[93;25m"},     // blink off and another foreground
         {A, DefaultAttr, true, 0x07, "\\e[37;40m"},   // nothing to reset after the default
         {A, 0x07, true, DefaultAttr, "\\e[m"},   // outside the model: the terminal's own colours
         {A, 0x07, true, 0x07, ""},

@@ -266,8 +266,8 @@ struct MiniTerm {
             int code = n[i];
             if (code == 0)
                 sgr = Sgr{};
-            else if (code == 5)
-                sgr.blink = true;
+            else if (code == 5 || code == 25)
+                sgr.blink = code == 5;
             else if (code >= 30 && code <= 37)
                 sgr.fg = code - 30;
             else if (code >= 90 && code <= 97)
@@ -582,6 +582,25 @@ TEST(Presenter, BlankTailsAreErasedWhereTheTerminalCan) {
         EXPECT_EQ(bytes.find("\\e[K") != std::string::npos, bce) << bytes;
         EXPECT_EQ(differenceFromModel(p.term, model, Palette::Ansi), "") << bytes;
     }
+}
+
+// Blanks an erase can leave cost a row one erase, not a byte each, also when the ways are
+// weighed: a page whose full rows turn short is drawn once in the text colour, and the saved
+// cursor brings the bar's colour back at the end, instead of a move back and a colour.
+TEST(Presenter, ErasedTailsCountOnceWhenTheWaysAreWeighed) {
+    UsingCaps xterm(xtermCaps(Palette::Ansi));
+    ScreenModel model;
+    fillPage(model, 1);
+    for (int row = 2; row < 25; ++row) putText(model, row, 1, std::string(80, 'x'), 0x0F);
+    Presented p(25, 80, true);
+    p.present(model);
+    for (int row = 2; row < 25; ++row) {
+        putText(model, row, 1, std::string(80, ' '), 0x0F);
+        putText(model, row, 1, "short " + std::to_string(row), 0x0F);
+    }
+    std::string bytes = printable(p.present(model));
+    EXPECT_TRUE(bytes.starts_with("\\e7") && bytes.ends_with("\\e8")) << bytes;
+    EXPECT_EQ(differenceFromModel(p.term, model, Palette::Ansi), "") << bytes;
 }
 
 // The viewer's moves: a line down, a line up, a page. Only the rows that are new are drawn;

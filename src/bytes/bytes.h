@@ -3,10 +3,8 @@
 // The lowest layer: the viewer and the binder both build on it.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 namespace zelo {
@@ -27,28 +25,20 @@ uint8_t upperByte(uint8_t byte);  // one byte through the same table
 // Little-endian unsigned number of `width` bytes at `offset` of `bytes` (0 when out of range).
 uint64_t unsignedAt(const Text& bytes, size_t offset, size_t width);
 
-// Little-endian signed numbers at `at`; 0 when `bytes` ends before the number does. Inline,
-// since a bound copy checks every line end of its index with them at start-up.
-template <typename Unsigned>
-Unsigned littleEndianAt(const Text& bytes, size_t at) {
-    Unsigned value = 0;
-    if (at > bytes.size() || bytes.size() - at < sizeof value) return 0;
-    std::memcpy(&value, bytes.data() + at, sizeof value);
-    if constexpr (std::endian::native == std::endian::big) {
-        Unsigned swapped = 0;
-        for (size_t i = 0; i < sizeof value; ++i, value >>= 8)
-            swapped = static_cast<Unsigned>(swapped << 8 | (value & 0xFF));
-        value = swapped;
-    }
-    return value;
-}
-
+// Little-endian signed numbers at `at`; 0 when `bytes` ends before the number does. Inline and
+// spelled out, so that each compiles to one load: a bound copy checks every line end of its
+// index with them at start-up.
 inline int32_t le32At(const Text& bytes, size_t at) {
-    return static_cast<int32_t>(littleEndianAt<uint32_t>(bytes, at));
+    if (at > bytes.size() || bytes.size() - at < 4) return 0;
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes.data() + at);
+    return static_cast<int32_t>(uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 |
+                                uint32_t{b[3]} << 24);
 }
 
 inline int16_t le16At(const Text& bytes, size_t at) {
-    return static_cast<int16_t>(littleEndianAt<uint16_t>(bytes, at));
+    if (at > bytes.size() || bytes.size() - at < 2) return 0;
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes.data() + at);
+    return static_cast<int16_t>(b[0] | b[1] << 8);
 }
 
 }  // namespace zelo

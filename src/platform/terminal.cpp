@@ -486,8 +486,9 @@ bool presentChanges() {
     std::string bytes = bellBytes();
     bytes += presentBytes(frontBuffer, screen, terminal.termRows, terminal.termColumns);
     const bool wrote = !bytes.empty();
-    tty.modeBytes += bytes;
-    sendModes();
+    bytes.insert(0, tty.modeBytes);
+    tty.modeBytes.clear();
+    writeTerminal(bytes);
     return wrote;
 }
 

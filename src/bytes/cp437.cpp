@@ -115,6 +115,46 @@ char32_t utf8Decode(const char* sequence, size_t length) {
     return valid ? cp : 0;
 }
 
+namespace {
+
+void appendHexByte(std::string& out, uint8_t byte) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    out += "\\x";
+    out += digits[byte >> 4];
+    out += digits[byte & 0xF];
+}
+
+// The length of the valid UTF-8 sequence at `at`, 0 when none starts there.
+size_t validUtf8At(const std::string& text, size_t at) {
+    size_t length = utf8Length(static_cast<uint8_t>(text[at]));
+    if (length <= 1) return length;
+    if (text.size() - at < length) return 0;
+    for (size_t k = 1; k < length; ++k)
+        if ((static_cast<uint8_t>(text[at + k]) & 0xC0) != 0x80) return 0;
+    return utf8Decode(text.data() + at, length) != 0 ? length : 0;
+}
+
+}  // namespace
+
+std::string visibleName(const std::string& name) {
+    std::string out;
+    out.reserve(name.size());
+    for (size_t i = 0; i < name.size();) {
+        size_t length = validUtf8At(name, i);
+        char32_t cp = length == 0 ? 0 : utf8Decode(name.data() + i, length);
+        bool control = length == 0 || cp < 0x20 || (cp >= 0x7F && cp < 0xA0);
+        if (!control) {
+            out.append(name, i, length);
+            i += length;
+            continue;
+        }
+        size_t shown = length == 0 ? 1 : length;
+        for (size_t k = 0; k < shown; ++k) appendHexByte(out, static_cast<uint8_t>(name[i + k]));
+        i += shown;
+    }
+    return out;
+}
+
 std::string utf8FromUpperHalf(const std::string& bytes) {
     std::string out;
     out.reserve(bytes.size());

@@ -25,6 +25,11 @@ std::string cp437ToUtf8(const std::string& bytes);
 size_t utf8Length(uint8_t lead);
 char32_t utf8Decode(const char* sequence, size_t length);
 
+// A name or word from outside, made safe to quote in a message on a terminal: every control
+// byte (C0, DEL, the C1 characters) and every byte that is no part of valid UTF-8 is written
+// as \xHH, every other character stays as it is.
+std::string visibleName(const std::string& name);
+
 // A host name and its DOS form: ASCII stands for itself in both, an upper-half byte for its
 // glyph. utf8FromUpperHalf takes a name the user typed to the host; cp437FromUtf8 brings a
 // host name back, true when it is valid UTF-8 and every character has a code here.

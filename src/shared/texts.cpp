@@ -5,7 +5,6 @@ namespace zelo {
 
 Text escText;
 Text quoteText;
-Text crText;
 Text promptFormat;
 Text statusTemplate;
 Text programName;

@@ -8,7 +8,6 @@ namespace zelo {
 
 extern Text escText;       // code 27: what single-key answers are compared with
 extern Text quoteText;     // code 34: around quoted texts in messages
-extern Text crText;        // code 13: the line end the search looks for
 extern Text promptFormat;  // one text field 80 wide: "\", 78 blanks, "\"
 extern Text statusTemplate;
 extern Text programName;

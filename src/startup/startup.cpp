@@ -36,7 +36,6 @@ const Text banner = "ZELO file viewer               Last revised 07/15/93    Rea
 void prepareSharedTexts() {
     escText = CHARTEXT(27);
     quoteText = CHARTEXT(34);
-    crText = CHARTEXT(13);
 }
 
 void prepareHelpLine() {

@@ -390,6 +390,8 @@ int16_t nextKeyCode() {
     return clickCode();
 }
 
+namespace {
+
 // The wheel has no button on the help line for the ruler to hide, so it turns whenever the
 // driver has buttons; each notch moves WheelLines lines.
 bool wheelTurned() {
@@ -407,6 +409,8 @@ void dropWheelNotches() {
 }
 
 bool leavesViewer(int16_t code) { return code == Esc || code == LowerQ || code == UpperQ; }
+
+}  // namespace
 
 void VIEWLOOP() {
     for (;;) {

@@ -101,5 +101,32 @@ TEST(Cp437, NamesBetweenTheCodePageAndUtf8) {
     }
 }
 
+
+// A name quoted in a message: control bytes and broken UTF-8 become \xHH, so a file named with
+// an escape sequence cannot reach the terminal as one; every printable character is kept.
+TEST(Cp437, NamesInMessagesShowTheirControlBytes) {
+    struct Case {
+        std::string name;
+        std::string shown;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"notes.txt", "notes.txt"},
+        {"café ☺ 𝄞.txt", "café ☺ 𝄞.txt"},
+        {"\x1b]0;PWN\amissing", "\\x1B]0;PWN\\x07missing"},
+        {std::string("a\0b", 3), "a\\x00b"},
+        {"del\x7f", "del\\x7F"},
+        {"c1\xc2\x9b" "2J", "c1\\xC2\\x9B2J"},           // CSI as a UTF-8 character
+        {"raw\x9b" "2J", "raw\\x9B2J"},                   // CSI as a lone byte
+        {"cut\xc3", "cut\\xC3"},                          // a sequence the name ends inside
+        {"\xc3\xc3\xa9", "\\xC3é"},                       // a lead byte before a whole sequence
+        {"\xed\xa0\x80", "\\xED\\xA0\\x80"},              // a surrogate
+        {"\xc0\xaf", "\\xC0\\xAF"},                       // overlong
+        {"back\\slash", "back\\slash"},
+    };
+    // clang-format on
+    for (const Case& c : cases) EXPECT_EQ(visibleName(c.name), c.shown) << c.shown;
+}
+
 }  // namespace
 }  // namespace zelo

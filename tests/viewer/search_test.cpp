@@ -60,7 +60,6 @@ protected:
         colorScheme = ColorScheme{};
         mouse = MouseState{};
         screen.pendingKeys.clear();
-        crText = "\r";
         quoteText = "\"";
         escText = "\x1b";
         promptFormat = "\\" + BLANKS(78) + "\\";

@@ -3,6 +3,7 @@
 // looks the same viewed here and in a copy made of it. The index comes from the conversion.
 #include "document/filedoc.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "convert/convert.h"
@@ -37,31 +38,53 @@ void takeIndex(const BoundText& bound) {
     lineIndex.maxWidth = static_cast<int32_t>(bound.widest);
 }
 
-}  // namespace
+// A text of more lines than the index holds keeps its first MaxLines, each still ended CR LF,
+// and the end mark after them.
+void cutToMaxLines(BoundText& bound) {
+    documentCutShort = bound.lineEnds.size() - 1 > static_cast<size_t>(MaxLines);
+    if (!documentCutShort) return;
+    bound.lineEnds.resize(static_cast<size_t>(MaxLines) + 1);
+    bound.text.resize(static_cast<size_t>(bound.lineEnds.back() + 1));  // 1-based: past the LF
+    bound.text += '\x1a';
+    bound.widest = 0;
+    for (size_t i = 1; i < bound.lineEnds.size(); ++i)
+        bound.widest = std::max(bound.widest, bound.lineEnds[i] - bound.lineEnds[i - 1] - 2);
+}
 
-std::string openFileDocument(const std::string& path) {
-    HostFile file = readHostFile(path, LargestText);
-    if (!file.failure.empty()) return "cannot read " + path + ": " + file.failure;
-    if (file.bytes.size() > LargestText) return path + " is too large to view";
-
+// The bytes read from `name` made the document, or the one-line reason they cannot be.
+std::string takeDocument(HostFile& file, const std::string& name, const Text& title) {
+    if (file.bytes.size() > LargestText) return name + " is too large to view";
     Cp437Text converted = toCp437(file.bytes, Encoding::Auto);
     file.bytes = Text();  // the file's bytes are not needed beside the text
-    if (!converted.error.empty()) return path + " " + converted.error;
+    if (!converted.error.empty()) return name + " " + converted.error;
     BoundText bound = bindText(converted.text, false);
     converted.text = Text();
-    size_t lines = bound.lineEnds.size() - 1;
-    if (lines > static_cast<size_t>(MaxLines))
-        return path + " has " + std::to_string(lines) + " lines; ZELO shows at most " +
-               std::to_string(MaxLines);
-    if (bound.text.size() > LargestText) return path + " is too large to view";
+    cutToMaxLines(bound);
+    if (bound.text.size() > LargestText) return name + " is too large to view";
 
     takeIndex(bound);
     documentSource.basePos = 0;
-    documentSource.title = titleOf(path);
+    documentSource.title = title;
     documentSource.dateText = file.modified;
     documentSource.inMemory = true;
     documentSource.text = std::move(bound.text);
     return "";
+}
+
+}  // namespace
+
+bool documentCutShort = false;
+
+std::string openFileDocument(const std::string& path) {
+    HostFile file = readHostFile(path, LargestText);
+    if (!file.failure.empty()) return "cannot read " + path + ": " + file.failure;
+    return takeDocument(file, path, titleOf(path));
+}
+
+std::string openInputDocument() {
+    HostFile file = readStandardInput(LargestText);
+    if (!file.failure.empty()) return "cannot read standard input: " + file.failure;
+    return takeDocument(file, "standard input", "(standard input)");
 }
 
 }  // namespace zelo

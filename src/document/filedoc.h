@@ -14,4 +14,12 @@ namespace zelo {
 // cannot be shown (missing, unreadable, not a regular file, too many lines, too large).
 std::string openFileDocument(const std::string& path);
 
+// Standard input (a pipe, or a file given with <) as the document, converted as a named file
+// is, with "(standard input)" as the title. "" when it is in place, else the one-line reason.
+std::string openInputDocument();
+
+// True when the document had more than MaxLines lines: the first MaxLines are shown and the
+// rest was not read.
+extern bool documentCutShort;
+
 }  // namespace zelo

@@ -634,4 +634,17 @@ HostFile readHostFile(const std::string& path, size_t most) {
     return file;
 }
 
+HostFile readStandardInput(size_t most) {
+    HostFile file;
+    struct stat st;
+    bool regular = ::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode);
+    if (!readUpTo(STDIN_FILENO, most, file.bytes)) {
+        file.failure = std::strerror(errno);
+        file.bytes.clear();
+        return file;
+    }
+    file.modified = dateText(regular ? st.st_mtime : ::time(nullptr));
+    return file;
+}
+
 }  // namespace zelo

@@ -66,4 +66,8 @@ bool isHostFile(const std::string& path);
 // the viewer waiting with the terminal in raw mode, or never end.
 HostFile readHostFile(const std::string& path, size_t most);
 
+// Reads standard input (a pipe, or a file given with <) to its end, but no more than `most`
+// bytes; `modified` is the file's modification time when it is one, else the time now.
+HostFile readStandardInput(size_t most);
+
 }  // namespace zelo

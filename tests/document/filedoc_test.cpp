@@ -142,12 +142,25 @@ TEST_F(FileDocument, AFileThatCannotBeShownIsRefusedWithItsReason) {
         {dir.file("missing.txt"), "cannot read " + dir.file("missing.txt") + ": No such file or directory"},
         {dir.file("folder"), "cannot read " + dir.file("folder") + ": it is a directory"},
         {dir.file("fifo"), "cannot read " + dir.file("fifo") + ": it is not a regular file"},
-        {dir.file("more.txt"), dir.file("more.txt") + " has 16001 lines; ZELO shows at most 16000"},
     };
     // clang-format on
     for (const Case& c : cases) EXPECT_EQ(openFileDocument(c.path), c.message);
     EXPECT_EQ(openFileDocument(dir.file("most.txt")), "");
     EXPECT_EQ(lineIndex.lineCount, MaxLines);
+    EXPECT_FALSE(documentCutShort);
+}
+
+// One line more than the index holds: the first MaxLines are the document, the rest is not.
+TEST_F(FileDocument, AFileOfMoreLinesThanTheIndexHoldsShowsItsFirstOnes) {
+    std::string lines;
+    for (int k = 1; k <= MaxLines + 1; ++k) lines += "line " + std::to_string(k) + "\n";
+    fixture::writeFile(dir.file("more.txt"), lines + "one more, wider than the rest\n");
+    EXPECT_EQ(openFileDocument(dir.file("more.txt")), "");
+    EXPECT_TRUE(documentCutShort);
+    EXPECT_EQ(lineIndex.lineCount, MaxLines);
+    EXPECT_EQ(lineIndex.maxWidth, 10);
+    const Text& text = documentSource.text;
+    EXPECT_EQ(text.substr(text.size() - 13), "line 16000\r\n\x1a");
 }
 
 TEST_F(FileDocument, AFileItMayNotReadIsRefused) {

@@ -133,8 +133,6 @@ TEST_F(FileDocE2E, AnArgumentThatNamesAFileIsThatFileWhateverItReadsAs) {
 }
 
 TEST_F(FileDocE2E, AFileItCannotShowIsOneLineAndExitCodeOne) {
-    std::vector<std::string> many = fixture::numberedLines(16001);
-    fixture::writeLines((dir / "long.txt").string(), many);
     struct Case {
         std::string name;
         std::string message;
@@ -142,7 +140,6 @@ TEST_F(FileDocE2E, AFileItCannotShowIsOneLineAndExitCodeOne) {
     // clang-format off
     const Case cases[] = {
         {"missing.txt", "zelo: cannot read missing.txt: No such file or directory"},
-        {"long.txt", "zelo: long.txt has 16001 lines; ZELO shows at most 16000"},
     };
     // clang-format on
     for (const Case& c : cases) {

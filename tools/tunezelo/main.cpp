@@ -134,6 +134,18 @@ Bytes fieldValue(const std::string& value, const std::string& what) {
     return converted.text;
 }
 
+// Option words as the option slot stores them, each checked as the copy will read it: a word
+// the copy takes for a file name or its help would keep it from showing its document.
+Bytes optionWords(const std::string& value, const std::string& what) {
+    Bytes words = optionSlotWords(fieldValue(value, what));
+    Bytes refused = refusedOptionSlotWord(words);
+    if (!refused.empty())
+        fail(what + ": a copy takes no \"" + cp437ToUtf8(refused) +
+             "\" among its default options (a start line such as /25, /Pport, /-I, /MONO, "
+             "/-MONO, /COLOR, /-COLOR, /DOS, /-DOS, . or ***)");
+    return words;
+}
+
 Bytes defaultName(const std::string& copy) {
     std::string name = fileNameOf(copy);
     size_t dot = name.rfind('.');
@@ -203,7 +215,7 @@ Bytes defaultTitle(const InputFile& document) {
 }
 
 void rewriteSlots(ProgramFile& program, const Arguments& arguments, const InputFile& document,
-                  const std::string& copy) {
+                  const std::string& copy, const Bytes& options) {
     Bytes name = has(arguments, "--name") ? fieldValue(option(arguments, "--name"), "--name")
                                           : defaultName(copy);
     Bytes title = has(arguments, "--title") ? fieldValue(option(arguments, "--title"), "--title")
@@ -214,8 +226,7 @@ void rewriteSlots(ProgramFile& program, const Arguments& arguments, const InputF
     setSlotField(program, TitleSlot, title, "--title");
     setSlotField(program, DateSlot, date, "--date");
     if (has(arguments, "--options"))
-        setSlotField(program, OptionSlot, fieldValue(option(arguments, "--options"), "--options"),
-                     "--options");
+        setSlotField(program, OptionSlot, options, "--options");
     checkSlotsUnique(program);
 }
 
@@ -228,14 +239,18 @@ int bind(const std::vector<std::string>& words) {
     // What can be checked without the document is checked first: a pipe or FIFO is read only
     // once, and its writer should not have written for nothing.
     Encoding encoding = encodingFor(arguments);
+    Bytes options =
+        has(arguments, "--options") ? optionWords(option(arguments, "--options"), "--options") : "";
     Bytes logo = logoBlockFor(arguments);
     ProgramFile program = readProgram(has(arguments, "--program") ? option(arguments, "--program")
                                                                   : defaultProgram());
+    refuseSameFile(copy, program.path, "program being bound");
+    refuseSameFile(copy, ownProgram(), "tunezelo program");
     InputFile document = readDocument(arguments.positional[0]);
     BoundText bound = documentText(document, encoding, arguments);
     // Whatever the program already carries behind its image is left out.
     program.bytes.resize(static_cast<size_t>(program.imageEnd));
-    rewriteSlots(program, arguments, document, copy);
+    rewriteSlots(program, arguments, document, copy, options);
     refuseSameFile(copy, document, "document");
     if (has(arguments, "--logo")) refuseSameFile(copy, option(arguments, "--logo"), "logo file");
 
@@ -263,8 +278,9 @@ int options(const std::vector<std::string>& given) {
     const std::string& copy = words[0];
     std::string joined = words[1];
     for (size_t i = 2; i < words.size(); ++i) joined += " " + words[i];
+    Bytes slotWords = optionWords(joined, "WORDS");
     ProgramFile program = readProgram(copy);
-    setSlotField(program, OptionSlot, fieldValue(joined, "WORDS"), "WORDS");
+    setSlotField(program, OptionSlot, slotWords, "WORDS");
     checkSlotsUnique(program);
     replaceFile(copy, program.bytes, permissionsOf(copy));
     reportWarnings();

@@ -11,8 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
+#include "bytes/cp437.h"
 #include "tunezelo.h"
 
 namespace zelo::tunezelo {
@@ -103,6 +105,16 @@ const char* specialKind(mode_t mode) {
     return "not a regular file";
 }
 
+// Running out of memory ends the run as an error does. Nothing here may allocate: standard
+// error is unbuffered and the message a constant.
+void failOutOfMemory() {
+    if (temporaryExists != 0) ::unlink(temporaryPath);
+    static const char message[] = "tunezelo: out of memory; nothing was written\n";
+    ssize_t ignored = ::write(2, message, sizeof message - 1);
+    static_cast<void>(ignored);
+    ::_exit(1);
+}
+
 bool writeAll(int fd, const Bytes& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -120,6 +132,7 @@ void prepareSignals() {
     // A file-size limit makes the write fail (EFBIG) and so the run, with its message, instead
     // of ending the process with the temporary file left behind.
     ::signal(SIGXFSZ, SIG_IGN);
+    std::set_new_handler(failOutOfMemory);
     struct sigaction action = {};
     action.sa_handler = removeTemporaryAndEnd;
     action.sa_flags = SA_RESETHAND | SA_NODEFER;
@@ -132,8 +145,10 @@ void prepareSignals() {
     }
 }
 
+// Messages quote names and words from outside: each control byte and each byte that is no
+// UTF-8 reaches the terminal as \xHH, and a message stays one line.
 [[noreturn]] void fail(const std::string& message) {
-    std::fprintf(stderr, "tunezelo: %s\n", message.c_str());
+    std::fprintf(stderr, "tunezelo: %s\n", visibleName(message).c_str());
     std::exit(1);
 }
 
@@ -143,9 +158,9 @@ void warn(const std::string& message) { pendingWarnings.push_back(message); }
 
 void reportWarnings() {
     for (const std::string& message : pendingNotes)
-        std::fprintf(stderr, "tunezelo: note: %s\n", message.c_str());
+        std::fprintf(stderr, "tunezelo: note: %s\n", visibleName(message).c_str());
     for (const std::string& message : pendingWarnings)
-        std::fprintf(stderr, "tunezelo: warning: %s\n", message.c_str());
+        std::fprintf(stderr, "tunezelo: warning: %s\n", visibleName(message).c_str());
     pendingNotes.clear();
     pendingWarnings.clear();
 }

@@ -155,6 +155,9 @@ bool isFile(const std::string& path) {
 
 std::string installedProgram() { return ZELO_INSTALLED_PROGRAM; }
 
+// The kernel's link to the running executable: stat follows it to the file itself.
+std::string ownProgram() { return "/proc/self/exe"; }
+
 std::string defaultProgram() {
     char path[PATH_MAX];
     ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);

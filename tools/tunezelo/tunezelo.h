@@ -19,8 +19,8 @@ using Bytes = std::string;
 
 // ---- Messages (output.cpp) ------------------------------------------------------------------
 
-// Called first: a file-size limit becomes a write error, and a signal that ends the run removes
-// the temporary file replaceFile is writing.
+// Called first: a file-size limit becomes a write error, running out of memory a one-line
+// error, and a signal that ends the run removes the temporary file replaceFile is writing.
 void prepareSignals();
 
 [[noreturn]] void fail(const std::string& message);
@@ -143,6 +143,8 @@ bool lostItsDocument(const ProgramFile& program, const BoundFigures& figures);
 // installation put in place (ZELO_INSTALLED_PROGRAM).
 std::string defaultProgram();
 std::string installedProgram();
+// The running tunezelo's own file, which no output may replace.
+std::string ownProgram();
 
 // ---- Blocks (logo.cpp) -----------------------------------------------------------------------
 

@@ -16,6 +16,7 @@
 #include "../fixtures/temp_drive.h"
 #include "document/boundcopy.h"
 #include "document/lines.h"
+#include "format/slots.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
@@ -104,6 +105,26 @@ TEST(SplitWords, BlankRunsSeparateOnceAndSlotZeroTakesTheRest) {
 
     SPLITWDS("   ", " ", more);
     EXPECT_EQ(more, (std::vector<Text>(5, "")));
+}
+
+// The binder refuses a word for the option slot unless the copy takes it as an option: each
+// word, after the slot's five, is read by the copy and judged by the binder's check alike. (A
+// list file, which the copy passes over, is refused too: it is no option.)
+TEST_F(OptionsTest, TheBindersCheckOfSlotWordsReadsThemAsTheCopyDoes) {
+    // clang-format off
+    const char* const words[] = {
+        "/MONO", "--MONO", "/-COLOR", "/COLOR", "/-I", "-I", "/DOS", "/-DOS", ".", "*", "**",
+        "/P", "/PLPT2:", "-P5", "/25", "-25", "/2.5", "/0.4", "/12X", "/+3", "/&H10", "/&O7",
+        "/\t7", "/0", "/-5", "/1E-999", "/", "-", "/.", "-.", "..", "/MONOX", "/X", "X.TXT",
+        "HELPME", "/&HZ", "/E5", "/.5", "/-.5",
+    };
+    // clang-format on
+    for (const char* word : words) {
+        load(word);
+        bool taken = startupOptions.fileSpec.empty();
+        EXPECT_EQ(isOptionSlotWord(word), taken)
+            << word << (taken ? " is an option to the copy" : " is a file name to the copy");
+    }
 }
 
 struct WordCase {

@@ -67,8 +67,9 @@ const char* const BindHelp =
     "  --date DATE      the date on the status line, up to 14 characters\n"
     "                   (default: DOCUMENT's modification time as MM/DD/YY HH:MM;\n"
     "                   for standard input or a pipe, the time of the bind)\n"
-    "  --options WORDS  the copy's default options, up to 25 characters\n"
-    "                   (default: the program's own)\n"
+    "  --options WORDS  the copy's default options, up to 25 characters, stored in\n"
+    "                   upper case: a start line (/25), /Pport, /-I, /MONO, /-MONO,\n"
+    "                   /COLOR, /-COLOR, /DOS, /-DOS or . (default: the program's own)\n"
     "  --logo FILE.ADD  the logo block to show, made by tunezelo logo\n"
     "                   (default: none)\n"
     "  --program ZELO   the program to bind (default: the zelo beside tunezelo,\n"
@@ -100,8 +101,10 @@ const char* const OptionsHelp =
     "usage: tunezelo options COPY WORDS...\n"
     "\n"
     "Rewrites the default options of COPY (a bound copy or the zelo program) in\n"
-    "place: the WORDS joined by blanks, up to 25 characters. The rest of COPY,\n"
-    "its document included, stays as it is, and so do its permissions.\n";
+    "place: the WORDS joined by blanks, up to 25 characters, in upper case. Each\n"
+    "is an option the copy takes: a start line (/25), /Pport, /-I, /MONO, /-MONO,\n"
+    "/COLOR, /-COLOR, /DOS, /-DOS or . (a file name or help word is refused). The\n"
+    "rest of COPY, its document included, stays as it is, and so do its permissions.\n";
 
 const char* const ShowHelp =
     "usage: tunezelo show COPY\n"

@@ -131,7 +131,7 @@ TEST_F(Tunezelo, BoundCopyHoldsImageLogoIndexAndText) {
 
 TEST_F(Tunezelo, SlotValuesArePaddedAndTakenFromTheOptions) {
     RunResult run =
-        bind("x\n", {"--name", "MANUAL", "--title", "  The manual", "--options", "/MONO /-I"});
+        bind("x\n", {"--name", "MANUAL", "--title", "  The manual", "--options", "/mono /-i"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::string copy = fixture::readFile(dir.file("COPY"));
     EXPECT_EQ(copy.substr(0, ImageSize),
@@ -410,11 +410,11 @@ TEST_F(Tunezelo, OptionsRewriteOnlyTheOptionField) {
     ASSERT_EQ(bind("a\nb\n").exitCode, 0);
     std::string before = fixture::readFile(dir.file("COPY"));
     ::chmod(dir.file("COPY").c_str(), 0750);
-    RunResult run = tunezelo({"options", dir.file("COPY"), "/MONO", "/20"});
+    RunResult run = tunezelo({"options", dir.file("COPY"), "-mono", "/20"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::string after = fixture::readFile(dir.file("COPY"));
     std::string expected = before;
-    expected.replace(OptionAt + 4, 25, padded("/MONO /20", 25));
+    expected.replace(OptionAt + 4, 25, padded("-MONO /20", 25));
     EXPECT_EQ(after, expected);
     struct stat st;
     ASSERT_EQ(::stat(dir.file("COPY").c_str(), &st), 0);
@@ -915,7 +915,7 @@ TEST_F(Tunezelo, ErrorsAreOneLineAndWriteNothing) {
          {"bind", dir.file("smiley.txt"), "-o", copy, "--program", program, "--name", "NINECHARS"}},
         {"title too long", bindWith({"--title", std::string(31, 't')})},
         {"date too long", bindWith({"--date", "01/01/2019 01:13"})},
-        {"options too long", bindWith({"--options", std::string(26, 'o')})},
+        {"options too long", bindWith({"--options", "/P" + std::string(24, 'o')})},
         {"value making a second slot", bindWith({"--title", "<0>=<<ABCDEFGH>>"})},
         {"more than 16000 lines", {"bind", dir.file("many.txt"), "-o", copy, "--program", program}},
         {"unknown encoding", bindWith({"--encoding", "ebcdic"})},
@@ -925,7 +925,7 @@ TEST_F(Tunezelo, ErrorsAreOneLineAndWriteNothing) {
         {"copy over its own document", {"bind", doc, "-o", doc, "--program", program}},
         {"options without words", {"options", copy}},
         {"options on a missing copy", {"options", copy, "/MONO"}},
-        {"options too long", {"options", program, std::string(26, 'o')}},
+        {"options too long", {"options", program, "/P" + std::string(24, 'o')}},
         {"show without copy", {"show"}},
         {"show on a missing copy", {"show", copy}},
         {"show on a damaged copy", {"show", program}},
@@ -950,6 +950,173 @@ TEST_F(Tunezelo, ErrorsAreOneLineAndWriteNothing) {
     }
     EXPECT_EQ(fixture::readFile(program), programBefore);
     EXPECT_EQ(fixture::readFile(doc), docBefore);
+}
+
+// A default option the copy would take for a file name, a list file or its help would keep
+// it from showing its document, or from starting at all.
+TEST_F(Tunezelo, OptionWordsTheCopyWouldNotTakeAreRefused) {
+    struct Case {
+        const char* words;
+        const char* named;
+    };
+    const Case cases[] = {{"/foo /bar", "/FOO"},   {"/MONO /-DOS /X /Y /Z", "/X"},
+                          {"notes.txt", "NOTES.TXT"}, {"@list", "@LIST"},
+                          {"/?", "/?"},             {"/help", "/HELP"},
+                          {"help", "HELP"},         {"/MONO /0", "/0"}};
+    fixture::writeFile(dir.file("doc.txt"), "a document\n");
+    fixture::writeFile(dir.file("COPY"), programImage());
+    std::set<std::string> before = entrySet(dir);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words);
+        std::string message = "a copy takes no \"" + std::string(c.named) + "\" among";
+        RunResult bound = tunezelo({"bind", dir.file("doc.txt"), "-o", dir.file("NEW"),
+                                    "--program", program, "--options", c.words});
+        EXPECT_EQ(bound.exitCode, 1);
+        EXPECT_EQ(bound.err.rfind("tunezelo: --options: " + message, 0), 0u) << bound.err;
+        EXPECT_EQ(std::count(bound.err.begin(), bound.err.end(), '\n'), 1) << bound.err;
+        RunResult rewritten = tunezelo({"options", dir.file("COPY"), c.words});
+        EXPECT_EQ(rewritten.exitCode, 1);
+        EXPECT_EQ(rewritten.err.rfind("tunezelo: WORDS: " + message, 0), 0u) << rewritten.err;
+        EXPECT_EQ(entrySet(dir), before) << "a file was left behind";
+        EXPECT_EQ(fixture::readFile(dir.file("COPY")), programImage());
+    }
+    // The words are checked before the document is looked for.
+    RunResult run = tunezelo({"bind", dir.file("none.txt"), "-o", dir.file("NEW"), "--program",
+                              program, "--options", "/X"});
+    EXPECT_NE(run.err.find("\"/X\""), std::string::npos) << run.err;
+}
+
+// A name or word from outside reaches the terminal with its control bytes and the bytes that
+// are no UTF-8 as \xHH, in an error and in the notes and warnings of a bind that succeeds.
+TEST_F(Tunezelo, NamesInMessagesShowTheirControlBytes) {
+    const std::string odd = "a\x1b]0;PWN\a\xff\nb";
+    const std::string shown = "a\\x1B]0;PWN\\x07\\xFF\\x0Ab";
+    fixture::writeFile(dir.file(odd), "snow \xe2\x98\x83 and caf\xc3\xa9\n");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int exitCode;
+        std::string quoted;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"missing document", {"bind", dir.file(odd + "x"), "-o", dir.file("C"), "--program", program}, 1, shown + "x:"},
+        {"unwritable copy", {"bind", dir.file(odd), "-o", dir.file(odd + "/C"), "--program", program}, 1, shown + "/C:"},
+        {"missing program", {"bind", dir.file(odd), "-o", dir.file("C"), "--program", dir.file(odd + "p")}, 1, shown + "p:"},
+        {"unknown option", {"bind", "--" + odd}, 1, "--" + shown + " for bind"},
+        {"unknown command", {odd}, 1, "\"" + shown + "\""},
+        // The word as the slot would store it: converted, upper-cased, each byte by its glyph.
+        {"refused option word", {"options", program, odd}, 1, "\"A\u00ff\u25d9B\""},
+        {"warnings and notes", {"bind", dir.file(odd), "-o", dir.file("C"), "--program", program}, 0, "/" + shown + ": 1 character"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunResult run = tunezelo(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_NE(run.err.find(c.quoted), std::string::npos) << run.err;
+        EXPECT_EQ(std::count_if(run.err.begin(), run.err.end(),
+                                [](char b) { return b != '\n' && (b & 0xE0) == 0; }),
+                  0)
+            << run.err;
+        EXPECT_EQ(run.err.find('\xff'), std::string::npos) << run.err;
+    }
+}
+
+// A copy written over tunezelo or over the program it binds would destroy what is running or
+// being read, whichever name reaches it: the file itself, a symbolic or a hard link.
+TEST_F(Tunezelo, OutputMayNotReplaceTunezeloOrTheProgramBeingBound) {
+    fixture::writeFile(dir.file("doc.txt"), "a document\n");
+    ::mkdir(dir.file("bin").c_str(), 0755);
+    const std::string own = dir.file("bin/tunezelo");
+    const std::string zelo = dir.file("bin/zelo");
+    fixture::writeFile(own, fixture::readFile(TunezeloProgram));
+    fixture::writeFile(zelo, fixture::readFile(ZeloProgram));
+    ::chmod(own.c_str(), 0755);
+    ASSERT_EQ(::symlink("tunezelo", dir.file("bin/own-link").c_str()), 0);
+    ASSERT_EQ(::link(own.c_str(), dir.file("bin/own-hard").c_str()), 0);
+    ASSERT_EQ(::symlink("../prog", dir.file("bin/prog-link").c_str()), 0);
+    struct Case {
+        std::string output;
+        std::vector<std::string> extra;
+        const char* role;
+    };
+    const Case cases[] = {
+        {own, {"--program", program}, "tunezelo program"},
+        {dir.file("bin/own-link"), {"--program", program}, "tunezelo program"},
+        {dir.file("bin/own-hard"), {"--program", program}, "tunezelo program"},
+        {zelo, {}, "program being bound"},
+        {program, {"--program", program}, "program being bound"},
+        {dir.file("bin/prog-link"), {"--program", program}, "program being bound"},
+        {program, {"--program", dir.file("bin/prog-link")}, "program being bound"},
+    };
+    std::string ownBefore = fixture::readFile(own);
+    std::string zeloBefore = fixture::readFile(zelo);
+    std::string programBefore = fixture::readFile(program);
+    std::set<std::string> before = entrySet(dir);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        std::vector<std::string> args = {own, "bind", dir.file("doc.txt"), "-o", c.output};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        RunResult run = fixture::runProgram(args);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, "tunezelo: " + c.output + " is the " + c.role +
+                               "; writing it would destroy the " + c.role + "\n");
+        EXPECT_EQ(entrySet(dir), before);
+    }
+    EXPECT_EQ(fixture::readFile(own), ownBefore);
+    EXPECT_EQ(fixture::readFile(zelo), zeloBefore);
+    EXPECT_EQ(fixture::readFile(program), programBefore);
+}
+
+// Under a memory limit too small for the files named, the command ends with its one-line error
+// and leaves nothing behind, whichever file it was holding.
+TEST_F(Tunezelo, RunningOutOfMemoryIsAnError) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#endif
+    constexpr off_t Large = 256 << 20;
+    fixture::writeFile(dir.file("doc.txt"), "a document\n");
+    fixture::writeFile(dir.file("large"), "");
+    ASSERT_EQ(::truncate(dir.file("large").c_str(), Large), 0);
+    std::set<std::string> before = entrySet(dir);
+    const std::vector<std::vector<std::string>> commands = {
+        {"bind", dir.file("doc.txt"), "-o", dir.file("NEW"), "--program", dir.file("large")},
+        {"bind", dir.file("doc.txt"), "-o", dir.file("NEW"), "--program", program, "--logo",
+         dir.file("large")},
+        {"show", dir.file("large")},
+        {"options", dir.file("large"), "/MONO"},
+    };
+    for (const std::vector<std::string>& command : commands) {
+        std::string line = "ulimit -v 100000 && exec '" + TunezeloProgram + "'";
+        for (const std::string& word : command) line += " '" + word + "'";
+        RunResult run = shell(line);
+        EXPECT_EQ(run.exitCode, 1) << line;
+        EXPECT_EQ(run.err, "tunezelo: out of memory; nothing was written\n") << line;
+        EXPECT_EQ(entrySet(dir), before) << line;
+    }
+}
+
+// A large document under a memory limit is bound, or refused with the same error: it never
+// ends the run by an abort.
+TEST_F(Tunezelo, ALargeDocumentUnderAMemoryLimitNeverAborts) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#endif
+    std::string line(4095, 'x');
+    std::string document;
+    for (int k = 0; k < 16000; ++k) document += line + "\n";
+    fixture::writeFile(dir.file("large.txt"), document);
+    RunResult run = shell("ulimit -v 100000 && exec '" + TunezeloProgram + "' bind '" +
+                          dir.file("large.txt") + "' -o '" + dir.file("NEW") + "' --program '" +
+                          program + "'");
+    if (run.exitCode == 0) {
+        EXPECT_TRUE(fixture::exists(dir.file("NEW")));
+    } else {
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_EQ(run.err, "tunezelo: out of memory; nothing was written\n");
+        EXPECT_EQ(entrySet(dir), (std::set<std::string>{"prog", "large.txt"}));
+    }
 }
 
 TEST_F(Tunezelo, PictureWiderThanItsCodesIsRefused) {

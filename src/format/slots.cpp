@@ -19,8 +19,8 @@ Text slotField(const Text& slot, size_t skip) {
 }
 
 // The switches the copy compares whole, after a leading "-" became "/".
-const char* const switchWords[] = {".",    "/MONO", "/-MONO", "/COLOR",
-                                   "/-COLOR", "/-I", "/DOS",   "/-DOS"};
+const char* const switchWords[] = {".",       "/MONO", "/-MONO", "/COLOR",
+                                   "/-COLOR", "/-I",   "/DOS",   "/-DOS"};
 
 // As the copy reads a word: a leading "-" stands for "/".
 Text asRead(Text word) {

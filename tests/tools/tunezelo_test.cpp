@@ -959,18 +959,22 @@ TEST_F(Tunezelo, OptionWordsTheCopyWouldNotTakeAreRefused) {
         const char* words;
         const char* named;
     };
-    const Case cases[] = {{"/foo /bar", "/FOO"},   {"/MONO /-DOS /X /Y /Z", "/X"},
-                          {"notes.txt", "NOTES.TXT"}, {"@list", "@LIST"},
-                          {"/?", "/?"},             {"/help", "/HELP"},
-                          {"help", "HELP"},         {"/MONO /0", "/0"}};
+    const Case cases[] = {{"/foo /bar", "/FOO"},
+                          {"/MONO /-DOS /X /Y /Z", "/X"},
+                          {"notes.txt", "NOTES.TXT"},
+                          {"@list", "@LIST"},
+                          {"/?", "/?"},
+                          {"/help", "/HELP"},
+                          {"help", "HELP"},
+                          {"/MONO /0", "/0"}};
     fixture::writeFile(dir.file("doc.txt"), "a document\n");
     fixture::writeFile(dir.file("COPY"), programImage());
     std::set<std::string> before = entrySet(dir);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words);
         std::string message = "a copy takes no \"" + std::string(c.named) + "\" among";
-        RunResult bound = tunezelo({"bind", dir.file("doc.txt"), "-o", dir.file("NEW"),
-                                    "--program", program, "--options", c.words});
+        RunResult bound = tunezelo({"bind", dir.file("doc.txt"), "-o", dir.file("NEW"), "--program",
+                                    program, "--options", c.words});
         EXPECT_EQ(bound.exitCode, 1);
         EXPECT_EQ(bound.err.rfind("tunezelo: --options: " + message, 0), 0u) << bound.err;
         EXPECT_EQ(std::count(bound.err.begin(), bound.err.end(), '\n'), 1) << bound.err;
@@ -1107,9 +1111,9 @@ TEST_F(Tunezelo, ALargeDocumentUnderAMemoryLimitNeverAborts) {
     std::string document;
     for (int k = 0; k < 16000; ++k) document += line + "\n";
     fixture::writeFile(dir.file("large.txt"), document);
-    RunResult run = shell("ulimit -v 100000 && exec '" + TunezeloProgram + "' bind '" +
-                          dir.file("large.txt") + "' -o '" + dir.file("NEW") + "' --program '" +
-                          program + "'");
+    RunResult run =
+        shell("ulimit -v 100000 && exec '" + TunezeloProgram + "' bind '" + dir.file("large.txt") +
+              "' -o '" + dir.file("NEW") + "' --program '" + program + "'");
     if (run.exitCode == 0) {
         EXPECT_TRUE(fixture::exists(dir.file("NEW")));
     } else {

@@ -225,8 +225,7 @@ void rewriteSlots(ProgramFile& program, const Arguments& arguments, const InputF
     setSlotField(program, NameSlot, name, "--name");
     setSlotField(program, TitleSlot, title, "--title");
     setSlotField(program, DateSlot, date, "--date");
-    if (has(arguments, "--options"))
-        setSlotField(program, OptionSlot, options, "--options");
+    if (has(arguments, "--options")) setSlotField(program, OptionSlot, options, "--options");
     checkSlotsUnique(program);
 }
 

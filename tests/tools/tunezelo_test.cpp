@@ -1028,7 +1028,8 @@ TEST_F(Tunezelo, NamesInMessagesShowTheirControlBytes) {
 }
 
 // A copy written over tunezelo or over the program it binds would destroy what is running or
-// being read, whichever name reaches it: the file itself, a symbolic or a hard link.
+// being read, whichever name reaches it: the file itself, a symbolic or a hard link. A logo
+// block may not replace tunezelo either.
 TEST_F(Tunezelo, OutputMayNotReplaceTunezeloOrTheProgramBeingBound) {
     fixture::writeFile(dir.file("doc.txt"), "a document\n");
     ::mkdir(dir.file("bin").c_str(), 0755);
@@ -1068,6 +1069,16 @@ TEST_F(Tunezelo, OutputMayNotReplaceTunezeloOrTheProgramBeingBound) {
                                "; writing it would destroy the " + c.role + "\n");
         EXPECT_EQ(entrySet(dir), before);
     }
+    std::string picture;
+    for (int row = 0; row < 16; ++row) picture += "#\n";
+    fixture::writeFile(dir.file("picture.txt"), picture);
+    before = entrySet(dir);
+    RunResult run = fixture::runProgram({own, "logo", dir.file("picture.txt"), "-o", own});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "tunezelo: " + own +
+                           " is the tunezelo program; writing it would destroy the tunezelo "
+                           "program\n");
+    EXPECT_EQ(entrySet(dir), before);
     EXPECT_EQ(fixture::readFile(own), ownBefore);
     EXPECT_EQ(fixture::readFile(zelo), zeloBefore);
     EXPECT_EQ(fixture::readFile(program), programBefore);

@@ -325,6 +325,7 @@ int logo(const std::vector<std::string>& words) {
     const std::string& picture = arguments.positional[0];
     Bytes block = logoFromPicture(readWholeFile(picture, "picture"), codes, picture);
     refuseSameFile(option(arguments, "-o"), picture, "picture");
+    refuseSameFile(option(arguments, "-o"), ownProgram(), "tunezelo program");
     replaceFile(option(arguments, "-o"), block, DataMode);
     return 0;
 }

@@ -245,10 +245,9 @@ bool goToLine(int16_t code) {
 
 // ---- marking ----
 
-int16_t lastScreenLine() {
-    return static_cast<int16_t>(
-        std::min<int32_t>(viewState.topLine + viewState.textRows + 2, lineIndex.lineCount));
-}
+// The last line on the rows the terminal shows, or the document's last line when it ends
+// above them.
+int16_t lastScreenLine() { return std::min(lastLineShown(), lineIndex.lineCount); }
 
 void swapMarkEnds() { std::swap(viewState.markStart, viewState.markEnd); }
 

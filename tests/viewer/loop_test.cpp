@@ -258,6 +258,35 @@ TEST_F(LoopTest, Marking) {
     }
 }
 
+// On a terminal shorter than the screen the bottom line is the last one it shows: 80x20 shows
+// lines 1 to 18.
+TEST_F(LoopTest, AltBMarksTheLastLineTheTerminalShows) {
+    struct Case {
+        const char* what;
+        int16_t terminalRows, top;
+        int16_t want;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"80x20", 20, 1, 18},
+        {"80x20 near the end", 20, 90, 100},
+        {"one row short", 24, 10, 31},
+        {"a taller terminal", 60, 10, 32},
+        {"no document row shown: the top line", 2, 10, 10},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        openDocument(100);
+        terminal.termRows = c.terminalRows;
+        viewState.topLine = c.top;
+        viewState.markStart = viewState.markEnd = 0;
+        run({AltB});
+        EXPECT_EQ(viewState.markStart, c.want);
+        EXPECT_EQ(viewState.markEnd, c.want);
+    }
+}
+
 TEST_F(LoopTest, GoToALine) {
     struct Case {
         std::string command, answer;

@@ -127,7 +127,7 @@ void rangeOfChoice(const Text& choice, int16_t& first, int16_t& last) {
         last = viewState.markEnd;
     } else {
         first = viewState.topLine;
-        last = static_cast<int16_t>(viewState.topLine + viewState.textRows + 2);
+        last = lastLineShown();  // the rows the terminal shows, on a short one fewer
     }
 }
 

@@ -1,7 +1,7 @@
 // The line index, the document source and the read window: the three records through which
 // every reader of document text finds a line and fetches its bytes, from the document channel
 // or from the text held in memory. The window is one block read with one seek, kept while the
-// screen's text lies inside it.
+// screen's text lies inside it; a row whose bytes lie past the block is read on its own.
 #include "document/lines.h"
 
 #include <algorithm>
@@ -82,6 +82,16 @@ Text WINTEXT(int32_t pos, int32_t count) {
     size_t offset = static_cast<size_t>(pos - textWindow.winStart);
     if (offset >= textWindow.text.size()) return Text();
     return textWindow.text.substr(offset, static_cast<size_t>(count));
+}
+
+Text WINROW(int32_t pos, int32_t count) {
+    if (count <= 0) return Text();
+    const int64_t pastWindow =
+        int64_t{textWindow.winStart} + static_cast<int64_t>(textWindow.text.size());
+    if (textWindow.winStart > 0 && pos >= textWindow.winStart && int64_t{pos} + count <= pastWindow)
+        return textWindow.text.substr(static_cast<size_t>(pos - textWindow.winStart),
+                                      static_cast<size_t>(count));
+    return documentBytes(pos, count);
 }
 
 }  // namespace zelo

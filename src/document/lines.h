@@ -57,5 +57,10 @@ int32_t documentSize();
 
 void FILLWIN(int32_t pos, int32_t span);
 Text WINTEXT(int32_t pos, int32_t count);
+// The bytes one screen row shows: `count` bytes from file position `pos`, fewer where the
+// document ends. The window serves them when it holds them all; the row of a line that lies
+// past the window (lines of thousands of bytes) has its bytes read on their own, so every row
+// that holds a line shows it.
+Text WINROW(int32_t pos, int32_t count);
 
 }  // namespace zelo

@@ -17,4 +17,9 @@ int16_t documentRowsShown() {
     return static_cast<int16_t>(std::clamp<int32_t>(belowRowOne, 0, viewState.textRows + 3));
 }
 
+int16_t lastLineShown() {
+    const int32_t rows = std::max<int32_t>(documentRowsShown(), 1);
+    return static_cast<int16_t>(viewState.topLine + rows - 1);
+}
+
 }  // namespace zelo

@@ -1,6 +1,6 @@
 // ViewState, the viewer's record, which start-up prepares and the dialogs read (the mouse, the
 // rows), the screen's last row, where the status line and every question stand, and the
-// document rows the terminal shows.
+// document rows and lines the terminal shows.
 #pragma once
 
 #include <cstdint>
@@ -35,5 +35,10 @@ int16_t promptRow();
 // The document rows the terminal shows: textRows + 3, or fewer on a terminal with fewer rows
 // than the screen, which leaves out the rows just above the status line.
 int16_t documentRowsShown();
+
+// The last line the screen from topLine shows, which Alt-B marks and the copy's "Screen"
+// writes: topLine and the lines of the rows shown after it (at least topLine itself), whether
+// or not the document reaches that far.
+int16_t lastLineShown();
 
 }  // namespace zelo

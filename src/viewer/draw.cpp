@@ -4,8 +4,10 @@
 #include "viewer/draw.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "document/lines.h"
+#include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
 #include "shared/settings.h"
@@ -29,20 +31,31 @@ void drawTopRow() {
     FASTPUT(viewState.rulerLine, 1, 1, colorScheme.barAttr, 0, 1);
 }
 
-// A number too wide for its field makes the status line longer than 80 characters; the bottom
-// row does not scroll, so the overflow would wrap, scroll the rows above and leave characters
-// on the last document row. The status line is therefore written while those rows are still
-// blank, and the row the overflow reached is blanked again: the status line ends at column 80.
+// A figure too wide for its field is written whole behind "%", which would make the line
+// longer than its row. The template gives the cells back from the fill of "=" at its end, one
+// "=" staying to close the line, then from the end of the title's field: every digit stays.
+Text statusTemplateFitting(size_t overflow) {
+    Text templ = statusTemplate;
+    size_t lastFigure = templ.find_last_not_of('=');
+    size_t fill = lastFigure == Text::npos ? 0 : templ.size() - lastFigure - 1;
+    size_t fromFill = std::min(overflow, fill > 0 ? fill - 1 : 0);
+    templ.resize(templ.size() - fromFill);
+    size_t titleOpen = templ.find('\\');
+    if (titleOpen == Text::npos) return templ;
+    size_t titleBlanks = templ.find_first_not_of(' ', titleOpen + 1) - titleOpen - 1;
+    templ.erase(titleOpen + 1, std::min(overflow - fromFill, titleBlanks));
+    return templ;
+}
+
 void drawStatusLine(int16_t top) {
+    const std::vector<FmtValue> figures = {
+        documentSource.title,         documentSource.dateText,       int32_t{top},
+        int32_t{lineIndex.lineCount}, int32_t{viewState.leftColumn}, lineIndex.maxWidth};
+    Text line = formatTemplate(statusTemplate, figures);
+    if (line.size() > ScreenColumns)
+        line = formatTemplate(statusTemplateFitting(line.size() - ScreenColumns), figures);
     SETCURS(promptRow(), 1);
-    FMTOUT(statusTemplate,
-           {documentSource.title, documentSource.dateText, int32_t{top},
-            int32_t{lineIndex.lineCount}, int32_t{viewState.leftColumn}, lineIndex.maxWidth},
-           false);
-    if (screen.cursorRow != promptRow()) {
-        FASTPUT(BLANKS(ScreenColumns), static_cast<int16_t>(promptRow() - 1), 1,
-                colorScheme.textAttr, 0, 1);
-    }
+    PUTTEXT(line);
 }
 
 // The pointer is shown again after the drawing, on the cell it was on.
@@ -56,20 +69,26 @@ void showPointer() {
 
 bool markCovers(int16_t line) { return viewState.markStart <= line && line <= viewState.markEnd; }
 
-// The match is highlighted only when it starts at or right of the left column; it is cut at
-// column 80.
-void drawFound(const Text& line, int16_t row) {
+// The match is highlighted only when it starts at or right of the left column; `shown` ends
+// at column 80, and so does the highlight.
+void drawFound(const Text& shown, int16_t row) {
     int32_t column = viewState.foundColumn - viewState.leftColumn + 1;
     if (column > ScreenColumns) return;
-    Text found =
-        SUBTEXT(line, viewState.foundColumn, static_cast<int32_t>(viewState.searchText.size()));
-    found = TAKELEFT(found, ScreenColumns - column + 1);
+    Text found = SUBTEXT(shown, column, static_cast<int32_t>(viewState.searchText.size()));
     FASTPUT(found, row, static_cast<int16_t>(column), colorScheme.foundAttr, 0, 1);
 }
 
+// The characters leftColumn to leftColumn + 79 of a line, none when it is shorter than
+// leftColumn. Only they are fetched, whatever the line's length. A line of negative length
+// (its CR right behind the previous CR) counts as empty.
+Text shownPart(int16_t line) {
+    const int32_t count =
+        std::min<int32_t>(lineLength(line) - viewState.leftColumn + 1, ScreenColumns);
+    return WINROW(lineIndex.entries[line - 1] + 1 + viewState.leftColumn, count);
+}
+
 void drawDocumentRows(int16_t top) {
-    const int32_t* entries = lineIndex.entries;
-    FILLWIN(entries[top - 1] + 2, viewState.textRows == 20 ? 4000 : 5000);
+    FILLWIN(lineIndex.entries[top - 1] + 2, viewState.textRows == 20 ? 4000 : 5000);
     int16_t last =
         static_cast<int16_t>(std::min<int32_t>(top + viewState.textRows + 2, lineIndex.lineCount));
     bool colourMode =
@@ -77,13 +96,12 @@ void drawDocumentRows(int16_t top) {
         (viewState.markStart != 0 && viewState.markStart <= last && top <= viewState.markEnd);
     for (int16_t g = top; g <= last; ++g) {
         auto row = static_cast<int16_t>(g - top + 2);
-        // A line of negative length (its CR right behind the previous CR) is drawn empty.
-        Text line = WINTEXT(entries[g - 1] + 2, lineLength(g));
+        Text shown = shownPart(g);
         int16_t attr = colourMode && markCovers(g) ? colorScheme.markAttr : colorScheme.textAttr;
-        FASTPUT(SUBTEXT(line, viewState.leftColumn, ScreenColumns), row, 1, attr, 0, 1);
+        FASTPUT(shown, row, 1, attr, 0, 1);
         if (colourMode && g == viewState.foundLine &&
             viewState.leftColumn <= viewState.foundColumn) {
-            drawFound(line, row);
+            drawFound(shown, row);
         }
     }
 }

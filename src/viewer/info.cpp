@@ -29,7 +29,8 @@ const char* const keyLines[] = {
     "  F1        get this help screen          ",
     "  Esc       leave program                 Ctrl-F page eject on printer",
     "  Space     move down a screen's worth    q or Q or Ctrl-C  leave program",
-    "  Wheel     move 3 lines up or down",
+    "  Wheel     move 3 lines up or down       b      move up a screen's worth",
+    "  j or k    move down or up one line      Ctrl-Z suspend to the shell",
 };
 // clang-format on
 

@@ -25,8 +25,9 @@ namespace {
 
 using namespace key;
 
-// The characters the viewer binds besides the keys of keycode.h. Space, q and Q are the keys
-// users of other pagers reach for: Space pages on, q and Q leave.
+// The characters the viewer binds besides the keys of keycode.h. Space, b, j, k, q and Q are
+// the keys users of other pagers reach for: Space pages on and b back, j and k move a line
+// down and up, q and Q leave. Only the lower-case b, j and k: G is the go-to.
 enum Command : int16_t {
     Space = ' ',
     Hash = '#',
@@ -36,8 +37,11 @@ enum Command : int16_t {
     UpperF = 'F',
     UpperG = 'G',
     Backslash = '\\',
+    LowerB = 'b',
     LowerF = 'f',
     LowerG = 'g',
+    LowerJ = 'j',
+    LowerK = 'k',
     UpperQ = 'Q',
     LowerQ = 'q',
 };
@@ -245,10 +249,9 @@ bool goToLine(int16_t code) {
 
 // ---- marking ----
 
-int16_t lastScreenLine() {
-    return static_cast<int16_t>(
-        std::min<int32_t>(viewState.topLine + viewState.textRows + 2, lineIndex.lineCount));
-}
+// The last line on the rows the terminal shows, or the document's last line when it ends
+// above them.
+int16_t lastScreenLine() { return std::min(lastLineShown(), lineIndex.lineCount); }
 
 void swapMarkEnds() { std::swap(viewState.markStart, viewState.markEnd); }
 
@@ -336,9 +339,12 @@ bool refuse() {
 // Carries out one command; true when the screen is to be redrawn.
 bool runCommand(int16_t code) {
     switch (code) {
-    case Up: return lineUp();
-    case Down: return lineDown();
-    case PgUp: return pageUp();
+    case Up:
+    case LowerK: return lineUp();
+    case Down:
+    case LowerJ: return lineDown();
+    case PgUp:
+    case LowerB: return pageUp();
     case PgDn:
     case Space: return pageDown();
     case Home: return goHome();

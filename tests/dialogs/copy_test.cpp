@@ -30,6 +30,7 @@
 #include "platform/files.h"
 #include "platform/fileupdate.h"
 #include "platform/screen.h"
+#include "platform/terminal.h"
 #include "shared/settings.h"
 #include "shared/texts.h"
 #include "shared/viewstate.h"
@@ -49,6 +50,7 @@ protected:
         drive.enter();
         if (lineIndex.entries == nullptr) allocateLineIndex();
         SETROWS(25);
+        terminal.termRows = 25;
         viewState = ViewState{};
         colorScheme = ColorScheme{};
         printerSettings = PrinterSettings{};
@@ -97,7 +99,8 @@ std::string linesText(int from, int to) {
 }
 
 // Lines of 10, 0 and 5 characters: each line with its CR LF; a last line beyond the document
-// stops at its last line, and the end-of-file mark after it is never copied.
+// stops at its last line, and the end-of-file mark after it is never copied. The screen is
+// the lines on the rows the terminal shows.
 TEST_F(CopyTest, ALineRangeIsWrittenByteForByte) {
     struct Case {
         int16_t first, last;
@@ -233,23 +236,27 @@ TEST_F(CopyTest, EachChoiceWritesItsLines) {
     struct Case {
         const char* what;
         int16_t rows;
+        int16_t terminalRows;  // a terminal shorter than the screen shows fewer lines
         int16_t topLine;
         const char* key;
         int from, to;
     };
     // clang-format off
     const Case cases[] = {
-        {"the file", 25, 7, "F", 1, 60},
-        {"the mark, lower case", 25, 7, "m", 3, 9},
-        {"the screen of 25 rows", 25, 5, "s", 5, 27},
-        {"the screen of 43 rows", 43, 5, "S", 5, 45},
-        {"the screen of 50 rows", 50, 5, "s", 5, 52},
-        {"the screen near the end", 25, 50, "s", 50, 60},
+        {"the file", 25, 25, 7, "F", 1, 60},
+        {"the mark, lower case", 25, 25, 7, "m", 3, 9},
+        {"the screen of 25 rows", 25, 25, 5, "s", 5, 27},
+        {"the screen of 43 rows", 43, 43, 5, "S", 5, 45},
+        {"the screen of 50 rows", 50, 50, 5, "s", 5, 52},
+        {"the screen near the end", 25, 25, 50, "s", 50, 60},
+        {"the screen on a terminal of 20 rows", 25, 20, 5, "s", 5, 22},
+        {"the screen on a terminal of 2 rows: the top line", 25, 2, 5, "s", 5, 5},
     };
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SETROWS(c.rows);
+        terminal.termRows = c.terminalRows;
         viewState.textRows = static_cast<int16_t>(c.rows - 5);
         viewState.topLine = c.topLine;
         viewState.markStart = 3;

@@ -1,5 +1,6 @@
 // The line index and the read window: locating lines by their entries, lengths of empty and
-// odd lines, when FILLWIN keeps its window and when it reloads, and WINTEXT at the window's end.
+// odd lines, when FILLWIN keeps its window and when it reloads, WINTEXT at the window's end,
+// and WINROW, which serves a row inside the window and reads one past it on its own.
 #include "document/lines.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +139,36 @@ TEST_F(ReadWindow, WinTextIsCutWhereTheWindowsTextEnds) {
     FILLWIN(59990, 4000);
     EXPECT_EQ(textWindow.text.size(), 60000u - 58989u);
     EXPECT_EQ(WINTEXT(59995, 100), file.substr(59994));
+}
+
+// A row inside the window comes from it (the spoiled bytes show), a row that reaches past
+// it from the file, and the document's end cuts a row as it cuts the window.
+TEST_F(ReadWindow, RowTextFromTheWindowOrReadOnItsOwn) {
+    FILLWIN(5000, 4000);
+    textWindow.text[1000] = '!';
+    textWindow.text.back() = '?';
+    int32_t past = textWindow.winStart + static_cast<int32_t>(textWindow.text.size());
+    struct Case {
+        const char* what;
+        int32_t pos, count;
+        std::string row;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"inside the window", 5000, 80, "!" + file.substr(5000, 79)},
+        {"ending on its last byte", past - 80, 80, file.substr(static_cast<size_t>(past - 81), 79) + "?"},
+        {"one byte past it", past - 79, 80, file.substr(static_cast<size_t>(past - 80), 80)},
+        {"far past it", 50000, 80, file.substr(49999, 80)},
+        {"before it", 100, 80, file.substr(99, 80)},
+        {"at the file's end", 59990, 80, file.substr(59989)},
+        {"of no bytes", 5000, 0, ""},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(WINROW(c.pos, c.count), c.row);
+    }
+    EXPECT_EQ(textWindow.text[1000], '!') << "a row read on its own leaves the window as it was";
 }
 
 }  // namespace

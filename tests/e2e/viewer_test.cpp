@@ -60,12 +60,22 @@ std::string digitsLine(int width) {
     return line;
 }
 
+// A figure in its field, or whole behind "%" when it has more digits than the field.
+std::string figure(int value, size_t width) {
+    std::string digits = std::to_string(value);
+    return digits.size() > width ? "%" + digits : std::string(width - digits.size(), ' ') + digits;
+}
+
+// The status line; one whose figures need more than 80 columns gives the cells up from its
+// closing "===" (one stays), then from the end of the title's field.
 std::string statusLine(int top, int count, int left, int widest) {
-    char numbers[64];
-    std::snprintf(numbers, sizeof numbers, " Line %5d:%5d Col %4d:%4d===", top, count, left,
-                  widest);
+    std::string numbers = " Line " + figure(top, 5) + ":" + figure(count, 5) + " Col " +
+                          figure(left, 4) + ":" + figure(widest, 4);
+    size_t over = std::max<size_t>(2 + 29 + 1 + Date.size() + numbers.size() + 3, 80) - 80;
+    size_t fromFill = std::min<size_t>(over, 2);
     std::string title = Title + std::string(29 - Title.size(), ' ');
-    return "==" + title + " " + Date + numbers;
+    title.resize(29 - (over - fromFill));
+    return "==" + title + " " + Date + numbers + std::string(3 - fromFill, '=');
 }
 
 // The ruler for a left column, from its picture: "-" is code 209, "+" code 216.
@@ -270,6 +280,49 @@ TEST_F(Viewer, SidewaysOnLinesThatFitTheScreen) {
         pressFor(*t, keys, 1, 1);
         expectScreen(*t, 1, 1);
     }
+    t->send(key::esc);
+    EXPECT_EQ(t->waitExit().describe(), "exit 0");
+}
+
+// A line of `width` characters that tells anywhere along it which line it is: the last digit
+// of each column, and the line's letter in every tenth column.
+std::string taggedLine(int k, int width) {
+    std::string line = digitsLine(width);
+    for (int c = 10; c <= width; c += 10)
+        line[static_cast<size_t>(c - 1)] = static_cast<char>('a' + k % 26);
+    return line;
+}
+
+// Lines of 10000 and 60000 characters, far more than one read of the document holds for a
+// screen: every row still shows its own line, at the far left, at the far right and a page on.
+TEST_F(Viewer, EveryRowShowsItsLongLine) {
+    for (int width : {10000, 60000}) {
+        SCOPED_TRACE("lines of " + std::to_string(width));
+        std::vector<std::string> document;
+        for (int k = 1; k <= 30; ++k) document.push_back(taggedLine(k, width));
+        auto t = start(document);
+        expectScreen(*t, 1);
+        const int farRight = std::min(width - 79, 32767);  // the left column is a 16-bit number
+        pressFor(*t, key::ctrlRight, 1, farRight);
+        expectScreen(*t, 1, farRight);
+        pressFor(*t, key::pgDn, 21, farRight);
+        expectScreen(*t, 21, farRight);
+        t->send(key::esc);
+        EXPECT_EQ(t->waitExit().describe(), "exit 0");
+    }
+}
+
+// A widest line of 12000 columns: after Ctrl-Right both column figures have their "%" form,
+// and the status line keeps every digit and a closing "=" within its 80 columns, the title's
+// field two cells shorter.
+TEST_F(Viewer, StatusLineKeepsEveryDigitOfWideFigures) {
+    auto t = start({digitsLine(12000), "short", "third"});
+    EXPECT_EQ(t->row(25), "==Viewer test" + std::string(19, ' ') +
+                              "07/15/93 10:00 Line     1:    3 Col    1:%12000=");
+    pressFor(*t, key::ctrlRight, 1, 11921);
+    EXPECT_EQ(t->row(25), "==Viewer test" + std::string(17, ' ') +
+                              "07/15/93 10:00 Line     1:    3 Col %11921:%12000=");
+    expectScreen(*t, 1, 11921);
     t->send(key::esc);
     EXPECT_EQ(t->waitExit().describe(), "exit 0");
 }
@@ -496,6 +549,35 @@ TEST_F(Viewer, GoToALine) {
         pressFor(*t, escaped ? step.answer : step.answer + "\r", step.top);
         expectScreen(*t, step.top);
     }
+    t->send(key::esc);
+    EXPECT_EQ(t->waitExit().describe(), "exit 0");
+}
+
+// At 80x20 lines 1 to 18 are shown: Alt-B marks line 18, the last one shown, and the copy of
+// the screen writes those 18 lines.
+TEST_F(Viewer, OnTwentyRowsTheBottomLineAndTheScreenCopyAreTheLinesShown) {
+    constexpr int Rows = 20;
+    auto t = start(numberedLines(100), {}, NoMouse, Rows);
+    auto marked = [&] {
+        std::vector<int> rows;
+        for (int row = 2; row < Rows; ++row)
+            if (coloursOf(*t, row, 1) == MarkColours) rows.push_back(row);
+        return rows;
+    };
+    t->send(key::alt('b'));
+    ASSERT_TRUE(t->waitFor([&] { return marked() == std::vector<int>{19}; })) << t->screenText();
+    EXPECT_EQ(trimmed(t->row(19)), "line 18");
+    t->send(key::alt('u'));
+    ASSERT_TRUE(t->waitFor([&] { return marked().empty(); })) << t->screenText();
+
+    t->send(key::alt('c'));
+    ASSERT_TRUE(t->waitFor("COPY <F>ile or <S>creen")) << t->screenText();
+    t->send("s");
+    ASSERT_TRUE(t->waitFor("Enter file name to write to?")) << t->screenText();
+    t->send("screen.txt\r");
+    ASSERT_TRUE(t->waitFor([&] { return t->row(Rows) == statusFor(1, 1); }, 8000))
+        << t->screenText();
+    EXPECT_EQ(readFile(dir / "screen.txt"), fixture::copiedLines(lines, 1, 18));
     t->send(key::esc);
     EXPECT_EQ(t->waitExit().describe(), "exit 0");
 }
@@ -804,6 +886,29 @@ TEST_F(Viewer, SpaceQAndCtrlCAsInAPager) {
         EXPECT_EQ(trimmed(t->row(25)), "");
         EXPECT_EQ(t->bellCount(), 0);
     }
+}
+
+// b pages back as PgUp does, j and k move a line down and up as Down and Up, within the same
+// limits; in upper case they are no command and ring the bell.
+TEST_F(Viewer, BJAndKAsInAPager) {
+    auto t = start(numberedLines(100));
+    pressFor(*t, "j", 2);
+    expectScreen(*t, 2);
+    pressFor(*t, "jj", 4);
+    pressFor(*t, "k", 3);
+    expectScreen(*t, 3);
+    pressFor(*t, "  ", 43);
+    pressFor(*t, "b", 23);
+    expectScreen(*t, 23);
+    pressFor(*t, "bb", 1);
+    pressFor(*t, "k", 1);
+    pressFor(*t, std::string(key::end) + std::string(key::down) + "jjjjjjjjjjjjjjjjjjjj", 100);
+    EXPECT_EQ(t->bellCount(), 0);
+    pressFor(*t, "BJK", 100);
+    EXPECT_EQ(t->bellCount(), 3);
+    expectScreen(*t, 100);
+    t->send(key::esc);
+    EXPECT_EQ(t->waitExit().describe(), "exit 0");
 }
 
 // An SGR wheel report: 64 turns the wheel up, 65 down.

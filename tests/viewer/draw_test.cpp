@@ -138,18 +138,39 @@ TEST_F(DrawTest, StatusLineWithTitleDateAndNumbers) {
     EXPECT_EQ(screen.colorAttr, TextAttr) << "the drawing ends in the text colours";
 }
 
-// A widest line of five digits overflows its field with "%"; the status line still ends at
-// column 80 of its own row and the rows above stay where they are.
-TEST_F(DrawTest, WidestLineOfTenThousandShowsPercent) {
+// A figure too wide for its field is written whole behind "%"; the line still ends at column
+// 80 of its own row, the cells coming from the fill of "=" (one stays to close the line), then
+// from the end of the title, and the rows above stay where they are.
+TEST_F(DrawTest, WideFiguresKeepEveryDigitWithinEightyColumns) {
     openDocument(numberedLines(3));
-    lineIndex.maxWidth = 10000;
-    draw(1);
-    EXPECT_EQ(rowText(25),
-              "==ZELO manual                   07/15/93 10:00 Line     1:    3 Col    1:%10000=");
-    EXPECT_EQ(rowText(1), plainHelp);
-    EXPECT_EQ(rowText(2), "line 1");
-    EXPECT_EQ(rowText(24), "");
-    EXPECT_EQ(rowColours(24), colours("80t"));
+    struct Case {
+        const char* title;
+        int32_t maxWidth;
+        int16_t leftColumn;
+        std::string status;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"ZELO manual", 10000, 1,
+         "==ZELO manual                   07/15/93 10:00 Line     1:    3 Col    1:%10000="},
+        {"ZELO manual", 12000, 11921,
+         "==ZELO manual                 07/15/93 10:00 Line     1:    3 Col %11921:%12000="},
+        {"Twenty-nine characters long!>", 1234567890, 32767,
+         "==Twenty-nine characters 07/15/93 10:00 Line     1:    3 Col %32767:%1234567890="},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.maxWidth) + " at " + std::to_string(c.leftColumn));
+        documentSource.title = c.title;
+        lineIndex.maxWidth = c.maxWidth;
+        viewState.leftColumn = c.leftColumn;
+        draw(1);
+        EXPECT_EQ(rowText(25), c.status);
+        EXPECT_EQ(rowColours(25), colours("80b"));
+        EXPECT_EQ(rowText(1), plainHelp);
+        EXPECT_EQ(rowText(24), "");
+        EXPECT_EQ(rowColours(24), colours("80t"));
+    }
 }
 
 TEST_F(DrawTest, MarkedLinesOnlyWhereTheRangeIsOnScreen) {
@@ -203,6 +224,8 @@ TEST_F(DrawTest, FoundTextHighlight) {
         {"shifted by the left column", 3, 2, 5, "QUICK", 0, 0, 3, "2t5f73t"},
         {"starting left of the left column", 6, 2, 5, "QUICK", 0, 0, 3, "80t"},
         {"cut at column 80", 1, 3, 78, "HIJKL", 0, 0, 4, "77t3f"},
+        {"starting in column 80", 1, 3, 80, "JKL", 0, 0, 4, "79t1f"},
+        {"starting in column 80 of a shifted row", 11, 3, 90, "J", 0, 0, 4, "79t1f"},
         {"over a marked line", 1, 2, 5, "QUICK", 2, 2, 3, "4m5f10m61t"},
         {"past the end of its line", 1, 2, 17, "FOXES", 0, 0, 3, "16t3f61t"},
     };
@@ -357,11 +380,33 @@ TEST_F(DrawTest, LineOfNegativeLengthIsDrawnEmpty) {
     EXPECT_EQ(rowText(4), "CD");
 }
 
-TEST_F(DrawTest, LinesBeyondTheReadWindowAreDrawnEmpty) {
-    openDocument({std::string(30000, 'x'), "after the window"});
-    draw(1);
-    EXPECT_EQ(rowText(2), std::string(80, 'x'));
-    EXPECT_EQ(rowText(3), "");
+// Lines of 10000 and 60000 bytes: a screen of them needs far more bytes than the read window
+// holds after the top line, yet every row shows its line from the left column on, and a
+// match on a row past the window is highlighted.
+TEST_F(DrawTest, EveryRowShowsItsLineWhateverTheLinesLengths) {
+    for (int32_t width : {10000, 60000}) {
+        std::vector<std::string> lines;
+        for (int k = 1; k <= 30; ++k) {
+            std::string number = std::to_string(k);
+            std::string filler(static_cast<size_t>(width) - 2 * number.size() - 2,
+                               static_cast<char>('a' + k % 26));
+            lines.push_back("<" + number + filler + number + ">");
+        }
+        openDocument(lines);
+        // leftColumn is a 16-bit number: the far right of the 60000-byte lines is out of reach.
+        for (int16_t left : {int16_t{1}, static_cast<int16_t>(std::min(width - 79, 30000))}) {
+            SCOPED_TRACE("width " + std::to_string(width) + " leftColumn " + std::to_string(left));
+            viewState.leftColumn = left;
+            viewState.foundLine = 25;
+            viewState.foundColumn = static_cast<int16_t>(left + 70);
+            viewState.searchText = "AAAA";
+            draw(3);
+            for (int16_t row = 2; row <= 24; ++row)
+                EXPECT_EQ(rowText(row), lines[static_cast<size_t>(row)].substr(left - 1, 80))
+                    << "row " << row;
+            EXPECT_EQ(rowColours(24), colours("70t4f6t"));
+        }
+    }
 }
 
 }  // namespace

@@ -120,6 +120,12 @@ TEST_F(LoopTest, MovesAndTheirLimits) {
         {"PgDn with fewer than 20 lines after the top", 100, 0, 81, 1, {PgDn}, 81, 1, false},
         {"Space pages as PgDn", 100, 0, 80, 1, {" "}, 100, 1, true},
         {"Space stops where PgDn does", 100, 0, 81, 1, {" "}, 81, 1, false},
+        {"b pages up as PgUp", 100, 0, 30, 1, {"b"}, 10, 1, true},
+        {"b from a top line of at most 20", 100, 0, 20, 1, {"b"}, 1, 1, true},
+        {"j moves down as Down", 100, 0, 10, 1, {"j"}, 11, 1, true},
+        {"j on the last line", 100, 0, 100, 1, {"j"}, 100, 1, false},
+        {"k moves up as Up", 100, 0, 10, 1, {"k"}, 9, 1, true},
+        {"k on line 1", 100, 0, 1, 1, {"k"}, 1, 1, false},
         {"Home", 100, 0, 50, 7, {Home}, 1, 7, true},
         {"End on a long document", 100, 0, 5, 1, {End}, 80, 1, true},
         {"End on a document shorter than a screen", 10, 0, 5, 1, {End}, 1, 1, true},
@@ -205,8 +211,8 @@ TEST_F(LoopTest, RedrawShowsTheNewTopLine) {
 TEST_F(LoopTest, KeysWithoutACommandBeep) {
     openDocument(30);
     viewState.topLine = 5;
-    run({"x", F2, Enter, NoGlyph});
-    EXPECT_EQ(beeps(), 4);
+    run({"x", F2, Enter, NoGlyph, "B", "J", "K"});  // b, j and k in lower case only
+    EXPECT_EQ(beeps(), 7);
     EXPECT_FALSE(redrawn());
     EXPECT_EQ(viewState.topLine, 5);
 }
@@ -255,6 +261,35 @@ TEST_F(LoopTest, Marking) {
         EXPECT_EQ(viewState.markStart, c.wantStart);
         EXPECT_EQ(viewState.markEnd, c.wantEnd);
         EXPECT_TRUE(redrawn());
+    }
+}
+
+// On a terminal shorter than the screen the bottom line is the last one it shows: 80x20 shows
+// lines 1 to 18.
+TEST_F(LoopTest, AltBMarksTheLastLineTheTerminalShows) {
+    struct Case {
+        const char* what;
+        int16_t terminalRows, top;
+        int16_t want;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"80x20", 20, 1, 18},
+        {"80x20 near the end", 20, 90, 100},
+        {"one row short", 24, 10, 31},
+        {"a taller terminal", 60, 10, 32},
+        {"no document row shown: the top line", 2, 10, 10},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        openDocument(100);
+        terminal.termRows = c.terminalRows;
+        viewState.topLine = c.top;
+        viewState.markStart = viewState.markEnd = 0;
+        run({AltB});
+        EXPECT_EQ(viewState.markStart, c.want);
+        EXPECT_EQ(viewState.markEnd, c.want);
     }
 }
 

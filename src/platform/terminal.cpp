@@ -687,4 +687,6 @@ void terminalResume() {
 
 bool bothEndsTerminal() { return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO); }
 
+bool inputIsTerminal() { return ::isatty(STDIN_FILENO) != 0; }
+
 }  // namespace zelo

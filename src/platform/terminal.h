@@ -76,5 +76,7 @@ void terminalResume();
 
 // True when both standard input and standard output are terminals.
 bool bothEndsTerminal();
+// True when standard input is a terminal: what the user types, not a document to read.
+bool inputIsTerminal();
 
 }  // namespace zelo

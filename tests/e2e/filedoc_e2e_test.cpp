@@ -70,9 +70,9 @@ protected:
     std::vector<std::string> lines;
 };
 
-// The lines as the copy holds them, in the display's code page.
+// The lines as a copy to a file holds them: the characters shown, in UTF-8.
 std::vector<std::string> shownLines(std::vector<std::string> lines) {
-    lines[0] = "Caf\x82 -  notes";  // the dash's look-alike, the tab to column 9
+    lines[0] = "Caf\u00e9 -  notes";  // the dash's look-alike, the tab to column 9
     return lines;
 }
 
@@ -106,7 +106,7 @@ TEST_F(FileDocE2E, TheFileIsShownSearchedAndCopiedAsABoundCopyWouldBe) {
     t->send(key::esc);
     EXPECT_EQ(t->waitExit().describe(), "exit 0");
     EXPECT_EQ(fixture::readFile((dir / "whole.txt").string()),
-              fixture::copiedLines(shownLines(lines), 1, 100));
+              fixture::fileLines(shownLines(lines), 1, 100));
     std::vector<std::string> entries;
     for (const auto& entry : fs::directory_iterator(dir))
         entries.push_back(entry.path().filename().string());

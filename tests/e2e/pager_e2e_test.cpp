@@ -114,6 +114,26 @@ TEST_F(PagerE2E, MoreThan16000LinesShowTheFirst16000AndSaySo) {
     }
 }
 
+// ---- Memory
+
+// The text alone is larger than the address space the limit leaves: however the file is read,
+// memory runs out, and that is the file's refusal with the terminal restored, not an abort.
+TEST_F(PagerE2E, MemoryRunningOutIsAOneLineRefusal) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit leaves";
+#endif
+    const std::string line(9999, 'x');
+    std::string text;
+    for (int k = 0; k < 4000; ++k) text += line + "\n";
+    fixture::writeFile(path("big.txt"), text);
+    auto t = shell("ulimit -v 30000; $ZELO big.txt; echo \"exit $?\"");
+    ASSERT_TRUE(t->waitFor("exit 1")) << t->screenText();
+    EXPECT_NE(t->screenText().find("zelo: not enough memory to view big.txt"), std::string::npos)
+        << t->screenText();
+    EXPECT_EQ(e2e::termiosDifference(t->termiosBefore(), t->termiosNow()), "");
+    EXPECT_EQ(e2e::decModesLeftChanged(t->output()), "");
+}
+
 // ---- Output that is no terminal
 
 TEST_F(PagerE2E, IntoAPipeEveryByteGoesOnWithNoLineLimit) {

@@ -23,15 +23,19 @@ namespace zelo {
 namespace {
 
 const char* const UsageLine = "Usage: zelo [OPTION]... [FILE]   (zelo --help tells more)";
+const char* const TerminalInputRefusal =
+    "zelo: standard input is the terminal; name a file or pipe the text in";
 
 // Where the plain program's document comes from: "-" is standard input, as is no name at all
 // when the input is no terminal (a pipe, MANPAGER, a file given with <). With neither there is
-// nothing to show.
+// nothing to show. A terminal as the input of a screen would be read in raw mode, where no
+// end of input can be typed: the keys are its only use then.
 bool documentFromInput() {
     const Text& spec = startupOptions.fileSpec;
-    if (spec == "-") return true;
-    if (!spec.empty()) return false;
-    if (inputIsTerminal()) endWithError(UsageLine);
+    if (!spec.empty() && spec != "-") return false;
+    if (!inputIsTerminal()) return true;
+    if (spec.empty()) endWithError(UsageLine);
+    if (!terminal.plainOutput) endWithError(TerminalInputRefusal);
     return true;
 }
 

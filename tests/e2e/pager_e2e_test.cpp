@@ -212,15 +212,26 @@ TEST_F(PagerE2E, HelpIsTheUsageOnStandardOutput) {
     EXPECT_EQ(named.out, "a file called --help\n");
 }
 
+// The terminal as the input is no document: with no name a usage line, with "-" a refusal
+// (in raw mode no end of it could be typed).
 TEST_F(PagerE2E, WithNothingToShowItIsAUsageLineAndExitCodeOne) {
-    auto t = zelo({"/mono"});
-    EXPECT_EQ(t->waitExit().describe(), "exit 1");
-    EXPECT_NE(t->screenText().find("Usage: zelo [OPTION]... [FILE]   (zelo --help tells more)"),
-              std::string::npos)
-        << t->screenText();
-    EXPECT_EQ(t->screenText().find("Line "), std::string::npos) << "the viewer drew nothing";
-    EXPECT_EQ(e2e::termiosDifference(t->termiosBefore(), t->termiosNow()), "");
-    EXPECT_EQ(e2e::decModesLeftChanged(t->output()), "");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"/mono"}, "Usage: zelo [OPTION]... [FILE]   (zelo --help tells more)"},
+        {{"-"}, "zelo: standard input is the terminal; name a file or pipe the text in"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        auto t = zelo(c.args);
+        EXPECT_EQ(t->waitExit().describe(), "exit 1");
+        EXPECT_NE(t->screenText().find(c.message), std::string::npos) << t->screenText();
+        EXPECT_EQ(t->screenText().find("Line "), std::string::npos) << "the viewer drew nothing";
+        EXPECT_EQ(e2e::termiosDifference(t->termiosBefore(), t->termiosNow()), "");
+        EXPECT_EQ(e2e::decModesLeftChanged(t->output()), "");
+    }
 }
 
 TEST_F(PagerE2E, NamesThatCannotBeReadAreOneLineWithTheirControlsShown) {

@@ -56,12 +56,14 @@ bool documentFromInput() {
 }
 
 // The document held in memory, kept from every copy as the running copy is. Memory that
-// runs out while it is read is this file's refusal, not an abort.
+// runs out while it is read is this file's refusal, not an abort. A pipe may take its time
+// or never end: meanwhile Ctrl-C ends the run.
 void openPlainDocument() {
     const bool fromInput = documentFromInput();
     if (terminal.plainOutput) passThroughAndEnd(fromInput);
     const std::string name = fromInput ? "standard input" : startupOptions.fileSpec;
     std::string failure;
+    terminalReadingDocument(true);
     try {
         if (fromInput) {
             protectStandardInput();
@@ -73,6 +75,7 @@ void openPlainDocument() {
     } catch (const std::bad_alloc&) {
         failure = "not enough memory to view " + name;
     }
+    terminalReadingDocument(false);
     if (!failure.empty()) refuseDocument(failure);
 }
 

@@ -3,6 +3,7 @@
 // 16000th with a note, input passed through unchanged into a pipe, the viewed file kept from
 // copies whatever its name, and the plain program's answers to its command line.
 #include <gtest/gtest.h>
+#include <termios.h>
 
 #include <filesystem>
 #include <memory>
@@ -75,6 +76,21 @@ TEST_F(PagerE2E, PipedInputIsViewedWithTheKeysOfTheTerminal) {
     EXPECT_EQ(fixture::trimmed(t->row(2)), "row 21");
     t->send(key::esc);
     ASSERT_TRUE(t->waitFor("exit 0")) << t->screenText();
+}
+
+// A pipe that takes its time (or never ends) can be left with Ctrl-C while it is read: the
+// terminal's signals are on then (and only then: raw mode otherwise), and the terminal is
+// restored.
+TEST_F(PagerE2E, CtrlCEndsTheReadingOfAPipeThatDoesNotEnd) {
+    // The shell keeps going after the interrupt, so it can tell how ZELO ended.
+    auto t = shell("trap 'echo interrupted' INT; sleep 30 | $ZELO; echo \"status $?\"");
+    ASSERT_TRUE(t->waitFor([&] {
+        tcflag_t local = t->termiosNow().c_lflag;
+        return (local & ISIG) != 0 && (local & ICANON) == 0;
+    })) << "raw mode with the signal keys, while the pipe is read";
+    t->send("\x03");
+    ASSERT_TRUE(t->waitFor("status 130")) << t->screenText();
+    EXPECT_EQ(e2e::termiosDifference(t->termiosBefore(), t->termiosNow()), "");
 }
 
 TEST_F(PagerE2E, ManShowsItsPageInZeloAsPlainText) {

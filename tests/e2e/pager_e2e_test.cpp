@@ -152,7 +152,7 @@ TEST_F(PagerE2E, MemoryRunningOutIsAOneLineRefusal) {
 
 // ---- Output that is no terminal
 
-TEST_F(PagerE2E, IntoAPipeEveryByteGoesOnWithNoLineLimit) {
+TEST_F(PagerE2E, WithNoScreenEveryByteGoesOnWithNoLineLimit) {
     RunResult seq = fixture::runProgram({"/usr/bin/seq", "1", "20000"});
     ASSERT_EQ(seq.exitCode, 0);
     const std::string input = seq.out + "\x1b[31mred\x1b[m o\bover\r\n\xff";
@@ -165,9 +165,15 @@ TEST_F(PagerE2E, IntoAPipeEveryByteGoesOnWithNoLineLimit) {
         EXPECT_EQ(piped.out.size(), input.size());
         EXPECT_TRUE(piped.out == input) << "the bytes differ";
     }
-    // With the terminal as output but TERM=dumb there is no screen either.
-    RunResult dumb = runShell("TERM=dumb $ZELO in.txt");
-    EXPECT_TRUE(dumb.out == input);
+    // A terminal that cannot place the cursor shows no screen either: the file goes to it as
+    // cat would send it (the terminal's line discipline adds a CR before each LF).
+    fixture::writeFile(path("plain.txt"), "one\ntwo \xc3\xa9\n");
+    auto t = std::make_unique<Term>(e2e::TermOptions{.program = fixture::ZeloProgram,
+                                                     .args = {"/-I", "plain.txt"},
+                                                     .env = {"TERM=dumb"},
+                                                     .cwd = dir.string()});
+    EXPECT_EQ(t->waitExit().describe(), "exit 0");
+    EXPECT_EQ(t->output(), "one\r\ntwo \xc3\xa9\r\n");
 }
 
 // ---- The viewed file kept from copies

@@ -8,7 +8,6 @@
 #include <algorithm>
 
 #include "bytes/cp437.h"
-
 #include "dialogs/editline.h"
 #include "dialogs/fspec.h"
 #include "dialogs/waitkey.h"
@@ -209,13 +208,13 @@ void appendAsText(const Text& block, int32_t pos, TextCursor& at, Text& out) {
     }
 }
 
-// The `count` bytes from file position `from` on, the first of line `first`, as text: written
-// block by block, or with `write` off only measured. The first failure stops it.
 struct TextCopy {
-    int64_t size = 0;
+    int64_t size = 0;  // the bytes of the text
     Text failure;
 };
 
+// The `count` bytes from file position `from` on, the first of line `first`, as text: written
+// block by block, or with `write` off only measured. The first failure stops it.
 TextCopy copyAsText(int32_t from, int32_t count, int16_t first, bool write) {
     TextCopy copy;
     TextCursor at{first, false};

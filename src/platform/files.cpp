@@ -302,8 +302,6 @@ int hostOpen(const std::string& path, ChannelMode mode, int& flagsUsed) {
     openFailure(path, mode, firstError);
 }
 
-// A file may be open on several channels for reading, but is written through one channel only,
-// and is never emptied while another channel reads it.
 struct FileIdentity {
     dev_t device;
     ino_t inode;
@@ -312,6 +310,8 @@ struct FileIdentity {
 // The document held in memory: no channel is open on it, yet it is being read.
 std::vector<FileIdentity> protectedFiles;
 
+// A file may be open on several channels for reading, but is written through one channel only,
+// and is never emptied while another channel reads it, or while it is the document in memory.
 bool openElsewhere(dev_t device, ino_t inode) {
     for (const Channel& channel : channels)
         if (channel.open && channel.fd >= 0 && channel.device == device && channel.inode == inode)

@@ -75,7 +75,7 @@ void terminalSuspend();
 void terminalResume();
 
 // While the document is read from a pipe, which may take its time or never end: the keys
-// that send signals do so again (Ctrl-C, Ctrl-\\), and a signal that ends programs restores
+// that send signals do so again (Ctrl-C, Ctrl-\), and a signal that ends programs restores
 // the terminal and ends ZELO at once, as a crash does, instead of waiting for the next look.
 // Off again before the viewer starts. Does nothing without an active terminal.
 void terminalReadingDocument(bool reading);

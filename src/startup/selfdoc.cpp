@@ -49,7 +49,8 @@ bool documentFromInput() {
     const std::string name = fromInput ? "standard input" : startupOptions.fileSpec;
     PassedThrough passed =
         fromInput ? passStandardInputThrough() : passHostFileThrough(startupOptions.fileSpec);
-    if (!passed.readFailure.empty()) refuseDocument("cannot read " + name + ": " + passed.readFailure);
+    if (!passed.readFailure.empty())
+        refuseDocument("cannot read " + name + ": " + passed.readFailure);
     if (!passed.writeFailure.empty())
         refuseDocument("cannot write standard output: " + passed.writeFailure);
     endRun(0);

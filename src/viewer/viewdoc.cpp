@@ -1,6 +1,7 @@
 // VIEWDOC: shows the document whose index is in place, from the opening line until the user
-// leaves (a text cut short at the index's limit saying so first), then closes every channel. With no terminal to show it on, the document's lines go
-// to standard output as UTF-8 with LF line ends instead, read in blocks as the screen would.
+// leaves (a text cut short at the index's limit saying so first), then closes every channel.
+// With no terminal to show it on, the document's lines go to standard output as UTF-8 with LF
+// line ends instead, read in blocks as the screen would.
 #include "viewer/viewdoc.h"
 
 #include <algorithm>
@@ -13,9 +14,9 @@
 #include "document/lines.h"
 #include "platform/console.h"
 #include "platform/dos.h"
-#include "platform/screen.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
+#include "platform/screen.h"
 #include "platform/terminal.h"
 #include "shared/settings.h"
 #include "shared/texts.h"

@@ -135,8 +135,8 @@ TEST_F(CopyTest, ACopyToAFileHoldsTheCharactersInUtf8) {
     const std::string longLine(CopyBlock - 1, 'x');
     openLines({"caf\x82 \xc4\xc4\xb3 \x01\x1b", longLine, "y", std::string(CopyBlock + 7, 'z')});
     write(1, 4, "C:\\OUT.TXT", "O");
-    const std::string expected = "caf\u00e9 \u2500\u2500\u2502 \u263a\u2190\n" + longLine + "\ny\n" +
-                                 std::string(CopyBlock + 7, 'z') + "\n";
+    const std::string expected = "caf\u00e9 \u2500\u2500\u2502 \u263a\u2190\n" + longLine +
+                                 "\ny\n" + std::string(CopyBlock + 7, 'z') + "\n";
     EXPECT_EQ(fileBytes("out.txt"), expected);
     EXPECT_EQ(rowText(PromptRow),
               "Copying " + std::to_string(expected.size()) + " bytes to C:\\OUT.TXT");

@@ -118,7 +118,8 @@ TEST_F(BuiltIn, ThePlainProgramPassesItsInputThroughUnchanged) {
         const char* fileSpec;
         const char* from;
     };
-    const Case cases[] = {{"", "standard input"}, {"-", "standard input, named"}, {"input", "file"}};
+    const Case cases[] = {
+        {"", "standard input"}, {"-", "standard input, named"}, {"input", "file"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.from);
         ::remove(dir.file("output").c_str());

@@ -103,7 +103,7 @@ TEST_F(PagerE2E, ManShowsItsPageInZeloAsPlainText) {
     EXPECT_NE(screen.find("tpage - a bold page"), std::string::npos) << screen;
     EXPECT_NE(screen.find("Some italic words."), std::string::npos) << screen;
     EXPECT_NE(screen.find("DESCRIPTION"), std::string::npos) << "the overstrike made plain\n"
-                                                            << screen;
+                                                             << screen;
     t->send("q");
     ASSERT_TRUE(t->waitFor("exit 0")) << t->screenText();
 }

@@ -270,9 +270,8 @@ TEST_F(FilesTest, StandardInputThatIsAFileIsRefusedToOutputs) {
         {
             if (!std::freopen(path("doc.txt").c_str(), "r", stdin)) std::_Exit(3);
             protectStandardInput();
-            std::_Exit(outputOpen(path("doc.txt"), 2, ChannelMode::Append) == "File already open"
-                           ? 0
-                           : 4);
+            std::_Exit(
+                outputOpen(path("doc.txt"), 2, ChannelMode::Append) == "File already open" ? 0 : 4);
         },
         ExitedWithCode(0), "");
     EXPECT_EQ(readFile(path("doc.txt")), "the document");

@@ -1,12 +1,13 @@
 // Copy and print: COPYDLG asks on the prompt row which lines to write and where, WRITERNG moves
-// their bytes unchanged from the document channel to channel 2 in blocks of at most CopyBlock
-// bytes, wrapped in the printer control strings when the destination is the printer port. A
-// destination that fails is reported on the prompt row and the viewer goes on; the output
-// channel has left it as it was.
+// their bytes from the document channel to channel 2 in blocks of at most CopyBlock bytes: to
+// a printer unchanged, wrapped in the printer control strings when the destination is the
+// printer port; to a file as the lines' text in UTF-8 with LF ends. A destination that fails is
+// reported on the prompt row and the viewer goes on; the output channel has left it as it was.
 #include "dialogs/copy.h"
 
 #include <algorithm>
 
+#include "bytes/cp437.h"
 #include "dialogs/editline.h"
 #include "dialogs/fspec.h"
 #include "dialogs/waitkey.h"
@@ -171,6 +172,78 @@ Text writeRange(int32_t from, int32_t count, bool toPrinter, bool whole) {
     return failure;
 }
 
+// A printer takes the document's own bytes: the printer port (a device, or a print file named
+// as the port) and any other device. Everything else is a file that this system's tools read.
+bool takesPrinterBytes(const Text& name) {
+    return name == printerSettings.port || (!name.empty() && name.back() == ':');
+}
+
+// Where the conversion of a range to text stands: the line whose CR comes next, and whether
+// the byte after a CR is still to be passed over when it is the LF.
+struct TextCursor {
+    int16_t line = 1;
+    bool afterLineEnd = false;
+};
+
+// One block of the range, starting at file position `pos`, as text: the CR that ends a line
+// is an LF, the LF after it dropped, and every other byte is its glyph in UTF-8, as the
+// piped output writes the lines. The index tells the line ends, so the blocks may cut a
+// CR LF pair anywhere.
+void appendTextByte(char byte, int32_t pos, TextCursor& at, Text& out) {
+    if (at.line <= lineIndex.lineCount && pos == lineIndex.entries[at.line]) {
+        out += '\n';
+        ++at.line;
+        at.afterLineEnd = true;
+        return;
+    }
+    appendUtf8(out, cp437Unicode[static_cast<uint8_t>(byte)]);
+}
+
+void appendAsText(const Text& block, int32_t pos, TextCursor& at, Text& out) {
+    for (char byte : block) {
+        const bool lineFeed = at.afterLineEnd && byte == '\n';
+        at.afterLineEnd = false;
+        if (!lineFeed) appendTextByte(byte, pos, at, out);
+        ++pos;
+    }
+}
+
+struct TextCopy {
+    int64_t size = 0;  // the bytes of the text
+    Text failure;
+};
+
+// The `count` bytes from file position `from` on, the first of line `first`, as text: written
+// block by block, or with `write` off only measured. The first failure stops it.
+TextCopy copyAsText(int32_t from, int32_t count, int16_t first, bool write) {
+    TextCopy copy;
+    TextCursor at{first, false};
+    Text text;
+    while (count > 0 && copy.failure.empty()) {
+        int32_t n = std::min(count, CopyBlock);
+        text.clear();
+        appendAsText(documentBytes(from, n), from, at, text);
+        from += n;
+        count -= n;
+        copy.size += static_cast<int64_t>(text.size());
+        if (write) copy.failure = outputWrite(OutputChannel, text);
+    }
+    return copy;
+}
+
+// "Copying N bytes": N is what the destination receives.
+void announceCopy(int64_t count, const Text& name) {
+    int32_t shown = static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX));
+    writePrompt("Copying" + NUMTEXT(shown) + " bytes to " + name);
+    terminalPresent();
+}
+
+// A copy to a file: the lines in UTF-8, each ended by LF, counted before they are written.
+Text writeText(int32_t from, int32_t count, int16_t first, const Text& name) {
+    announceCopy(copyAsText(from, count, first, false).size, name);
+    return copyAsText(from, count, first, true).failure;
+}
+
 }  // namespace
 
 void COPYDLG(const Text& mode) {
@@ -225,12 +298,13 @@ Text WRITERNG(int16_t& first, int16_t& last, const Text& name, const Text& write
     bool noLines = first < 1 || l < first;
     int32_t startPos = lineIndex.entries[noLines ? 0 : first - 1] + 2;
     int32_t endPos = noLines ? startPos - 1 : lineIndex.entries[l];
-    if (!noLines && lineFeedAfter(endPos)) ++endPos;
     Text failure = openDestination(name, target, writeMode);
     if (!failure.empty()) return failure;
+    if (!takesPrinterBytes(name))
+        return outputFinish(OutputChannel, writeText(startPos, endPos - startPos + 1, first, name));
+    if (!noLines && lineFeedAfter(endPos)) ++endPos;
     int32_t count = endPos - startPos + 1;
-    writePrompt("Copying" + NUMTEXT(count) + " bytes to " + name);
-    terminalPresent();
+    announceCopy(count, name);
     bool whole = first == 1 && last == lineIndex.lineCount;
     return outputFinish(OutputChannel,
                         writeRange(startPos, count, name == printerSettings.port, whole));

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "bytes/cp437.h"
 #include "platform/console.h"
 #include "platform/devices.h"
 #include "platform/screen.h"
@@ -22,8 +23,10 @@ namespace zelo {
 namespace {
 
 // Standard error may be a pipe nobody reads any more: the report is then lost, but the
-// program still ends with its own code, not by a broken-pipe signal.
-void writeReport(const std::string& bytes) {
+// program still ends with its own code, not by a broken-pipe signal. A message may quote a
+// name from outside; its control bytes are shown, never sent to a terminal.
+void writeReport(const std::string& message, bool lineEndFirst) {
+    const std::string bytes = (lineEndFirst ? "\n" : "") + visibleName(message) + "\n";
     streamWrite(STDERR_FILENO, bytes.data(), bytes.size());
 }
 
@@ -74,7 +77,7 @@ void endOfFuzzRun(int code, const std::string& message) {
     if (++reports > 2) _exit(255);
     if (reports == 2) {
         terminalRestore();
-        writeReport("\n" + firstMessage + "\n");
+        writeReport(firstMessage, true);
         _exit(255);
     }
     firstMessage = message;
@@ -95,7 +98,7 @@ void endOfFuzzRun(int code, const std::string& message) {
         terminalPresent();
         terminalRestore();
     } else {
-        writeReport("\n" + message + "\n");
+        writeReport(message, true);
     }
     _exit(255);
 }
@@ -104,7 +107,7 @@ void endOfFuzzRun(int code, const std::string& message) {
     endOfFuzzRun(1, message);
     std::fflush(nullptr);
     terminalRestore();
-    writeReport(message + "\n");
+    writeReport(message, false);
     _exit(1);
 }
 

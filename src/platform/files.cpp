@@ -302,12 +302,22 @@ int hostOpen(const std::string& path, ChannelMode mode, int& flagsUsed) {
     openFailure(path, mode, firstError);
 }
 
+struct FileIdentity {
+    dev_t device;
+    ino_t inode;
+};
+
+// The document held in memory: no channel is open on it, yet it is being read.
+std::vector<FileIdentity> protectedFiles;
+
 // A file may be open on several channels for reading, but is written through one channel only,
-// and is never emptied while another channel reads it.
+// and is never emptied while another channel reads it, or while it is the document in memory.
 bool openElsewhere(dev_t device, ino_t inode) {
     for (const Channel& channel : channels)
         if (channel.open && channel.fd >= 0 && channel.device == device && channel.inode == inode)
             return true;
+    for (const FileIdentity& file : protectedFiles)
+        if (file.device == device && file.inode == inode) return true;
     return false;
 }
 
@@ -596,6 +606,22 @@ bool readUpTo(int fd, size_t most, Text& bytes) {
     return true;
 }
 
+// Block by block from `fd` to standard output until the end of the input. A reader that went
+// away (EPIPE) has all it wanted: that ends the copy as it ends cat's, but with no signal.
+PassedThrough passThrough(int fd) {
+    WriteSignalsIgnored quiet;
+    char block[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return PassedThrough{std::strerror(errno), ""};
+        if (n == 0) return PassedThrough{};
+        int error = streamWrite(STDOUT_FILENO, block, static_cast<size_t>(n));
+        if (error == EPIPE) return PassedThrough{};
+        if (error != 0) return PassedThrough{"", std::strerror(error)};
+    }
+}
+
 }  // namespace
 
 bool isHostFile(const std::string& path) {
@@ -633,6 +659,38 @@ HostFile readHostFile(const std::string& path, size_t most) {
     file.modified = dateText(st.st_mtime);
     return file;
 }
+
+bool protectHostFile(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return false;
+    protectedFiles.push_back(FileIdentity{st.st_dev, st.st_ino});
+    return true;
+}
+
+void protectStandardInput() {
+    struct stat st;
+    if (::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode))
+        protectedFiles.push_back(FileIdentity{st.st_dev, st.st_ino});
+}
+
+PassedThrough passHostFileThrough(const std::string& path) {
+    int fd;
+    do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return PassedThrough{std::strerror(errno), ""};
+    struct stat st;
+    PassedThrough passed;
+    if (::fstat(fd, &st) != 0)
+        passed.readFailure = std::strerror(errno);
+    else if (S_ISDIR(st.st_mode))
+        passed.readFailure = "it is a directory";
+    else
+        passed = passThrough(fd);
+    ::close(fd);
+    return passed;
+}
+
+PassedThrough passStandardInputThrough() { return passThrough(STDIN_FILENO); }
 
 HostFile readStandardInput(size_t most) {
     HostFile file;

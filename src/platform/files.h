@@ -70,4 +70,21 @@ HostFile readHostFile(const std::string& path, size_t most);
 // bytes; `modified` is the file's modification time when it is one, else the time now.
 HostFile readStandardInput(size_t most);
 
+// The document being viewed, held in memory with no channel open on it, is kept from every
+// output (a copy, a print file) as an open channel's file is: whatever name reaches it,
+// "File already open". Standard input counts only when it is a regular file (zelo < FILE).
+// False when the file cannot be looked at (it cannot be read either, then).
+bool protectHostFile(const std::string& path);
+void protectStandardInput();
+
+// The input as it is, byte for byte, to standard output, as cat copies it: the plain program
+// with no screen to show it on. Each failure is the host's reason, "" when none; a reader of
+// standard output that went away ends the copy without one.
+struct PassedThrough {
+    std::string readFailure;
+    std::string writeFailure;
+};
+PassedThrough passHostFileThrough(const std::string& path);
+PassedThrough passStandardInputThrough();
+
 }  // namespace zelo

@@ -685,6 +685,31 @@ void terminalResume() {
     terminalPresent();
 }
 
+// The signals a user sends to end a program; any that ZELO took (none its invoker ignored) is
+// handled as a crash while the document is read, and by the next look otherwise.
+// The suspend key stays off: it would stop the writer of the pipe while ZELO waits for it.
+void terminalReadingDocument(bool reading) {
+    if (!terminal.active) return;
+    termios modes{};
+    if (reading && ::tcgetattr(tty.fd, &modes) == 0) {
+        modes.c_lflag |= ISIG;
+        modes.c_cc[VSUSP] = _POSIX_VDISABLE;
+        ::tcsetattr(tty.fd, TCSANOW, &modes);
+    } else if (!reading) {
+        enterRawMode();
+    }
+    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        if (std::find(tty.piped.begin(), tty.piped.end(), number) == tty.piped.end()) continue;
+        struct sigaction action {};
+        action.sa_handler = reading ? onCrash : onSignal;
+        action.sa_flags = reading ? SA_RESETHAND : SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(number, &action, nullptr);
+    }
+}
+
 bool bothEndsTerminal() { return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO); }
+
+bool inputIsTerminal() { return ::isatty(STDIN_FILENO) != 0; }
 
 }  // namespace zelo

@@ -74,7 +74,15 @@ void terminalRestore();
 void terminalSuspend();
 void terminalResume();
 
+// While the document is read from a pipe, which may take its time or never end: the keys
+// that send signals do so again (Ctrl-C, Ctrl-\), and a signal that ends programs restores
+// the terminal and ends ZELO at once, as a crash does, instead of waiting for the next look.
+// Off again before the viewer starts. Does nothing without an active terminal.
+void terminalReadingDocument(bool reading);
+
 // True when both standard input and standard output are terminals.
 bool bothEndsTerminal();
+// True when standard input is a terminal: what the user types, not a document to read.
+bool inputIsTerminal();
 
 }  // namespace zelo

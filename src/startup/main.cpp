@@ -1,14 +1,23 @@
 // The zelo executable: the platform comes up, ZELO runs, the platform goes down. The plain
-// program asked for its version says it and touches nothing else.
+// program asked for its version or its usage says it and touches nothing else. Memory that
+// runs out is the fatal report "Out of memory", never an abort that leaves the terminal raw.
 #include <cstddef>
+#include <new>
 
+#include "platform/fatal.h"
 #include "platform/terminal.h"
 #include "startup/startup.h"
 
 int main(int argc, char** argv) {
     if (zelo::versionAsked(argc, argv)) return zelo::printVersion();
-    zelo::platformStart(argc, argv);
-    int code = zelo::ZELOMAIN();
+    if (zelo::helpAsked(argc, argv)) return zelo::printHelp();
+    int code = 0;
+    try {
+        zelo::platformStart(argc, argv);
+        code = zelo::ZELOMAIN();
+    } catch (const std::bad_alloc&) {
+        zelo::FATALERR("Out of memory");
+    }
     zelo::terminalPresent();
     zelo::terminalRestore();
     return code;

@@ -3,6 +3,7 @@
 // option overwrites its setting, so the command tail overrides the option slot.
 #include "startup/options.h"
 
+#include "bytes/cp437.h"
 #include "document/boundcopy.h"
 #include "document/lines.h"
 #include "platform/console.h"
@@ -163,7 +164,7 @@ void applyFileSpec(const Text& word) {
         startupOptions.fileSpec = word;
         return;
     }
-    PUTLINE("Unexpected parameter " + quoteText + word + quoteText);
+    PUTLINE("Unexpected parameter " + quoteText + visibleName(word) + quoteText);
     SETEXIT(1);
     endAfterUsage();
 }
@@ -231,16 +232,31 @@ bool applyArgument(const Text& argument) {
     return colourTyped;
 }
 
+// No file has an empty name: the shell passed one that names nothing ('' or an unset variable).
+void refuseEmptyName(const Text& argument) {
+    if (argument.empty()) endWithError("zelo: cannot read '': No such file or directory");
+}
+
 // The plain program shows a file it is given, by the name the shell gave, so it reads its
 // arguments one by one rather than the upper-cased command tail, and reads all of them: a
-// file name must not go unseen behind the seventh word. True when a typed word chose the
-// colours.
+// file name must not go unseen behind the seventh word. After "--" every argument names a
+// file, as with any Linux command. True when a typed word chose the colours.
 bool applyArguments(const std::vector<Text>& arguments) {
     std::vector<Text> words(WordSlots);
     SPLITWDS(slotOptions(patchArea().optionSlot), " ", words);
     for (size_t slot = 1; slot < WordSlots; ++slot) applyWord(words[slot]);
     bool colourTyped = false;
-    for (const Text& argument : arguments) colourTyped = applyArgument(argument) || colourTyped;
+    bool optionsEnded = false;
+    for (const Text& argument : arguments) {
+        refuseEmptyName(argument);
+        if (optionsEnded) {
+            applyFileSpec(argument);
+        } else if (argument == "--") {
+            optionsEnded = true;
+        } else {
+            colourTyped = applyArgument(argument) || colourTyped;
+        }
+    }
     return colourTyped;
 }
 

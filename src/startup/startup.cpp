@@ -33,6 +33,32 @@ const Text statusLineTemplate =
     "==\\                           \\ \\            \\ Line #####:##### Col ####:####===";
 const Text banner = "ZELO file viewer               Last revised 07/15/93    Reading file...";
 
+// The plain program's own usage, as a Linux command gives it; a bound copy has the usage text
+// of its option words instead.
+// clang-format off
+const char* const plainUsage[] = {
+    "Usage: zelo [OPTION]... [FILE]",
+    "Shows FILE full screen, or standard input when FILE is - or is left out and standard",
+    "input is no terminal (MANPAGER=zelo, PAGER=zelo, cmd | zelo). Keys come from the",
+    "terminal; F1 lists them. Output that is no terminal gets the input unchanged, as cat",
+    "copies it.",
+    "",
+    "  /line             put that line at the top of the first screen",
+    "  /Pport            the printer port (LPT1: by default: the lpr spooler)",
+    "  /-I               do not read ZELO.INI",
+    "  /MONO, /-COLOR    the monochrome colours",
+    "  /-MONO, /COLOR    the colours (the default)",
+    "  /DOS, /-DOS       allow or refuse the shell keys",
+    "  -h, --help        show this help and end",
+    "  --version         show the version and end",
+    "  --                what follows names files, whatever it reads as",
+    "",
+    "Options may begin with - instead of /, in either letter case. A word that names an",
+    "existing file is that file. Exit status: 0, 1 when a word or the file cannot be taken,",
+    "255 on an error.",
+};
+// clang-format on
+
 void prepareSharedTexts() {
     escText = CHARTEXT(27);
     quoteText = CHARTEXT(34);
@@ -58,7 +84,7 @@ void shutdownScreen() {
 }  // namespace
 
 bool versionAsked(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
         if (std::strcmp(argv[i], "--version") == 0 && !isHostFile(argv[i]))
             return !copyCarriesDocument();
     return false;
@@ -66,6 +92,18 @@ bool versionAsked(int argc, char** argv) {
 
 int printVersion() {
     std::printf("zelo %s\n", ZELO_VERSION);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
+
+bool helpAsked(int argc, char** argv) {
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+            return !copyCarriesDocument();
+    return false;
+}
+
+int printHelp() {
+    for (const char* line : plainUsage) std::printf("%s\n", line);
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }
 

@@ -1,6 +1,7 @@
 // VIEWDOC: shows the document whose index is in place, from the opening line until the user
-// leaves, then closes every channel. With no terminal to show it on, the document's lines go
-// to standard output as UTF-8 with LF line ends instead, read in blocks as the screen would.
+// leaves (a text cut short at the index's limit saying so first), then closes every channel.
+// With no terminal to show it on, the document's lines go to standard output as UTF-8 with LF
+// line ends instead, read in blocks as the screen would.
 #include "viewer/viewdoc.h"
 
 #include <algorithm>
@@ -8,11 +9,17 @@
 #include <cstdio>
 
 #include "bytes/cp437.h"
+#include "dialogs/waitkey.h"
+#include "document/filedoc.h"
 #include "document/lines.h"
+#include "platform/console.h"
+#include "platform/dos.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
+#include "platform/screen.h"
 #include "platform/terminal.h"
 #include "shared/settings.h"
+#include "shared/texts.h"
 #include "shared/viewstate.h"
 #include "viewer/draw.h"
 #include "viewer/loop.h"
@@ -23,6 +30,8 @@ namespace {
 
 constexpr int32_t PlainBlock = 25000;  // bytes read at a time for plain output
 constexpr size_t PlainFlush = 65536;   // converted bytes gathered before one write
+constexpr int16_t CutShortTenths = 50;
+const char* const CutShortNote = "Showing the first 16000 lines; the rest was not read";
 
 // The line shown at the top first: the start line, kept inside the document. A document
 // without lines opens on line 0, which the drawing shows as an empty screen.
@@ -81,6 +90,19 @@ void writePlainDocument() {
     flushPlain(out);
 }
 
+// A text cut at the line index's limit says so on the prompt row for five seconds, as other
+// messages stay there. The keys typed meanwhile are commands, not answers: the first one ends
+// the note and is then taken by the viewer, so a reader who pages on at once loses nothing.
+void noteCutShort() {
+    SETCURS(promptRow(), 1);
+    selectBarColors();
+    FMTOUT(promptFormat, {CutShortNote}, false);
+    Text key = waitKeySince(CLOCKSEC(), CutShortTenths);
+    if (!key.empty() && key != "X") screen.pendingKeys.push_front(key);
+    selectTextColors();
+    DRAWSCR(viewState.topLine);
+}
+
 }  // namespace
 
 void VIEWDOC(int16_t& startLine) {
@@ -94,6 +116,7 @@ void VIEWDOC(int16_t& startLine) {
         writePlainDocument();
     } else {
         DRAWSCR(viewState.topLine);
+        if (documentCutShort) noteCutShort();
         VIEWLOOP();
     }
     FCLOSE();

@@ -93,15 +93,15 @@ protected:
     const fs::path dir = drive.root;
 };
 
-// "L<from>" to "L<to>" as a copy of those lines holds them.
+// "L<from>" to "L<to>" as a copy of those lines to a file holds them.
 std::string linesText(int from, int to) {
-    return fixture::copiedLines(fixture::numberedLines(to, "L"), from, to);
+    return fixture::fileLines(fixture::numberedLines(to, "L"), from, to);
 }
 
-// Lines of 10, 0 and 5 characters: each line with its CR LF; a last line beyond the document
-// stops at its last line, and the end-of-file mark after it is never copied. The screen is
-// the lines on the rows the terminal shows.
-TEST_F(CopyTest, ALineRangeIsWrittenByteForByte) {
+// Lines of 10, 0 and 5 characters: each line ended by LF; a last line beyond the document
+// stops at its last line, and the end-of-file mark after it is never copied. The count is of
+// the bytes written.
+TEST_F(CopyTest, ALineRangeIsWrittenAsLinesEndedByLineFeeds) {
     struct Case {
         int16_t first, last;
         const char* bytes;
@@ -109,11 +109,11 @@ TEST_F(CopyTest, ALineRangeIsWrittenByteForByte) {
     };
     // clang-format off
     const Case cases[] = {
-        {1, 3, "0123456789\r\n\r\nabcde\r\n", "Copying 21 bytes to C:\\OUT.TXT"},
-        {1, 1, "0123456789\r\n", "Copying 12 bytes to C:\\OUT.TXT"},
-        {2, 2, "\r\n", "Copying 2 bytes to C:\\OUT.TXT"},
-        {3, 3, "abcde\r\n", "Copying 7 bytes to C:\\OUT.TXT"},
-        {2, 23, "\r\nabcde\r\n", "Copying 9 bytes to C:\\OUT.TXT"},
+        {1, 3, "0123456789\n\nabcde\n", "Copying 18 bytes to C:\\OUT.TXT"},
+        {1, 1, "0123456789\n", "Copying 11 bytes to C:\\OUT.TXT"},
+        {2, 2, "\n", "Copying 1 bytes to C:\\OUT.TXT"},
+        {3, 3, "abcde\n", "Copying 6 bytes to C:\\OUT.TXT"},
+        {2, 23, "\nabcde\n", "Copying 7 bytes to C:\\OUT.TXT"},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -126,19 +126,39 @@ TEST_F(CopyTest, ALineRangeIsWrittenByteForByte) {
     FCLOSE();
     fixture::openDocumentFile(dir, "MZ-image", "abc\r\x1a");
     write(1, 1, "C:\\OUT.TXT", "O");
-    EXPECT_EQ(fileBytes("out.txt"), "abc\r");
+    EXPECT_EQ(fileBytes("out.txt"), "abc\n");
     EXPECT_EQ(rowText(PromptRow), "Copying 4 bytes to C:\\OUT.TXT");
+}
+
+// A file gets the characters in UTF-8: the glyphs of the display's codes (box lines, accents,
+// the glyphs of control codes) are what a Linux tool shows. The blocks read may cut a CR LF
+// pair, and a line may be longer than a block.
+TEST_F(CopyTest, ACopyToAFileHoldsTheCharactersInUtf8) {
+    const std::string longLine(CopyBlock - 1, 'x');
+    openLines({"caf\x82 \xc4\xc4\xb3 \x01\x1b", longLine, "y", std::string(CopyBlock + 7, 'z')});
+    write(1, 4, "C:\\OUT.TXT", "O");
+    const std::string expected = "caf\u00e9 \u2500\u2500\u2502 \u263a\u2190\n" + longLine +
+                                 "\ny\n" + std::string(CopyBlock + 7, 'z') + "\n";
+    EXPECT_EQ(fileBytes("out.txt"), expected);
+    EXPECT_EQ(rowText(PromptRow),
+              "Copying " + std::to_string(expected.size()) + " bytes to C:\\OUT.TXT");
+
+    // The same to the printer port keeps the document's bytes.
+    printerSettings.port = "C:\\PRINT.OUT";
+    printerSettings.afterP.clear();
+    write(1, 1, "C:\\PRINT.OUT", "A");
+    EXPECT_EQ(fileBytes("print.out"), "caf\x82 \xc4\xc4\xb3 \x01\x1b\r\n");
 }
 
 TEST_F(CopyTest, AppendStartsALineOfItsOwnAfterTheEarlierCopyAndOverwriteStartsAfresh) {
     writeFile("out.txt", "an older and much longer file");
     write(1, 1, "C:\\OUT.TXT", "O");
     write(3, 3, "C:\\OUT.TXT", "A");
-    EXPECT_EQ(fileBytes("out.txt"), "0123456789\r\nabcde\r\n");
+    EXPECT_EQ(fileBytes("out.txt"), "0123456789\nabcde\n");
     write(3, 3, "C:\\OUT.TXT", "O");
-    EXPECT_EQ(fileBytes("out.txt"), "abcde\r\n");
+    EXPECT_EQ(fileBytes("out.txt"), "abcde\n");
     write(2, 2, "C:\\NEW.TXT", "A");
-    EXPECT_EQ(fileBytes("new.txt"), "\r\n") << "append creates a missing file";
+    EXPECT_EQ(fileBytes("new.txt"), "\n") << "append creates a missing file";
 }
 
 TEST_F(CopyTest, AnEmptyDocumentWritesNoBytes) {
@@ -193,7 +213,7 @@ TEST_F(CopyTest, OnlyTheExactPortNameGetsThePrinterStrings) {
     printerSettings.port = "C:\\PRINTER.OUT";
     printerSettings.initT = "<T>";
     write(3, 3, "C:\\printer.out", "O");
-    EXPECT_EQ(fileBytes("printer.out"), "abcde\r\n");
+    EXPECT_EQ(fileBytes("printer.out"), "abcde\n");
     write(3, 3, "C:\\PRINTER.OUT", "O");
     EXPECT_EQ(fileBytes("printer.out"), "<T>abcde\r\n\f");
 }
@@ -226,8 +246,8 @@ TEST_F(CopyTest, KeysThatAnswerNothingSoundTheBellAndTheQuestionWaitsOn) {
     typeKeys("whole.txt\r");
     COPYDLG("COPY");
     EXPECT_EQ(screen.beepCount, beeps + 3);
-    EXPECT_EQ(fileBytes("whole.txt"), "0123456789\r\n\r\nabcde\r\n");
-    EXPECT_EQ(rowText(PromptRow), "Copying 21 bytes to C:\\WHOLE.TXT");
+    EXPECT_EQ(fileBytes("whole.txt"), "0123456789\n\nabcde\n");
+    EXPECT_EQ(rowText(PromptRow), "Copying 18 bytes to C:\\WHOLE.TXT");
     EXPECT_EQ(screen.colorAttr, 0x0F);
 }
 
@@ -276,10 +296,10 @@ TEST_F(CopyTest, AnExistingFileIsAppendedToOverwrittenOrLeftAlone) {
     };
     // clang-format off
     const Case cases[] = {
-        {"xA", "kept\rabcde\r\n"},
-        {"a", "kept\rabcde\r\n"},
-        {"o", "abcde\r\n"},
-        {"zO", "abcde\r\n"},
+        {"xA", "kept\rabcde\n"},
+        {"a", "kept\rabcde\n"},
+        {"o", "abcde\n"},
+        {"zO", "abcde\n"},
         {"q\x1b", "kept\r"},
     };
     // clang-format on
@@ -312,14 +332,14 @@ TEST_F(CopyTest, ACopyWritesOnlyTheTypedName) {
     };
     // clang-format off
     const Case cases[] = {
-        {"report.txt", "report.txt.bak", "report.txt.bak", false, "Copying 21 bytes to C:\\REPORT.TXT"},
-        {"notes.txt.gpg", "NOTES.TXT", "notes.txt", false, "Copying 21 bytes to C:\\NOTES.TXT"},
-        {"verylongname.txt", "VERYLONGNAMEX.TXT", "verylongnamex.txt", false, "Copying 21 bytes to C:\\VERYLONG.TXT"},
-        {"verylong.tex", "verylongname.text", "verylongname.text", false, "Copying 21 bytes to C:\\VERYLONG.TEX"},
-        {"Report.Txt", "REPORT.TXT", "Report.Txt", true, "Copying 21 bytes to C:\\REPORT.TXT"},
+        {"report.txt", "report.txt.bak", "report.txt.bak", false, "Copying 18 bytes to C:\\REPORT.TXT"},
+        {"notes.txt.gpg", "NOTES.TXT", "notes.txt", false, "Copying 18 bytes to C:\\NOTES.TXT"},
+        {"verylongname.txt", "VERYLONGNAMEX.TXT", "verylongnamex.txt", false, "Copying 18 bytes to C:\\VERYLONG.TXT"},
+        {"verylong.tex", "verylongname.text", "verylongname.text", false, "Copying 18 bytes to C:\\VERYLONG.TEX"},
+        {"Report.Txt", "REPORT.TXT", "Report.Txt", true, "Copying 18 bytes to C:\\REPORT.TXT"},
     };
     // clang-format on
-    const std::string copied = "0123456789\r\n\r\nabcde\r\n";
+    const std::string copied = "0123456789\n\nabcde\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + " beside " + c.present);
         writeFile(c.present, "keep me");
@@ -350,9 +370,9 @@ TEST_F(CopyTest, ARelativeNameIsWrittenInTheWorkingDirectoryItself) {
     };
     // clang-format off
     const Case cases[] = {
-        {"cc/foo", "Copying 21 bytes to C:\\CC\\FOO\\MYCOPY.TXT"},
-        {"back\\slash", "Copying 21 bytes to C:\\BACK\\SLASH\\MYCOPY.TXT"},
-        {"q?dir", "Copying 21 bytes to C:\\Q?DIR\\MYCOPY.TXT"},
+        {"cc/foo", "Copying 18 bytes to C:\\CC\\FOO\\MYCOPY.TXT"},
+        {"back\\slash", "Copying 18 bytes to C:\\BACK\\SLASH\\MYCOPY.TXT"},
+        {"q?dir", "Copying 18 bytes to C:\\Q?DIR\\MYCOPY.TXT"},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -361,7 +381,7 @@ TEST_F(CopyTest, ARelativeNameIsWrittenInTheWorkingDirectoryItself) {
         typeKeys("f");
         typeKeys("mycopy.txt\r");
         COPYDLG("COPY");
-        EXPECT_EQ(fileBytes(fs::path(c.cwd) / "mycopy.txt"), "0123456789\r\n\r\nabcde\r\n");
+        EXPECT_EQ(fileBytes(fs::path(c.cwd) / "mycopy.txt"), "0123456789\n\nabcde\n");
         EXPECT_EQ(rowText(PromptRow), c.message);
     }
     EXPECT_TRUE(fs::is_empty(dir / "cc" / "Foo"));
@@ -394,9 +414,9 @@ TEST_F(CopyTest, ANameWithoutExtensionNamesTheFileWithoutTheDot) {
     typeKeys("Report\r");
     typeKeys("a");
     COPYDLG("COPY");
-    EXPECT_EQ(fileBytes("report"), "old\r0123456789\r\n\r\nabcde\r\n");
+    EXPECT_EQ(fileBytes("report"), "old\r0123456789\n\nabcde\n");
     EXPECT_FALSE(fs::exists(dir / "report."));
-    EXPECT_EQ(rowText(PromptRow), "Copying 21 bytes to C:\\REPORT.");
+    EXPECT_EQ(rowText(PromptRow), "Copying 18 bytes to C:\\REPORT.");
 }
 
 TEST_F(CopyTest, PrintWritesToThePortAndAppendsEveryTime) {
@@ -622,7 +642,7 @@ TEST_F(CopyTest, WhereNothingMayBeWrittenTheCopyIsPermissionDeniedAndTheFileKept
     EXPECT_EQ(fileBytes("locked/ro.txt"), "keep");
     EXPECT_EQ(fileBytes("open/ro.txt"), "keep");
     EXPECT_EQ(entries(dir / "open"), (Names{"ro.txt"}));
-    EXPECT_EQ(fileBytes("locked/rw.txt"), "0123456789\r\n\r\nabcde\r\n");
+    EXPECT_EQ(fileBytes("locked/rw.txt"), "0123456789\n\nabcde\n");
     chmod((dir / "locked/wo.txt").c_str(), 0666);
     EXPECT_EQ(fileBytes("locked/wo.txt"), "keep");
     EXPECT_EQ(entries(dir / "locked"), (Names{"ro.txt", "rw.txt", "wo.txt"}));
@@ -655,7 +675,7 @@ TEST_P(OverwriteTest, AnOverwriteKeepsTheFilesModeAndItsLinks) {
         write(3, 3, name, "O");
     }
     for (const char* file : {"plain.txt", "real.txt", "made.txt", "one.txt", "two.txt"})
-        EXPECT_EQ(fileBytes(file), "abcde\r\n") << file;
+        EXPECT_EQ(fileBytes(file), "abcde\n") << file;
     struct stat st;
     ASSERT_EQ(stat((dir / "plain.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0751u);

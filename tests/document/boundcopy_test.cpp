@@ -98,7 +98,6 @@ TEST_F(BoundCopyRun, DamagedCopiesEndWithCode255AndTheirMessage) {
     };
     // clang-format off
     const Case cases[] = {
-        {"unbound zelo", ZeloProgram, "No document is bound to this copy"},
         {"cut inside the index", damaged("cut-index", [&](std::string& b) { b.resize(index + 12); }),
          "Damaged document index: the index runs past the end of the file"},
         {"cut inside the text", damaged("cut-text", [&](std::string& b) { b.resize(text + 8); }),

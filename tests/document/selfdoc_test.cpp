@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "../fixtures/bound_copy.h"
 #include "document/boundcopy.h"
 #include "document/lines.h"
@@ -104,6 +107,35 @@ TEST_F(BuiltIn, DocumentWithoutLinesOpensEmpty) {
     EXPECT_EQ(viewState.topLine, 0);
 }
 
+// ---- The plain program (an image with nothing behind it)
+
+// Into a pipe, the plain program's input goes on byte for byte: no conversion, no line limit.
+TEST_F(BuiltIn, ThePlainProgramPassesItsInputThroughUnchanged) {
+    useCopy(fixture::boundCopyOf({"x"}).image);
+    const std::string input = "raw\r\nbytes \x1b[1mbold\x1b[m \xff\tand\x1a no end";
+    fixture::writeFile(dir.file("input"), input);
+    struct Case {
+        const char* fileSpec;
+        const char* from;
+    };
+    const Case cases[] = {
+        {"", "standard input"}, {"-", "standard input, named"}, {"input", "file"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        ::remove(dir.file("output").c_str());
+        startupOptions.fileSpec = c.fileSpec[0] == 'i' ? dir.file(c.fileSpec) : c.fileSpec;
+        EXPECT_EXIT(
+            {
+                if (!std::freopen(dir.file("input").c_str(), "r", stdin) ||
+                    !std::freopen(dir.file("output").c_str(), "w", stdout))
+                    std::_Exit(3);
+                SELFDOC(TitleSlot, DateSlot);
+            },
+            ::testing::ExitedWithCode(0), "");
+        EXPECT_EQ(fixture::readFile(dir.file("output")), input);
+    }
+}
+
 // ---- Damaged copies ----------------------------------------------------------------------
 
 struct Damage {
@@ -122,7 +154,6 @@ std::vector<Damage> damagedCopies() {
     };
     size_t indexAt = good.image.size() + good.logo.size();
     return {
-        {"image only", good.image, "No document is bound to this copy"},
         {"no image header", "just some text\r\n", "Damaged program header"},
         {"cut inside the logo block length", good.image + "\x06", "bad length of the logo block"},
         {"logo block shorter than its length",

@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 using e2e::Term;
 namespace key = e2e::key;
 using fixture::copiedLines;
+using fixture::fileLines;
 using fixture::readFile;
 using fixture::trimmed;
 
@@ -122,7 +123,7 @@ protected:
 TEST_F(CopyE2E, TheWholeDocumentTheMarkedLinesAndTheScreen) {
     auto t = open({"/-I", "/10"});
     copy(*t, "f", "whole.txt");
-    EXPECT_EQ(readFile(dir / "whole.txt"), copiedLines(lines, 1, 100));
+    EXPECT_EQ(readFile(dir / "whole.txt"), fileLines(lines, 1, 100));
 
     t->send(key::alt('m'));  // mark the top line, 10
     t->send(key::alt('b'));  // and the bottom line, 32
@@ -135,12 +136,12 @@ TEST_F(CopyE2E, TheWholeDocumentTheMarkedLinesAndTheScreen) {
     t->send("MARKED.TXT");
     t->send(key::enter);
     waitForStatus(*t);
-    EXPECT_EQ(readFile(dir / "marked.txt"), copiedLines(lines, 10, 32));
+    EXPECT_EQ(readFile(dir / "marked.txt"), fileLines(lines, 10, 32));
 
     t->send(key::pgDn);  // the screen from line 30
     t->settle();
     copy(*t, "S", "screen.txt");
-    EXPECT_EQ(readFile(dir / "screen.txt"), copiedLines(lines, 30, 52));
+    EXPECT_EQ(readFile(dir / "screen.txt"), fileLines(lines, 30, 52));
     t->send(key::esc);
     EXPECT_EQ(t->waitExit().describe(), "exit 0");
 }
@@ -152,8 +153,8 @@ TEST_F(CopyE2E, AnExistingFileIsAppendedToOverwrittenOrLeftAlone) {
     };
     // clang-format off
     const Case cases[] = {
-        {"a", "kept\r" + copiedLines(lines, 1, 23)},
-        {"O", copiedLines(lines, 1, 23)},
+        {"a", "kept\r" + fileLines(lines, 1, 23)},
+        {"O", fileLines(lines, 1, 23)},
         {"\x1b", "kept\r"},
     };
     // clang-format on
@@ -181,7 +182,7 @@ TEST_F(CopyE2E, ACopyWritesOnlyTheTypedNameAndAsksBeforeAnyEntry) {
     fs::create_symlink(cwd / "target.txt", cwd / "link.txt");
     auto t = open();
     copy(*t, "f", "report.txt.bak");
-    EXPECT_EQ(readFile(cwd / "report.txt.bak"), copiedLines(lines, 1, 100));
+    EXPECT_EQ(readFile(cwd / "report.txt.bak"), fileLines(lines, 1, 100));
     EXPECT_EQ(readFile(cwd / "report.txt"), "keep me");
     EXPECT_TRUE(fs::is_empty(dir / "longworkingdir"));
 
@@ -204,7 +205,7 @@ TEST_F(CopyE2E, AppendingTwicePutsTheSecondCopyRightAfterTheFirst) {
     ASSERT_TRUE(t->waitFor("File already exists")) << t->screenText();
     t->send("A");
     waitForStatus(*t);
-    EXPECT_EQ(readFile(dir / "twice.txt"), copiedLines(lines, 40, 62) + copiedLines(lines, 60, 82));
+    EXPECT_EQ(readFile(dir / "twice.txt"), fileLines(lines, 40, 62) + fileLines(lines, 60, 82));
 }
 
 TEST_F(CopyE2E, ARefusedNameWritesNothing) {
@@ -234,7 +235,7 @@ TEST_F(CopyE2E, AccentedNamesReachUtf8NamesAndCtrlCAnswersAsEsc) {
     std::ofstream(dir / "Stra\u00dfe.txt", std::ios::binary) << "kept\r";
     auto t = open();
     copy(*t, "s", "caf\u00e9.txt");
-    EXPECT_EQ(readFile(dir / "caf\u00e9.txt"), copiedLines(lines, 1, 23));
+    EXPECT_EQ(readFile(dir / "caf\u00e9.txt"), fileLines(lines, 1, 23));
 
     startCopy(*t, "s", "STRA\u00dfE.TXT");
     ASSERT_TRUE(t->waitFor("File already exists (A=append, O=overwrite, Esc=stop)?"))

@@ -70,9 +70,9 @@ protected:
     std::vector<std::string> lines;
 };
 
-// The lines as the copy holds them, in the display's code page.
+// The lines as a copy to a file holds them: the characters shown, in UTF-8.
 std::vector<std::string> shownLines(std::vector<std::string> lines) {
-    lines[0] = "Caf\x82 -  notes";  // the dash's look-alike, the tab to column 9
+    lines[0] = "Caf\u00e9 -  notes";  // the dash's look-alike, the tab to column 9
     return lines;
 }
 
@@ -106,7 +106,7 @@ TEST_F(FileDocE2E, TheFileIsShownSearchedAndCopiedAsABoundCopyWouldBe) {
     t->send(key::esc);
     EXPECT_EQ(t->waitExit().describe(), "exit 0");
     EXPECT_EQ(fixture::readFile((dir / "whole.txt").string()),
-              fixture::copiedLines(shownLines(lines), 1, 100));
+              fixture::fileLines(shownLines(lines), 1, 100));
     std::vector<std::string> entries;
     for (const auto& entry : fs::directory_iterator(dir))
         entries.push_back(entry.path().filename().string());
@@ -158,13 +158,33 @@ TEST_F(FileDocE2E, AFileItCannotShowIsOneLineAndExitCodeOne) {
     }
 }
 
-TEST_F(FileDocE2E, IntoAPipeTheFileIsWrittenAsUtf8Lines) {
-    writeNotes("notes.txt");
-    RunResult piped = fixture::runProgram({fixture::ZeloProgram, "/-I", "notes.txt"}, dir.string());
-    EXPECT_EQ(piped.exitCode, 0) << piped.err;
+// A pager in a pipe must not change the data: the plain program passes its input on as cat
+// does, whether named or piped in; a bound copy of the same file writes its lines as UTF-8.
+TEST_F(FileDocE2E, IntoAPipeTheInputGoesOnByteForByteAndABoundCopyWritesUtf8Lines) {
+    std::string notes = writeNotes("notes.txt");
+    fixture::writeFile(notes, fixture::readFile(notes) + "a CR LF\r\n\x1b[1mbold\x1b[m\xe9 no end");
+    const std::string input = fixture::readFile(notes);
+    const std::string zelo = "'" + fixture::ZeloProgram + "' /-I";
+    const std::vector<std::vector<std::string>> commands = {
+        {fixture::ZeloProgram, "/-I", "notes.txt"},
+        {"/bin/sh", "-c", "cat notes.txt | " + zelo},
+        {"/bin/sh", "-c", zelo + " - < notes.txt"},
+    };
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.back());
+        RunResult piped = fixture::runProgram(command, dir.string());
+        EXPECT_EQ(piped.exitCode, 0) << piped.err;
+        EXPECT_EQ(piped.out, input);
+    }
+
+    fixture::writeLines(notes, lines);
+    RunResult bound = fixture::bindCopy(notes, (dir / "COPY").string());
+    ASSERT_EQ(bound.exitCode, 0) << bound.err;
+    RunResult copy = fixture::runProgram({(dir / "COPY").string(), "/-I"}, dir.string());
+    EXPECT_EQ(copy.exitCode, 0) << copy.err;
     std::string expected = "Caf\u00e9 -  notes\n";
     for (int k = 2; k <= 100; ++k) expected += lines[k - 1] + "\n";
-    EXPECT_EQ(piped.out, expected);
+    EXPECT_EQ(copy.out, expected);
 }
 
 TEST_F(FileDocE2E, VersionOfThePlainProgramAndABoundCopysDocument) {

@@ -577,7 +577,7 @@ TEST_F(Viewer, OnTwentyRowsTheBottomLineAndTheScreenCopyAreTheLinesShown) {
     t->send("screen.txt\r");
     ASSERT_TRUE(t->waitFor([&] { return t->row(Rows) == statusFor(1, 1); }, 8000))
         << t->screenText();
-    EXPECT_EQ(readFile(dir / "screen.txt"), fixture::copiedLines(lines, 1, 18));
+    EXPECT_EQ(readFile(dir / "screen.txt"), fixture::fileLines(lines, 1, 18));
     t->send(key::esc);
     EXPECT_EQ(t->waitExit().describe(), "exit 0");
 }

@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "../fixtures/temp_dir.h"
+#include "platform/fatal.h"
 
 namespace {
 
@@ -133,6 +135,17 @@ TEST_F(FatalTest, AReportNobodyCanReadStillEndsWith255) {
     ASSERT_TRUE(WIFEXITED(r.status))
         << "ended by signal " << (WIFSIGNALED(r.status) ? WTERMSIG(r.status) : 0);
     EXPECT_EQ(WEXITSTATUS(r.status), 255);
+}
+
+// A report on standard error may quote a name from outside: its control bytes and the bytes
+// that are no UTF-8 are shown as \xHH, the other characters stay.
+TEST(FatalReport, AMessageShowsItsControlBytesOnStandardError) {
+    const std::string name = "caf\u00e9 \x1b]0;PWN\a\x9b\xff";
+    const std::string shown = "caf\u00e9 \\x1B]0;PWN\\x07\\x9B\\xFF";
+    EXPECT_EXIT(zelo::FATALERR("Bad " + name), ::testing::ExitedWithCode(255),
+                ::testing::Eq("\nBad " + shown + "\n"));
+    EXPECT_EXIT(zelo::endWithError("zelo: cannot read " + name), ::testing::ExitedWithCode(1),
+                ::testing::Eq("zelo: cannot read " + shown + "\n"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -40,7 +41,8 @@ std::string patternBytes(size_t n) {
 
 class FilesTest : public testing::Test {
 protected:
-    void SetUp() override { dosMapping.root = "/"; }
+    // "/" assigned as a literal trips a false -Wrestrict of GCC 12 here.
+    void SetUp() override { dosMapping.root.assign(1, '/'); }
     void TearDown() override {
         FCLOSE();
         std::filesystem::permissions(dir, std::filesystem::perms::owner_all);  // so that it can go
@@ -236,6 +238,43 @@ TEST_F(FilesTest, AFileWrittenOnOneChannelIsNotOpenOnAnother) {
     FOPEN(path("doc.txt"), 2, ChannelMode::Input);  // reading it twice is fine
     EXPECT_EXIT(FOPEN(path("other.txt"), 2, ChannelMode::Output), ExitedWithCode(255),
                 Eq(fatalReport("File already open")));
+}
+
+// The document held in memory has no channel open on it; every name of it is still refused
+// to an output, and nothing of it changes. Runs in a child: the protection lasts the run.
+TEST_F(FilesTest, TheViewedFileIsRefusedToEveryOutputWhateverNameReachesIt) {
+    writeFile(path("doc.txt"), "the document");
+    writeFile(path("other.txt"), "another");
+    std::filesystem::create_hard_link(path("doc.txt"), path("hard.txt"));
+    std::filesystem::create_symlink(path("doc.txt"), path("soft.txt"));
+    EXPECT_EXIT(
+        {
+            if (!protectHostFile(path("doc.txt"))) std::_Exit(3);
+            for (ChannelMode mode : {ChannelMode::Output, ChannelMode::Append}) {
+                for (const char* name : {"doc.txt", "hard.txt", "soft.txt"})
+                    if (outputOpen(path(name), 2, mode) != "File already open") std::_Exit(4);
+                if (!outputOpen(path("other.txt"), 2, mode).empty()) std::_Exit(5);
+                if (!outputFinish(2, Text()).empty()) std::_Exit(6);
+            }
+            std::_Exit(0);
+        },
+        ExitedWithCode(0), "");
+    EXPECT_EQ(readFile(path("doc.txt")), "the document");
+    EXPECT_FALSE(protectHostFile(path("missing.txt")));
+}
+
+// Standard input counts when it is a regular file (zelo < FILE), and only then.
+TEST_F(FilesTest, StandardInputThatIsAFileIsRefusedToOutputs) {
+    writeFile(path("doc.txt"), "the document");
+    EXPECT_EXIT(
+        {
+            if (!std::freopen(path("doc.txt").c_str(), "r", stdin)) std::_Exit(3);
+            protectStandardInput();
+            std::_Exit(
+                outputOpen(path("doc.txt"), 2, ChannelMode::Append) == "File already open" ? 0 : 4);
+        },
+        ExitedWithCode(0), "");
+    EXPECT_EQ(readFile(path("doc.txt")), "the document");
 }
 
 // ---- channels

@@ -315,6 +315,10 @@ const ArgumentCase argumentCases[] = {
     {{"-25"}, {}, {}, "", 25, "N", false},
     {{"-25"}, {}, {"-25"}, "", 25, "N", false},   // a directory is no file to show
     {{"/-i", "/dos", "/mono", "/40", "notes.txt"}, {"notes.txt"}, {}, "notes.txt", 40, "Y", true},
+    {{"-"}, {}, {}, "-", 1, "N", false},                    // standard input
+    {{"/mono", "--", "-25"}, {}, {}, "-25", 1, "Y", false},  // after "--" a word names a file
+    {{"--", "/mono"}, {}, {}, "/mono", 1, "N", false},
+    {{"--", "--"}, {}, {}, "--", 1, "N", false},
 };
 // clang-format on
 
@@ -381,6 +385,27 @@ TEST_F(OptionsDeathTest, ThePlainProgramShowsASecondFileNameAsTyped) {
             std::_Exit(99);
         },
         ::testing::ExitedWithCode(1), "SCREEN\nUnexpected parameter \"My b.txt\"\n");
+}
+
+// No file has an empty name ('' or an unset variable): the plain program says so.
+TEST_F(OptionsDeathTest, ThePlainProgramRefusesAnEmptyName) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{""}, std::vector<std::string>{"/mono", "--", ""}}) {
+        EXPECT_EXIT(loadArguments(arguments), ::testing::ExitedWithCode(1),
+                    "^zelo: cannot read '': No such file or directory\n$");
+    }
+}
+
+// A word from outside shows its control bytes.
+TEST_F(OptionsDeathTest, AnUnexpectedWordShowsItsControlBytes) {
+    fixture::writeFile((dir / "a.txt").string(), "a\n");
+    EXPECT_EXIT(
+        {
+            std::atexit(dumpScreenAtExit);
+            loadArguments({"a.txt", "b\x1b]0;x\a"});
+            std::_Exit(99);
+        },
+        ::testing::ExitedWithCode(1), "SCREEN\nUnexpected parameter \"b\\\\x1B]0;x\\\\x07\"\n");
 }
 
 TEST_F(OptionsDeathTest, UnexpectedWordIsShownAfterItsHyphenTurnedToSlash) {

@@ -31,7 +31,16 @@ Text readSlot(volatile const char (&slot)[N]) {
     return text;
 }
 
+// The fields of the title and date slots above, kept in step with them (a test holds them so).
+// Only the fields: the slots' whole shape must stand in the file once.
+const char* const BuiltTitle = "Text file viewer             >";
+const char* const BuiltDate = "01/01/19 01:13";
+
 }  // namespace
+
+bool slotsAsBuilt(const Text& titleSlot, const Text& dateSlot) {
+    return slotTitle(titleSlot) == BuiltTitle && slotTitle(dateSlot) == BuiltDate;
+}
 
 PatchArea patchArea() {
     return PatchArea{readSlot(zeloNameSlot), readSlot(zeloTitleSlot), readSlot(zeloDateSlot),

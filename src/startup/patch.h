@@ -17,4 +17,9 @@ struct PatchArea {
 // The slots as they stand in the running executable (read at run time, never constant-folded).
 PatchArea patchArea();
 
+// True while the title and date slots hold what the build put there: no binder has written
+// this program, so with nothing behind its image it is the plain program, not a copy that
+// lost its document.
+bool slotsAsBuilt(const Text& titleSlot, const Text& dateSlot);
+
 }  // namespace zelo

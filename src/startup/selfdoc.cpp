@@ -15,6 +15,7 @@
 #include "platform/fatal.h"
 #include "platform/files.h"
 #include "platform/terminal.h"
+#include "startup/patch.h"
 #include "shared/settings.h"
 #include "viewer/viewdoc.h"
 
@@ -87,6 +88,8 @@ void SELFDOC(const Text& titleSlot, const Text& dateSlot) {
     documentSource.dateText = slotTitle(dateSlot);
     if (copyCarriesDocument())
         openBoundDocument();
+    else if (!slotsAsBuilt(titleSlot, dateSlot))
+        FATALERR("No document is bound to this copy");
     else
         openPlainDocument();
     VIEWDOC(startupOptions.startLine);

@@ -14,6 +14,7 @@
 #include "platform/terminal.h"
 #include "shared/settings.h"
 #include "shared/viewstate.h"
+#include "startup/patch.h"
 #include "startup/selfdoc.h"
 
 using namespace zelo;
@@ -112,6 +113,7 @@ TEST_F(BuiltIn, DocumentWithoutLinesOpensEmpty) {
 // Into a pipe, the plain program's input goes on byte for byte: no conversion, no line limit.
 TEST_F(BuiltIn, ThePlainProgramPassesItsInputThroughUnchanged) {
     useCopy(fixture::boundCopyOf({"x"}).image);
+    const PatchArea built = patchArea();  // this test program's slots, as the build made them
     const std::string input = "raw\r\nbytes \x1b[1mbold\x1b[m \xff\tand\x1a no end";
     fixture::writeFile(dir.file("input"), input);
     struct Case {
@@ -129,7 +131,7 @@ TEST_F(BuiltIn, ThePlainProgramPassesItsInputThroughUnchanged) {
                 if (!std::freopen(dir.file("input").c_str(), "r", stdin) ||
                     !std::freopen(dir.file("output").c_str(), "w", stdout))
                     std::_Exit(3);
-                SELFDOC(TitleSlot, DateSlot);
+                SELFDOC(built.titleSlot, built.dateSlot);
             },
             ::testing::ExitedWithCode(0), "");
         EXPECT_EQ(fixture::readFile(dir.file("output")), input);
@@ -154,6 +156,7 @@ std::vector<Damage> damagedCopies() {
     };
     size_t indexAt = good.image.size() + good.logo.size();
     return {
+        {"image only, its slots written by the binder", good.image, "No document is bound to this copy"},
         {"no image header", "just some text\r\n", "Damaged program header"},
         {"cut inside the logo block length", good.image + "\x06", "bad length of the logo block"},
         {"logo block shorter than its length",

@@ -52,6 +52,15 @@ TEST(PatchArea, HoldsTheValuesOfThisSystem) {
     EXPECT_EQ(slotProgramName(slots.nameSlot), "GAZEBO01");
 }
 
+// The plain program knows itself by the slots the build gave it; a binder's title or date
+// makes it a copy, whatever else the slots hold.
+TEST(PatchArea, TheSlotsAsBuiltAreKnownFromAnyBindersSlots) {
+    PatchArea slots = patchArea();
+    EXPECT_TRUE(slotsAsBuilt(slots.titleSlot, slots.dateSlot));
+    EXPECT_FALSE(slotsAsBuilt("<1>=<<Text file viewer             >>>", "<2>=<<01/01/19 01:14>>"));
+    EXPECT_FALSE(slotsAsBuilt("<1>=<<notes.txt                     >>", slots.dateSlot));
+}
+
 // How often a slot's whole shape (leading marker, a field of the slot's length, trailing
 // marker) stands in `bytes`.
 size_t shapeCount(const std::string& bytes, const std::string& lead, size_t field,

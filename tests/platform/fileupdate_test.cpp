@@ -1,6 +1,7 @@
 // Files written over in place, the way taken for a file of several names or one whose
 // directory takes no new file: once committed, the file holds the new content and no byte of
-// the old one behind it, under every name, whether the new content is shorter or longer.
+// the old one behind it, under every name, whether the new content is shorter or longer. And
+// the last bytes an append holds to start writing at an end-of-file mark.
 #include "platform/fileupdate.h"
 
 #include <grp.h>
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -54,7 +56,7 @@ const Contents contentCases[] = {
     {"empty", "the old content", ""},
 };
 
-class InPlace : public ::testing::Test {
+class FileUpdateTest : public ::testing::Test {
 protected:
     void SetUp() override { ::chmod(dir.path.c_str(), 0755); }
     void TearDown() override { unnamedFilesAllowed = true; }
@@ -62,7 +64,7 @@ protected:
     fixture::TempDir dir{"fileupdate"};
 };
 
-TEST_F(InPlace, AFileOfTwoNamesHoldsExactlyTheNewContentUnderBoth) {
+TEST_F(FileUpdateTest, AFileOfTwoNamesHoldsExactlyTheNewContentUnderBoth) {
     for (const Contents& c : contentCases) {
         SCOPED_TRACE(c.what);
         fixture::writeFile(dir.file("one.txt"), c.before);
@@ -77,7 +79,7 @@ TEST_F(InPlace, AFileOfTwoNamesHoldsExactlyTheNewContentUnderBoth) {
 
 // Written by an ordinary user, for whom the directory's permissions hold, and both with and
 // without files that have no name yet: neither can be made in such a directory.
-TEST_F(InPlace, AFileInADirectoryThatTakesNoNewFileHoldsExactlyTheNewContent) {
+TEST_F(FileUpdateTest, AFileInADirectoryThatTakesNoNewFileHoldsExactlyTheNewContent) {
     fs::create_directory(dir.file("locked"));
     const std::string file = dir.file("locked/old.txt");
     for (bool unnamed : {true, false}) {
@@ -99,6 +101,25 @@ TEST_F(InPlace, AFileInADirectoryThatTakesNoNewFileHoldsExactlyTheNewContent) {
         }
     }
     ::chmod(dir.file("locked").c_str(), 0755);
+}
+
+// An append holds the file's last bytes, where writing may start at an end-of-file mark: all of
+// a short file, the last UpdateTailSize bytes of a longer one, with where they start.
+TEST_F(FileUpdateTest, AnAppendHoldsTheLastBytesOfTheFile) {
+    for (size_t size : {size_t{0}, size_t{5}, size_t{128}, size_t{129}, size_t{200}}) {
+        SCOPED_TRACE(std::to_string(size) + " bytes");
+        std::string bytes;
+        for (size_t k = 0; k < size; ++k) bytes += static_cast<char>('a' + k % 26);
+        fixture::writeFile(dir.file("log.txt"), bytes);
+        FileUpdate update;
+        ASSERT_EQ(updateBegin(update, dir.file("log.txt"), true), 0);
+        EXPECT_EQ(update.way, UpdateWay::Append);
+        size_t tail = std::min(size, static_cast<size_t>(UpdateTailSize));
+        EXPECT_EQ(update.oldTail, bytes.substr(size - tail));
+        EXPECT_EQ(update.tailAt, static_cast<int64_t>(size - tail));
+        updateAbandon(update);
+        EXPECT_EQ(fixture::readFile(dir.file("log.txt")), bytes);
+    }
 }
 
 }  // namespace

@@ -542,9 +542,15 @@ std::string scrollScreenDifference(const Term& t, int top) {
                                                                                : scrollLine(top + row - 2);
         expected.resize(80, ' ');
         if (t.row(row) != expected)
-            wrong += "row " + std::to_string(row) + " expected [" + expected + "]\n       got [" + t.row(row) + "]\n";
+            wrong += "row " + std::to_string(row) + "\n  expected [" + expected + "]\n  got      [" + t.row(row) + "]\n";
     }
     return wrong;
+}
+
+std::string cursorAt(const Term& t) {
+    int row = 0, col = 0;
+    t.cursor(row, col);
+    return std::to_string(row) + "," + std::to_string(col);
 }
 
 // Lines moving up and down by one and by a page, and a jump, on each terminal type's own
@@ -569,7 +575,8 @@ TEST_F(Terminal, EachTerminalTypeScrollsTheRowsThatMoved) {
             };
             // A wrong screen ends the test: every later step starts from it and would wait out
             // its own timeout.
-            ASSERT_TRUE(term->waitFor(done)) << "after " << step.key << ":\n" << scrollScreenDifference(*term, step.top);
+            ASSERT_TRUE(term->waitFor(done)) << "after " << step.key << ", the cursor at " << cursorAt(*term) << ":\n"
+                                             << scrollScreenDifference(*term, step.top);
             EXPECT_LE(term->outputSince(mark).size(), step.most)
                 << step.key << " wrote " << e2e::visible(term->outputSince(mark));
         }

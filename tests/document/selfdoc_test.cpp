@@ -108,6 +108,22 @@ TEST_F(BuiltIn, DocumentWithoutLinesOpensEmpty) {
     EXPECT_EQ(viewState.topLine, 0);
 }
 
+// The index may end at the file's last byte (no text behind it at all), and a line's CR may be
+// the file's last byte (no LF or end-of-file mark after it): both are whole layouts.
+TEST_F(BuiltIn, AnIndexOrALineEndingAtTheFileEndIsWhole) {
+    fixture::BoundCopy noText = fixture::boundCopyOf({});
+    noText.text.clear();
+    EXPECT_EQ(viewed(noText.bytes()), "");
+    EXPECT_EQ(documentSource.basePos, static_cast<int32_t>(noText.bytes().size()));
+    EXPECT_EQ(lineIndex.lineCount, 0);
+
+    fixture::BoundCopy lastCr = fixture::boundCopyOf({"one", "two"});
+    lastCr.text.resize(lastCr.text.size() - 2);
+    ASSERT_EQ(lastCr.lineEnds.back(), static_cast<int32_t>(lastCr.text.size()));
+    EXPECT_EQ(viewed(lastCr.bytes()), "one\ntwo\n");
+    EXPECT_EQ(lineIndex.lineCount, 2);
+}
+
 // ---- The plain program (an image with nothing behind it)
 
 // Into a pipe, the plain program's input goes on byte for byte: no conversion, no line limit.
@@ -166,6 +182,8 @@ std::vector<Damage> damagedCopies() {
         {"logo block and no index", whole.substr(0, indexAt), "index block is cut off"},
         {"cut inside the index head", whole.substr(0, indexAt + 6), "index block is cut off"},
         {"cut inside the line ends", whole.substr(0, indexAt + 16),
+         "index runs past the end of the file"},
+        {"cut one byte short of the index", whole.substr(0, indexAt + good.index().size() - 1),
          "index runs past the end of the file"},
         {"line count above 16000", with([](auto& c) { c.lineCount = 16001; }),
          "line count is out of range"},

@@ -97,7 +97,15 @@ protected:
     fs::path dir;
 };
 
-void expectRows(const Term& t, const std::vector<std::string>& rows, int firstRow = 1) {
+// The rows are waited for before they are compared: a row checked while the program is still
+// writing it would fail a sound program on a busy machine.
+void expectRows(Term& t, const std::vector<std::string>& rows, int firstRow = 1) {
+    auto shown = [&] {
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (trimmed(t.row(firstRow + static_cast<int>(i))) != trimmed(rows[i])) return false;
+        return true;
+    };
+    if (t.waitFor(shown)) return;
     for (size_t i = 0; i < rows.size(); ++i) {
         int row = firstRow + static_cast<int>(i);
         EXPECT_EQ(trimmed(t.row(row)), trimmed(rows[i])) << "row " << row << "\n" << t.screenText();

@@ -541,9 +541,16 @@ std::string scrollScreenDifference(const Term& t, int top) {
         std::string expected = row == 1 ? "== scroll == j k n p g ==" : row == 25 ? "TOP " + std::to_string(top)
                                                                                : scrollLine(top + row - 2);
         expected.resize(80, ' ');
-        if (t.row(row) != expected) wrong += "row " + std::to_string(row) + ": [" + t.row(row) + "]\n";
+        if (t.row(row) != expected)
+            wrong += "row " + std::to_string(row) + "\n  expected [" + expected + "]\n  got      [" + t.row(row) + "]\n";
     }
     return wrong;
+}
+
+std::string cursorAt(const Term& t) {
+    int row = 0, col = 0;
+    t.cursor(row, col);
+    return std::to_string(row) + "," + std::to_string(col);
 }
 
 // Lines moving up and down by one and by a page, and a jump, on each terminal type's own
@@ -566,7 +573,10 @@ TEST_F(Terminal, EachTerminalTypeScrollsTheRowsThatMoved) {
                 term->cursor(row, col);
                 return row == 25 && col == 80 && scrollScreenDifference(*term, step.top).empty();
             };
-            EXPECT_TRUE(term->waitFor(done)) << "after " << step.key << ":\n" << scrollScreenDifference(*term, step.top);
+            // A wrong screen ends the test: every later step starts from it and would wait out
+            // its own timeout.
+            ASSERT_TRUE(term->waitFor(done)) << "after " << step.key << ", the cursor at " << cursorAt(*term) << ":\n"
+                                             << scrollScreenDifference(*term, step.top);
             EXPECT_LE(term->outputSince(mark).size(), step.most)
                 << step.key << " wrote " << e2e::visible(term->outputSince(mark));
         }

@@ -219,4 +219,51 @@ TEST(ImageEndOf, BuiltZeloEndsAtItsFileEndAndKeepsThatEndWhenDataFollows) {
     EXPECT_EQ(imageEndOfFile(dir.file("copy")), static_cast<int32_t>(zelo.size()));
 }
 
+// ---- The index checks at the end of the file and of the text
+
+// The index may run up to the file's last byte, leaving no text at all, and no byte further.
+TEST(IndexChecks, AnIndexMayEndAtTheFileEndAndNoFurther) {
+    struct Case {
+        int16_t lines;
+        int64_t room;  // bytes of the file from the block's start on
+        const char* damage;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {0, 14, nullptr},                                     // exactly the rest of the file
+        {0, 13, "the index runs past the end of the file"},
+        {3, 26, nullptr},
+        {3, 27, nullptr},                                     // one byte of text behind it
+        {3, 25, "the index runs past the end of the file"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        Text head = fixture::le32(IndexBlockFixed + LineEndSize * (c.lines + 1)) +
+                    fixture::le16(c.lines) + fixture::le32(7);
+        const char* damage = indexHeadDamage(head, c.room);
+        EXPECT_STREQ(damage, c.damage) << c.lines << " lines in " << c.room << " bytes";
+    }
+}
+
+// A line's CR may be the text's last byte, and lie no further.
+TEST(IndexChecks, ALineEndMayBeTheTextsLastByteAndNoFurther) {
+    struct Case {
+        int32_t lastEnd, textBytes;
+        const char* damage;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {9, 12, nullptr},
+        {12, 12, nullptr},                                    // the CR is the text's last byte
+        {13, 12, "the line ends run past the text"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        Text ends = fixture::le32(-1) + fixture::le32(4) + fixture::le32(c.lastEnd);
+        EXPECT_STREQ(lineEndsDamage(ends, 2, c.textBytes), c.damage)
+            << "last line end " << c.lastEnd << " in a text of " << c.textBytes << " bytes";
+    }
+    EXPECT_STREQ(lineEndsDamage(fixture::le32(-1), 0, 0), nullptr) << "no line and no text";
+}
+
 }  // namespace

@@ -93,7 +93,11 @@ TEST(Cp437, NamesBetweenTheCodePageAndUtf8) {
         EXPECT_TRUE(cp437FromUtf8(c.utf8, back)) << c.utf8;
         EXPECT_EQ(back, c.cp437) << c.utf8;
     }
-    const std::string noForm[] = {"€uro", "☺", "ã", "caf\xc3", "\xc3(", "\xed\xa0\x80", "\xc0\xaf"};
+    // A lead byte where a continuation belongs ends the sequence, even where its low bits would
+    // make a character the code page has (C3 E9 as é, E2 D4 80 as a box line).
+    const std::string noForm[] = {
+        "€uro",         "☺",       "ã", "caf\xc3", "\xc3(", "\xc3\xe9", "\xe2\xd4\x80",
+        "\xed\xa0\x80", "\xc0\xaf"};
     for (const std::string& utf8 : noForm) {
         std::string back = "untouched";
         EXPECT_FALSE(cp437FromUtf8(utf8, back)) << utf8;

@@ -112,6 +112,7 @@ TEST_F(DosNamesTest, HostPathsInDosForm) {
         {root + "/Tmp/./Sub/../OUT.txt", "\\TMP\\OUT.TXT"},
         {root + "/Tmp/caf\u00e9.txt", "\\TMP\\CAF\x82.TXT"},
         {root + "/Tmp/\u65e5\u672c", "\\TMP\\\u65e5\u672c"},   // no code for them: as they are
+        {root + "/Tmp/caf\xc3\xe9.txt", "\\TMP\\CAF\xc3\xe9.TXT"},  // no UTF-8: as it is, not as é
         {root + "-other/x", ""},               // outside the root: no DOS form
         {"/", ""},
     };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -103,40 +104,54 @@ protected:
 };
 
 // Forward: the first block is cut at its last CR (after line 1), so the needle in line 2 is
-// found in the next block, whether it lies wholly before the block's last byte or across it.
+// found in the next block, whether it lies wholly before the block's last byte or across it;
+// the bytes on either side of the cut belong to one block or the other, none to neither.
 TEST_F(SearchTest, ForwardFindsWhatLiesBehindTheLastLineEndOfABlock) {
     struct Case {
         const char* what;
-        int needleColumn;  // line 2 starts at text position 5993
+        int16_t line, column;  // line 1 has 5990 bytes, line 2 starts at text position 5993
     };
-    for (Case c : {Case{"inside the block, behind its last CR", 2},
-                   Case{"across the block's last byte", 6}}) {
+    const Case cases[] = {
+        {"inside the block, behind its last CR", 2, 2},
+        {"across the block's last byte", 2, 6},
+        {"first in the line behind the cut", 2, 1},
+        {"last in the line before the cut", 1, 5985},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string line2 = std::string(c.needleColumn - 1, 'b') + "needle" + std::string(30, 'b');
-        openLines({std::string(5990, 'a'), line2, "end"});
+        std::vector<std::string> lines = {std::string(5990, 'a'), std::string(40, 'b'), "end"};
+        lines[c.line - 1].replace(static_cast<size_t>(c.column - 1), 6, "needle");
+        openLines(lines);
         find("NEEDLE", 1);
-        EXPECT_EQ(place(), hit(2, static_cast<int16_t>(c.needleColumn)));
-        EXPECT_EQ(viewState.searchPos, 5992 + c.needleColumn);
+        int16_t left = static_cast<int16_t>(std::max(1, c.column + 6 - 80));
+        EXPECT_EQ(place(), hit(c.line, c.column, left));
+        EXPECT_EQ(viewState.searchPos, c.line == 1 ? c.column : 5992 + c.column);
         FCLOSE();
     }
 }
 
 // Backward from the last CR: the first block runs from text position 15 on and is cut at its
-// first CR (the end of line 1), so the needle in line 1 is found in the next block.
+// first CR (the end of line 1), so the needle in line 1 is found in the next block, the one
+// that reaches the text's first byte; the line behind the cut stays in the first block.
 TEST_F(SearchTest, BackwardFindsWhatLiesBeforeTheFirstLineEndOfABlock) {
     struct Case {
         const char* what;
-        int needleColumn;  // line 1 is 20 characters long
+        int16_t line, column;  // line 1 is 20 characters long
     };
-    for (Case c : {Case{"inside the block, before its first CR", 15},
-                   Case{"across the block's first byte", 12}}) {
+    const Case cases[] = {
+        {"inside the block, before its first CR", 1, 15},
+        {"across the block's first byte", 1, 12},
+        {"at the text's first byte", 1, 1},
+        {"first in the line behind the cut", 2, 1},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string line1 = std::string(c.needleColumn - 1, 'x') + "Needle";
-        line1 += std::string(20 - line1.size(), 'x');
-        openLines({line1, std::string(5990, 'b')});
+        std::vector<std::string> lines = {std::string(20, 'x'), std::string(5990, 'b')};
+        lines[c.line - 1].replace(static_cast<size_t>(c.column - 1), 6, "Needle");
+        openLines(lines);
         viewState.foundLine = 2;  // the lookup runs up to the line of the last match
         find("NEEDLE", -lastLineEnd());
-        EXPECT_EQ(place(), hit(1, static_cast<int16_t>(c.needleColumn)));
+        EXPECT_EQ(place(), hit(c.line, c.column));
         FCLOSE();
     }
 }
@@ -204,26 +219,31 @@ TEST_F(SearchTest, BackwardAgainGoesBackThroughEarlierLines) {
 }
 
 // F9 goes to the last occurrence that starts before the current match, whatever the length of
-// the text: it never stays on the match or moves forward, and skips no overlapping occurrence.
+// the text: it never stays on the match or moves forward, and skips no overlapping occurrence,
+// also where the occurrences start at the text's first byte.
 TEST_F(SearchTest, BackwardAgainTakesTheLastOccurrenceStartingBeforeTheMatch) {
-    for (std::string text : {"A", "AA", "AAA", "AAAA"}) {
-        SCOPED_TRACE("text " + text);
-        openLines({"xx", "AAAAAA", "yy"});
-        viewState = ViewState{};
-        viewState.searchText = text;
-        int16_t lastColumn = static_cast<int16_t>(7 - text.size());
-        find(text, 1);
-        for (int k = 0; k < 6 && viewState.foundColumn < lastColumn; ++k) again();
-        ASSERT_EQ(place(), hit(2, lastColumn));
-        for (int16_t column = static_cast<int16_t>(lastColumn - 1); column >= 1; --column) {
+    for (int16_t line : {int16_t{2}, int16_t{1}}) {
+        for (std::string text : {"A", "AA", "AAA", "AAAA"}) {
+            SCOPED_TRACE("text " + text + " in line " + std::to_string(line));
+            std::vector<std::string> lines = {"xx", "AAAAAA", "yy"};
+            if (line == 1) lines.erase(lines.begin());
+            openLines(lines);
+            viewState = ViewState{};
+            viewState.searchText = text;
+            int16_t lastColumn = static_cast<int16_t>(7 - text.size());
+            find(text, 1);
+            for (int k = 0; k < 6 && viewState.foundColumn < lastColumn; ++k) again();
+            ASSERT_EQ(place(), hit(line, lastColumn));
+            for (int16_t column = static_cast<int16_t>(lastColumn - 1); column >= 1; --column) {
+                back();
+                EXPECT_EQ(place(), hit(line, column));
+            }
+            int32_t beeps = screen.beepCount;
             back();
-            EXPECT_EQ(place(), hit(2, column));
+            EXPECT_EQ(place(), hit(line, 1)) << "nothing starts before the first occurrence";
+            EXPECT_EQ(screen.beepCount, beeps + 1);
+            FCLOSE();
         }
-        int32_t beeps = screen.beepCount;
-        back();
-        EXPECT_EQ(place(), hit(2, 1)) << "nothing starts before the first occurrence";
-        EXPECT_EQ(screen.beepCount, beeps + 1);
-        FCLOSE();
     }
 }
 
@@ -317,10 +337,12 @@ TEST_F(SearchTest, AWordAcrossTheBorderOfUncutBlocksIsFound) {
     };
     for (Case c : {Case{"forward, wholly in the first block", 1, 5994},
                    Case{"forward, ending at the block's last byte", 1, 5995},
+                   Case{"forward, one byte across the border", 1, 5996},
                    Case{"forward, across the border", 1, 5997},
                    Case{"forward, just behind the border", 1, 6001},
                    Case{"backward, wholly in the first block", -6100, 102},
                    Case{"backward, starting at the block's first byte", -6100, 101},
+                   Case{"backward, one byte across the border", -6100, 100},
                    Case{"backward, across the border", -6100, 97},
                    Case{"backward, just before the border", -6100, 95}}) {
         SCOPED_TRACE(c.what);

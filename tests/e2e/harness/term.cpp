@@ -14,6 +14,8 @@
 #include <utmp.h>
 #include <vterm.h>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -299,10 +301,13 @@ int Term::pumpOnce(int waitMs) {
     return readAvailable();
 }
 
+// A program that never stops writing would keep this loop reading for ever: it returns after
+// a bounded amount, so that the wait that called it can look at its deadline.
 int Term::readAvailable() {
+    constexpr int MostAtOnce = 1 << 20;
     char buffer[65536];
     int total = 0;
-    for (;;) {
+    while (total < MostAtOnce) {
         ssize_t n = ::read(master_, buffer, sizeof buffer);
         if (n <= 0) break;
         output_.append(buffer, static_cast<size_t>(n));
@@ -313,8 +318,11 @@ int Term::readAvailable() {
     return total;
 }
 
+// What the ended program left in the pseudo-terminal. A process it started may still hold the
+// terminal and write on, so this too stops at a deadline.
 void Term::drain() {
-    while (pumpOnce(20) > 0) {}
+    auto deadline = after(2000);
+    while (pumpOnce(20) > 0 && msLeft(deadline) > 0) {}
 }
 
 void Term::reap() {
@@ -332,7 +340,12 @@ bool Term::running() {
     return !exit_.ended;
 }
 
+// A test that has already failed a fatal check gains nothing from a screen that may still come:
+// its waits give up at once instead of each holding it up for its whole timeout.
+bool Term::givenUp() { return ::testing::Test::HasFatalFailure(); }
+
 bool Term::settle(int quietMs, int timeoutMs) {
+    if (givenUp()) timeoutMs = 0;
     auto deadline = after(timeoutMs);
     auto lastOutput = Clock::now();
     while (msLeft(deadline) > 0) {
@@ -353,7 +366,7 @@ bool Term::waitFor(const std::function<bool()>& done, int timeoutMs) {
     auto deadline = after(timeoutMs);
     for (;;) {
         if (done()) return true;
-        if (msLeft(deadline) == 0) return false;
+        if (msLeft(deadline) == 0 || givenUp()) return false;
         if (pumpOnce(20) == 0 && !running()) {
             drain();
             return done();
@@ -421,6 +434,7 @@ bool Term::waitInputTaken(const InputMark& mark, int timeoutMs) {
 }
 
 ExitStatus Term::waitExit(int timeoutMs) {
+    if (givenUp()) timeoutMs = 0;
     auto deadline = after(timeoutMs);
     while (running() && msLeft(deadline) > 0) pumpOnce(20);
     if (exit_.ended) drain();

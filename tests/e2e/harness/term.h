@@ -15,8 +15,11 @@
 // as its controlling terminal, so it can open /dev/tty. In the sanitizer build a child's
 // sanitizer report goes to a file, shown on standard error when the child has ended. Colours
 // come back as the palette index the program chose (0-255), -1 for the terminal's default
-// colour and -2 for a direct RGB colour, and as the RGB they show. Every wait has a timeout,
-// and the destructor kills a child that is still running.
+// colour and -2 for a direct RGB colour, and as the RGB they show. Every wait has a timeout
+// (a few seconds unless told), none reads for ever from a program that never stops writing,
+// and once the test has failed a fatal check (an ASSERT, also inside a helper) every wait
+// returns at once with what it has: a screen that never comes costs the test one timeout, not
+// one for each step that follows. The destructor kills a child that is still running.
 #pragma once
 
 #include <sys/types.h>
@@ -139,6 +142,7 @@ private:
     int readAvailable();       // what the program wrote so far, without a wait
     void drain();
     void reap();
+    static bool givenUp();
     void writeToProgram(const char* bytes, size_t len);
     void feedEmulator(const char* bytes, size_t len);
     friend struct EmulatorEvents;  // libvterm's callbacks, in term.cpp

@@ -235,6 +235,28 @@ constexpr NamedString terminfoStrings[] = {
 };
 // clang-format on
 
+struct NamedMonoString {
+    const char* name;
+    std::string MonoStrings::*field;
+};
+
+// The attributes a terminal without colours is drawn with; standout stands in for reverse
+// video where the terminal has only that.
+constexpr NamedMonoString terminfoMonoStrings[] = {
+    {"bold", &MonoStrings::bold}, {"smul", &MonoStrings::underline},
+    {"smso", &MonoStrings::reverse}, {"rev", &MonoStrings::reverse},
+    {"blink", &MonoStrings::blink},
+};
+
+void takeMonoStrings() {
+    MonoStrings& strings = termCaps.monoStrings;
+    strings = MonoStrings{.bold = {}, .underline = {}, .reverse = {}, .blink = {}};
+    for (const NamedMonoString& entry : terminfoMonoStrings) {
+        const char* value = tigetstr(entry.name);
+        if (hasString(value)) strings.*entry.field = withoutPadding(value);
+    }
+}
+
 // The terminal line's output processing, which CR and LF pass through on their way.
 void takeLineProcessing() {
     tcflag_t out = tty.saved.c_oflag;
@@ -258,8 +280,9 @@ bool loadCapabilities() {
         termCaps.mouseKey = hasString(tigetstr("kmous"));
         terminal.colours = std::max(tigetnum("colors"), 0);  // -1: the capability is absent
         takeKeyStrings();
+        takeMonoStrings();
     }
-    termCaps.palette = paletteFor(known ? tigetnum("colors") : 0, known && hasDirectColour(),
+    termCaps.palette = paletteFor(terminal.colours, known && hasDirectColour(),
                                   std::getenv("COLORTERM"), std::getenv("ZELO_PALETTE"));
     return known;
 }

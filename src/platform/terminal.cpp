@@ -83,6 +83,7 @@ struct TtyState {
     bool suspended = false;                  // the DOS shell has the terminal
     bool mouseBeforeShell = false;
     bool handlersInstalled = false;
+    bool jobControl = false;  // the invoker left SIGTSTP to stop the program: a shell's job
     std::vector<int> piped;  // the signals whose handler writes to signalPipe
     int signalPipe[2] = {-1, -1};
     int32_t bellsRung = 0;  // the model's bell count as far as the terminal rang it
@@ -351,6 +352,7 @@ void pipeSignal(int number) {
 bool installSignals() {
     if (::pipe2(tty.signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
     for (int number : PipedSignals) pipeSignal(number);
+    tty.jobControl = tty.savedActions[SIGTSTP].sa_handler != SIG_IGN;
     for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) pipeSignal(number);
     takeSignal(SIGWINCH, onSignal, SA_RESTART);  // a resize is always seen
     tty.piped.push_back(SIGWINCH);
@@ -419,19 +421,44 @@ void handOnDecoded() {
     endByDefaultAction(number);
 }
 
-// A stop sent from outside (kill -TSTP; Ctrl-Z typed in ZELO is a key): the terminal goes
+// The terminal's modes set again and the whole model shown, after the terminal was left to
+// another program: what it shows and its size may both have changed meanwhile.
+void presentAgain() {
+    terminal.active = true;
+    measureTerminal();
+    setMode(termCaps.keypadOn);
+    if (tty.mouseBeforeShell) terminalMouseReporting(true);
+    frontForget(frontBuffer);
+    terminalPresent();
+}
+
+// Raw mode again after a stop. The shell's fg has handed the terminal back; a copy continued
+// in the background (bg) is stopped again by the kernel (SIGTTOU) when it sets the modes, until
+// it is brought to the foreground, so it never takes the terminal from the shell.
+void continueAfterStop() {
+    if (!tty.suspended) return;
+    tty.suspended = false;
+    if (!enterRawMode()) endBySignal(SIGHUP);
+    presentAgain();
+}
+
+// A stop, sent from outside (kill -TSTP) or asked for by Ctrl-Z (then to the whole process
+// group, so that a program waiting on ZELO, such as man, stops with it): the terminal goes
 // back to its own modes while ZELO is stopped, and raw mode and the whole screen come back
 // when it continues.
-void stopForJobControl() {
+void stopForJobControl(bool wholeGroup) {
     terminalSuspend();
     struct sigaction stop {
     }, handled{};
     stop.sa_handler = SIG_DFL;
     sigemptyset(&stop.sa_mask);
     ::sigaction(SIGTSTP, &stop, &handled);
-    ::raise(SIGTSTP);  // stopped here until SIGCONT
+    if (wholeGroup)
+        ::kill(0, SIGTSTP);  // stopped here until SIGCONT, like the rest of the group
+    else
+        ::raise(SIGTSTP);
     ::sigaction(SIGTSTP, &handled, nullptr);
-    terminalResume();
+    continueAfterStop();
 }
 
 void resized() {
@@ -448,7 +475,7 @@ void handleSignals() {
         if (numbers[i] == SIGWINCH)
             resize = true;
         else if (numbers[i] == SIGTSTP)
-            stopForJobControl();
+            stopForJobControl(false);
         else
             endBySignal(numbers[i]);
     }
@@ -700,12 +727,15 @@ void terminalResume() {
     ::sigaction(SIGTTOU, &saved, nullptr);
     tty.suspended = false;
     if (!raw) endBySignal(SIGHUP);
-    terminal.active = true;
-    measureTerminal();
-    setMode(termCaps.keypadOn);
-    if (tty.mouseBeforeShell) terminalMouseReporting(true);
-    frontForget(frontBuffer);
-    terminalPresent();
+    presentAgain();
+}
+
+void terminalStopJob() {
+    if (!terminal.active) return;
+    if (tty.jobControl)
+        stopForJobControl(true);
+    else
+        BEEP();
 }
 
 bool bothEndsTerminal() { return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO); }

@@ -74,6 +74,11 @@ void terminalRestore();
 void terminalSuspend();
 void terminalResume();
 
+// Ctrl-Z: the terminal restored, the whole process group stopped as the shell's job, and when
+// it continues (fg) the terminal's modes set again and the whole model shown. Where SIGTSTP
+// was ignored at start (no job control) nothing can stop the program: the bell rings.
+void terminalStopJob();
+
 // True when both standard input and standard output are terminals.
 bool bothEndsTerminal();
 

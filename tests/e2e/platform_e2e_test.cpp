@@ -68,6 +68,13 @@ protected:
         return t;
     }
 
+    // Every row of the screen, to compare with a screen drawn again.
+    static std::vector<std::string> rowsOf(const Term& t) {
+        std::vector<std::string> rows;
+        for (int row = 1; row <= t.rows(); ++row) rows.push_back(t.row(row));
+        return rows;
+    }
+
     fs::path dir;
     std::string copy;
 };
@@ -86,6 +93,60 @@ TEST_F(Platform, ATerminalWithoutColoursShowsTheBarsInReverseVideo) {
     t->send("q");
     EXPECT_EQ(t->waitExit().describe(), "exit 0");
     EXPECT_EQ(colourCodesIn(t->output()), std::vector<std::string>{});
+}
+
+// The harness's own child leads an orphaned process group, where the kernel drops a stop: an
+// interactive shell with job control runs the copy as its job here, as a user's shell does.
+// Ctrl-Z stops the whole job with the terminal in the modes the shell had and every mode the
+// copy set put back; fg brings the same screen again, a marked line and the status line as
+// they were.
+TEST_F(Platform, CtrlZStopsTheCopyAsAJobAndFgBringsItsScreenBack) {
+    Term t({.program = "/bin/sh",
+            .args = {"-i"},
+            .env = {"TERM=xterm", "PS1=READY> ", "ENV"},
+            .cwd = dir.string()});
+    ASSERT_TRUE(t.waitFor("READY>")) << t.screenText();
+    // The job is a shell that waits for the copy, as man does: it must stop with it.
+    t.send("sh -c '\"$0\" && echo The copy ended' " + copy + "\r");
+    ASSERT_TRUE(t.waitFor("Line     1:   60")) << t.screenText();
+    t.send(std::string(key::down) + key::alt('m'));
+    ASSERT_TRUE(t.waitFor([&] { return t.row(25).find("Line     2:   60") != std::string::npos &&
+                                       t.cell(2, 1).bg == 7; }))
+        << t.screenText();
+    const std::vector<std::string> before = rowsOf(t);
+    t.send(key::ctrl('z'));
+    // The copy's screen cleared the shell's first prompt away: this one comes after the stop.
+    ASSERT_TRUE(t.waitFor("Stopped") && t.waitFor("READY>")) << t.screenText();
+    EXPECT_EQ(e2e::termiosDifference(t.termiosBefore(), t.termiosNow()), "");
+    EXPECT_EQ(e2e::decModesLeftChanged(t.output()), "");
+    EXPECT_EQ(t.mouseMode(), 0);
+    t.send("fg\r");
+    ASSERT_TRUE(t.waitFor([&] { return rowsOf(t) == before; })) << t.screenText();
+    EXPECT_EQ(t.cell(2, 1).bg, 7) << "the marked line in the mark colours";
+    t.send(key::down);
+    ASSERT_TRUE(t.waitFor("Line     3:   60")) << "keys are read again\n" << t.screenText();
+    t.send("q");
+    ASSERT_TRUE(t.waitFor("The copy ended") && t.waitFor("READY>")) << t.screenText();
+    t.send("exit\r");
+    EXPECT_EQ(t.waitExit().describe(), "exit 0");
+}
+
+// Where SIGTSTP is ignored there is no job control to stop into: Ctrl-Z rings the bell and
+// the copy goes on.
+TEST_F(Platform, CtrlZRingsTheBellWithoutJobControl) {
+    Term t({.program = "/bin/sh",
+            .args = {"-c", "trap '' TSTP; exec \"$0\"", copy},
+            .env = {"TERM=xterm", "ZELO_MOUSE=off"},
+            .cwd = dir.string()});
+    ASSERT_TRUE(t.waitFor("Line     1:   60")) << t.screenText();
+    const std::vector<std::string> before = rowsOf(t);
+    t.send(key::ctrl('z'));
+    ASSERT_TRUE(t.waitFor([&] { return t.bellCount() == 1; })) << t.screenText();
+    EXPECT_EQ(rowsOf(t), before);
+    t.send(key::down);
+    ASSERT_TRUE(t.waitFor("Line     2:   60")) << t.screenText();
+    t.send("q");
+    EXPECT_EQ(t.waitExit().describe(), "exit 0");
 }
 
 }  // namespace

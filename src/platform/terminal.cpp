@@ -50,6 +50,15 @@ namespace {
 constexpr std::string_view MouseOn = "\x1b[?1003h\x1b[?1006h";
 constexpr std::string_view MouseOff = "\x1b[?1006l\x1b[?1003l";
 
+// xterm's metaSendsEscape (mode 1036): Alt and a key as ESC and the key, where xterm as it
+// comes sends the key with the eighth bit set. DECRQM first asks for its state, so that the
+// way out can put it back; the answer comes with the keys.
+constexpr std::string_view MetaAsk = "\x1b[?1036$p";
+constexpr std::string_view MetaOn = "\x1b[?1036h";
+constexpr std::string_view MetaOff = "\x1b[?1036l";
+constexpr int MetaMode = 1036;
+enum DecrpmValue { NotRecognized = 0, ModeSet = 1, ModeReset = 2, PermanentlySet = 3 };
+
 // Terminals known to report the mouse when terminfo does not say so (no kmous).
 // clang-format off
 constexpr std::string_view mouseTerminals[] = {
@@ -76,7 +85,8 @@ struct TtyState {
     int fd = -1;
     termios saved{};
     volatile sig_atomic_t raw = 0;           // our modes are in force; the crash handler reads it
-    std::string leaveBytes;                  // the whole scrolling region, mouse reporting off,
+    std::string leaveBytes;                  // the whole scrolling region, mouse reporting and
+                                             // Alt as ESC off (unless it was on before),
                                              // attributes reset, cursor shown, keypad off: prepared
                                              // with the size, for the crash handler
     struct sigaction savedActions[NSIG] {};  // what each handled signal did before
@@ -92,6 +102,7 @@ struct TtyState {
     int emptyLooks = 0;   // looks in a row that found nothing, with nothing changed
     int64_t wakeMs = -1;  // the end of the caller's timed wait; -1: none
     int lineColumn = 1;   // plain output: the column, for tab stops
+    int metaBefore = -1;  // the terminal's answer on mode 1036 before ZELO set it; -1: none yet
 };
 
 TtyState tty;
@@ -302,14 +313,26 @@ int16_t sideOf(int measured, const char* capability, int16_t fallback) {
     return static_cast<int16_t>(std::min(measured, MaxTerminalSide));
 }
 
+// Mode 1036 stays set only where it was set before; where the terminal did not answer, or does
+// not know the mode, it is reset, its power-on state.
+std::string_view metaBackBytes() {
+    return tty.metaBefore == ModeSet || tty.metaBefore == PermanentlySet ? std::string_view{}
+                                                                        : MetaOff;
+}
+
+void prepareLeaveBytes() {
+    tty.leaveBytes = regionBackBytes(terminal.termRows) + std::string(MouseOff) +
+                     std::string(metaBackBytes()) + termCaps.resetAttributes +
+                     termCaps.showCursor + termCaps.keypadOff;
+}
+
 // The leaving bytes give the terminal its whole scrolling region back, which depends on its size.
 void measureTerminal() {
     winsize size{};
     bool known = ::ioctl(tty.fd, TIOCGWINSZ, &size) == 0;
     terminal.termRows = sideOf(known ? size.ws_row : 0, "lines", 25);
     terminal.termColumns = sideOf(known ? size.ws_col : 0, "cols", 80);
-    tty.leaveBytes = regionBackBytes(terminal.termRows) + std::string(MouseOff) +
-                     termCaps.resetAttributes + termCaps.showCursor + termCaps.keypadOff;
+    prepareLeaveBytes();
 }
 
 void onSignal(int number) {
@@ -402,8 +425,20 @@ void restoreAtExit() {
 
 // ---- Input ------------------------------------------------------------------------------
 
+// A terminal that knows mode 1036 has now set it, unless it can never be set.
+void takeModeReports() {
+    for (const ModeReport& report : keyDecoder.modes) {
+        if (report.mode != MetaMode) continue;
+        tty.metaBefore = report.value;
+        terminal.metaSendsEscape = report.value >= ModeSet && report.value <= PermanentlySet;
+        prepareLeaveBytes();
+    }
+    keyDecoder.modes.clear();
+}
+
 // What the decoder finished goes to the model's key queue and the driver's mouse.
 void handOnDecoded() {
+    takeModeReports();
     for (std::string& key : keyDecoder.keys) screen.pendingKeys.push_back(std::move(key));
     keyDecoder.keys.clear();
     for (const MouseReport& report : keyDecoder.reports)
@@ -427,6 +462,7 @@ void presentAgain() {
     terminal.active = true;
     measureTerminal();
     setMode(termCaps.keypadOn);
+    setMode(MetaOn);
     if (tty.mouseBeforeShell) terminalMouseReporting(true);
     frontForget(frontBuffer);
     terminalPresent();
@@ -610,6 +646,8 @@ void platformStart(int argc, char** argv) {
     tty.bellsRung = screen.beepCount;
     tty.lastPollMs = monotonicMs();
     setMode(termCaps.keypadOn);  // the first presentation clears the terminal
+    setMode(MetaAsk);
+    setMode(MetaOn);
 }
 
 void terminalPresent() {

@@ -17,6 +17,9 @@ struct TerminalState {
     int16_t termColumns = 80;
     int32_t colours = 8;  // terminfo's colors; a terminal terminfo does not know keeps the
                           // ANSI eight
+    bool metaSendsEscape = false;  // the terminal confirmed that it sends Alt as ESC and the
+                                   // key (xterm mode 1036); until then, or on one that does
+                                   // not, Alt may come as the eighth bit
 };
 
 extern TerminalState terminal;

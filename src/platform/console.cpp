@@ -44,7 +44,11 @@ int16_t HASVGA() { return answer(terminal.termRows >= VgaRows); }
 
 int16_t rowsShownAboveLast() { return rowsShownAboveLast(terminal.termRows, screen.rows); }
 
-Text GETKEY() { return keyAsRead(nextKey(), !terminal.metaSendsEscape); }
+// The terminal's answer on how it sends Alt may come with the key: it is looked at after.
+Text GETKEY() {
+    Text key = nextKey();
+    return keyAsRead(key, !terminal.metaSendsEscape);
+}
 
 Text typingKey() { return keyAsRead(nextKey(), false); }
 

@@ -95,6 +95,46 @@ TEST_F(Platform, ATerminalWithoutColoursShowsTheBarsInReverseVideo) {
     EXPECT_EQ(colourCodesIn(t->output()), std::vector<std::string>{});
 }
 
+// Whether the row is in the colour set's mark colours (bright white on grey).
+bool marked(const Term& t, int row) { return t.cell(row, 1).bg == 7; }
+
+// xterm as it comes sends Alt-M as U+00ED and Alt-B as U+00E2. The copy asks for Alt as ESC
+// and the key (mode 1036, its state asked for first) and puts the mode back on the way out;
+// this terminal does not confirm the mode, so such characters are Alt keys in the viewer.
+TEST_F(Platform, EighthBitAltKeysMarkWhereTheTerminalDoesNotConfirmEscape) {
+    auto t = start({"TERM=xterm", "ZELO_MOUSE=off"});
+    const std::string& started = t->output();
+    const size_t ask = started.find("\x1b[?1036$p");
+    ASSERT_NE(ask, std::string::npos) << e2e::visible(started);
+    EXPECT_NE(started.find("\x1b[?1036h", ask), std::string::npos) << e2e::visible(started);
+    t->send("\xc3\xad");  // U+00ED, Alt-M
+    ASSERT_TRUE(t->waitFor([&] { return marked(*t, 2); })) << t->screenText();
+    t->send("\xc3\xa2");  // U+00E2, Alt-B
+    ASSERT_TRUE(t->waitFor([&] { return marked(*t, 24); })) << t->screenText();
+    const size_t beforeEnd = t->mark();
+    t->send("q");
+    EXPECT_EQ(t->waitExit().describe(), "exit 0");
+    EXPECT_NE(t->outputSince(beforeEnd).find("\x1b[?1036l"), std::string::npos);
+    EXPECT_EQ(e2e::decModesLeftChanged(t->output()), "");
+}
+
+// A terminal that answers that it knows mode 1036 (here reset before the copy set it) sends Alt
+// as ESC and the key: U+00ED is then a typed character, no command, and rings the bell.
+TEST_F(Platform, WhereTheTerminalConfirmsEscapeAnAccentedLetterIsNoCommand) {
+    auto t = start({"TERM=xterm", "ZELO_MOUSE=off"});
+    t->send("\x1b[?1036;2$y");  // DECRPM: known, reset
+    t->send("\xc3\xad");
+    ASSERT_TRUE(t->waitFor([&] { return t->bellCount() == 1; })) << t->screenText();
+    EXPECT_FALSE(marked(*t, 2)) << t->screenText();
+    t->send(key::alt('m'));
+    ASSERT_TRUE(t->waitFor([&] { return marked(*t, 2); })) << t->screenText();
+    const size_t beforeEnd = t->mark();
+    t->send("q");
+    EXPECT_EQ(t->waitExit().describe(), "exit 0");
+    EXPECT_NE(t->outputSince(beforeEnd).find("\x1b[?1036l"), std::string::npos)
+        << "the mode back as it was";
+}
+
 // The harness's own child leads an orphaned process group, where the kernel drops a stop: an
 // interactive shell with job control runs the copy as its job here, as a user's shell does.
 // Ctrl-Z stops the whole job with the terminal in the modes the shell had and every mode the
@@ -114,14 +154,18 @@ TEST_F(Platform, CtrlZStopsTheCopyAsAJobAndFgBringsItsScreenBack) {
                                        t.cell(2, 1).bg == 7; }))
         << t.screenText();
     const std::vector<std::string> before = rowsOf(t);
+    const size_t beforeStop = t.mark();
     t.send(key::ctrl('z'));
     // The copy's screen cleared the shell's first prompt away: this one comes after the stop.
     ASSERT_TRUE(t.waitFor("Stopped") && t.waitFor("READY>")) << t.screenText();
     EXPECT_EQ(e2e::termiosDifference(t.termiosBefore(), t.termiosNow()), "");
     EXPECT_EQ(e2e::decModesLeftChanged(t.output()), "");
     EXPECT_EQ(t.mouseMode(), 0);
+    EXPECT_NE(t.outputSince(beforeStop).find("\x1b[?1036l"), std::string::npos);
+    const size_t beforeFg = t.mark();
     t.send("fg\r");
     ASSERT_TRUE(t.waitFor([&] { return rowsOf(t) == before; })) << t.screenText();
+    EXPECT_NE(t.outputSince(beforeFg).find("\x1b[?1036h"), std::string::npos);
     EXPECT_EQ(t.cell(2, 1).bg, 7) << "the marked line in the mark colours";
     t.send(key::down);
     ASSERT_TRUE(t.waitFor("Line     3:   60")) << "keys are read again\n" << t.screenText();

@@ -366,9 +366,9 @@ bool isEightBitForm(const std::string& key) {
 // A byte with the eighth bit set: a typed character in UTF-8 (brought back to CP437; one the
 // code page has no glyph for is the NoGlyph key, which the readers refuse with the bell; one
 // of U+0080-U+00FF in its eighth-bit form, for the reader to decide), or else the eighth-bit
-// meta form of Alt. A character cut off after its lead byte is that Alt
-// key; the continuation bytes it did bring belong to it and are dropped with it, never read as
-// meta keys of their own.
+// meta form of Alt. A character cut off after its lead byte is that Alt key; the continuation
+// bytes it did bring belong to it and are dropped with it, never read as meta keys of their
+// own.
 size_t decodeHighByte(KeyDecoder& decoder, Bytes s, bool timedOut) {
     uint8_t lead = static_cast<uint8_t>(s[0]);
     size_t length = utf8Length(lead);

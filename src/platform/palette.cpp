@@ -102,7 +102,8 @@ Palette paletteFor(int colours, bool directCapability, const char* colorterm,
 // resetting.
 std::string attributeBytes(Palette palette, const std::string& reset, uint16_t from, bool fromKnown,
                            uint16_t to) {
-    if (palette == Palette::Mono) return monoAttributeBytes(MonoStrings{}, reset, from, fromKnown, to);
+    if (palette == Palette::Mono)
+        return monoAttributeBytes(MonoStrings{}, reset, from, fromKnown, to);
     if (fromKnown && from == to) return {};
     if (to == DefaultAttr) return reset;
     bool fromDefault = fromKnown && from == DefaultAttr;

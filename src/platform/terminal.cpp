@@ -94,7 +94,7 @@ struct TtyState {
     bool mouseBeforeShell = false;
     bool handlersInstalled = false;
     bool jobControl = false;  // the invoker left SIGTSTP to stop the program: a shell's job
-    std::vector<int> piped;  // the signals whose handler writes to signalPipe
+    std::vector<int> piped;   // the signals whose handler writes to signalPipe
     int signalPipe[2] = {-1, -1};
     int32_t bellsRung = 0;  // the model's bell count as far as the terminal rang it
     std::string modeBytes;  // modes set since the last write, sent with the next one
@@ -255,7 +255,7 @@ struct NamedMonoString {
 // The attributes a terminal without colours is drawn with; standout stands in for reverse
 // video where the terminal has only that.
 constexpr NamedMonoString terminfoMonoStrings[] = {
-    {"bold", &MonoStrings::bold}, {"smul", &MonoStrings::underline},
+    {"bold", &MonoStrings::bold},    {"smul", &MonoStrings::underline},
     {"smso", &MonoStrings::reverse}, {"rev", &MonoStrings::reverse},
     {"blink", &MonoStrings::blink},
 };
@@ -317,13 +317,13 @@ int16_t sideOf(int measured, const char* capability, int16_t fallback) {
 // not know the mode, it is reset, its power-on state.
 std::string_view metaBackBytes() {
     return tty.metaBefore == ModeSet || tty.metaBefore == PermanentlySet ? std::string_view{}
-                                                                        : MetaOff;
+                                                                         : MetaOff;
 }
 
 void prepareLeaveBytes() {
     tty.leaveBytes = regionBackBytes(terminal.termRows) + std::string(MouseOff) +
-                     std::string(metaBackBytes()) + termCaps.resetAttributes +
-                     termCaps.showCursor + termCaps.keypadOff;
+                     std::string(metaBackBytes()) + termCaps.resetAttributes + termCaps.showCursor +
+                     termCaps.keypadOff;
 }
 
 // The leaving bytes give the terminal its whole scrolling region back, which depends on its size.

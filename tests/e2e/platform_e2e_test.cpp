@@ -52,9 +52,9 @@ protected:
         dir = fixture::testDirectory("zelo-platform");
         fixture::writeLines(dir / "doc.txt", fixture::numberedLines(60));
         copy = (dir / "PLATFORM").string();
-        fixture::RunResult bound = fixture::bindCopy(
-            (dir / "doc.txt").string(), copy,
-            {"--name", "PLATFORM", "--title", Title, "--date", Date});
+        fixture::RunResult bound =
+            fixture::bindCopy((dir / "doc.txt").string(), copy,
+                              {"--name", "PLATFORM", "--title", Title, "--date", Date});
         ASSERT_EQ(bound.exitCode, 0) << bound.err;
     }
     void TearDown() override { fs::remove_all(dir); }
@@ -63,8 +63,9 @@ protected:
     std::unique_ptr<Term> start(const std::vector<std::string>& env) {
         auto t = std::make_unique<Term>(
             e2e::TermOptions{.program = copy, .env = env, .cwd = dir.string()});
-        EXPECT_TRUE(t->waitFor([&] { return t->row(25).find("Line     1:   60") != std::string::npos; }))
-            << t->screenText();
+        EXPECT_TRUE(t->waitFor([&] {
+            return t->row(25).find("Line     1:   60") != std::string::npos;
+        })) << t->screenText();
         return t;
     }
 
@@ -150,9 +151,9 @@ TEST_F(Platform, CtrlZStopsTheCopyAsAJobAndFgBringsItsScreenBack) {
     t.send("sh -c '\"$0\" && echo The copy ended' " + copy + "\r");
     ASSERT_TRUE(t.waitFor("Line     1:   60")) << t.screenText();
     t.send(std::string(key::down) + key::alt('m'));
-    ASSERT_TRUE(t.waitFor([&] { return t.row(25).find("Line     2:   60") != std::string::npos &&
-                                       t.cell(2, 1).bg == 7; }))
-        << t.screenText();
+    ASSERT_TRUE(t.waitFor([&] {
+        return t.row(25).find("Line     2:   60") != std::string::npos && t.cell(2, 1).bg == 7;
+    })) << t.screenText();
     const std::vector<std::string> before = rowsOf(t);
     const size_t beforeStop = t.mark();
     t.send(key::ctrl('z'));

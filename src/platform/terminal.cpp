@@ -103,6 +103,9 @@ struct TtyState {
     int64_t wakeMs = -1;  // the end of the caller's timed wait; -1: none
     int lineColumn = 1;   // plain output: the column, for tab stops
     int metaBefore = -1;  // the terminal's answer on mode 1036 before ZELO set it; -1: none yet
+    bool metaWanted = false;  // mode 1036 to be set with the next wait for input
+    bool metaAsked = false;   // its state asked for
+    bool metaSet = false;     // set by ZELO, to be put back on the way out
 };
 
 TtyState tty;
@@ -313,11 +316,11 @@ int16_t sideOf(int measured, const char* capability, int16_t fallback) {
     return static_cast<int16_t>(std::min(measured, MaxTerminalSide));
 }
 
-// Mode 1036 stays set only where it was set before; where the terminal did not answer, or does
-// not know the mode, it is reset, its power-on state.
+// Mode 1036, once set, stays set only where it was set before; where the terminal did not
+// answer, or does not know the mode, it is reset, its power-on state.
 std::string_view metaBackBytes() {
-    return tty.metaBefore == ModeSet || tty.metaBefore == PermanentlySet ? std::string_view{}
-                                                                         : MetaOff;
+    bool wasSet = tty.metaBefore == ModeSet || tty.metaBefore == PermanentlySet;
+    return tty.metaSet && !wasSet ? MetaOff : std::string_view{};
 }
 
 void prepareLeaveBytes() {
@@ -412,9 +415,12 @@ void giveSignalsBack() {
 // The terminal as ZELO found it. TCSAFLUSH also drops what was typed ahead, TCSADRAIN keeps it.
 void leaveRawMode(int when) {
     tty.modeBytes.clear();  // set or not, the leaving bytes switch them off
+    tty.metaWanted = false;
     writeTerminal(tty.leaveBytes);
     ::tcsetattr(tty.fd, when, &tty.saved);
     tty.raw = 0;
+    tty.metaSet = false;
+    prepareLeaveBytes();
 }
 
 // For a way out through exit() that did not restore: what the model holds is still shown.
@@ -462,7 +468,7 @@ void presentAgain() {
     terminal.active = true;
     measureTerminal();
     setMode(termCaps.keypadOn);
-    setMode(MetaOn);
+    tty.metaWanted = true;
     if (tty.mouseBeforeShell) terminalMouseReporting(true);
     frontForget(frontBuffer);
     terminalPresent();
@@ -545,11 +551,25 @@ bool readTerminal(short events) {
     return false;
 }
 
+// Alt as ESC matters only once keys are read, so it goes out with the first wait for input: a
+// copy that ends without reading a key (the usage text) leaves the terminal's setting alone,
+// and no late answer to the question can reach the shell's input after the way out.
+void sendInputModes() {
+    if (tty.metaWanted) {
+        if (!tty.metaAsked) tty.modeBytes += MetaAsk;
+        tty.modeBytes += MetaOn;
+        tty.metaAsked = tty.metaSet = true;
+        tty.metaWanted = false;
+        prepareLeaveBytes();
+    }
+    sendModes();
+}
+
 // One poll of the terminal and the signal pipe, for at most timeout milliseconds (NoTimeLimit:
 // none) and never past the decision on a lone ESC. True when anything happened: bytes came,
 // a signal was acted on, or keys or mouse reports were handed on.
 bool pollOnce(int timeout) {
-    sendModes();
+    sendInputModes();
     timeout = sooner(timeout, keysWaitLeft(keyDecoder));
     pollfd fds[2] = {{tty.fd, POLLIN, 0}, {tty.signalPipe[0], POLLIN, 0}};
     if (::poll(fds, 2, timeout) < 0) fds[0].revents = fds[1].revents = 0;
@@ -646,8 +666,7 @@ void platformStart(int argc, char** argv) {
     tty.bellsRung = screen.beepCount;
     tty.lastPollMs = monotonicMs();
     setMode(termCaps.keypadOn);  // the first presentation clears the terminal
-    setMode(MetaAsk);
-    setMode(MetaOn);
+    tty.metaWanted = true;
 }
 
 void terminalPresent() {

@@ -100,14 +100,15 @@ TEST_F(Platform, ATerminalWithoutColoursShowsTheBarsInReverseVideo) {
 bool marked(const Term& t, int row) { return t.cell(row, 1).bg == 7; }
 
 // xterm as it comes sends Alt-M as U+00ED and Alt-B as U+00E2. The copy asks for Alt as ESC
-// and the key (mode 1036, its state asked for first) and puts the mode back on the way out;
-// this terminal does not confirm the mode, so such characters are Alt keys in the viewer.
+// and the key (mode 1036, its state asked for first) once it reads keys, and puts the mode
+// back on the way out; this terminal does not confirm the mode, so such characters are Alt
+// keys in the viewer.
 TEST_F(Platform, EighthBitAltKeysMarkWhereTheTerminalDoesNotConfirmEscape) {
     auto t = start({"TERM=xterm", "ZELO_MOUSE=off"});
-    const std::string& started = t->output();
-    const size_t ask = started.find("\x1b[?1036$p");
-    ASSERT_NE(ask, std::string::npos) << e2e::visible(started);
-    EXPECT_NE(started.find("\x1b[?1036h", ask), std::string::npos) << e2e::visible(started);
+    const std::string& out = t->output();
+    ASSERT_TRUE(t->waitFor([&] { return out.find("\x1b[?1036h") != std::string::npos; }))
+        << e2e::visible(out);
+    EXPECT_LT(out.find("\x1b[?1036$p"), out.find("\x1b[?1036h")) << e2e::visible(out);
     t->send("\xc3\xad");  // U+00ED, Alt-M
     ASSERT_TRUE(t->waitFor([&] { return marked(*t, 2); })) << t->screenText();
     t->send("\xc3\xa2");  // U+00E2, Alt-B
@@ -117,6 +118,14 @@ TEST_F(Platform, EighthBitAltKeysMarkWhereTheTerminalDoesNotConfirmEscape) {
     EXPECT_EQ(t->waitExit().describe(), "exit 0");
     EXPECT_NE(t->outputSince(beforeEnd).find("\x1b[?1036l"), std::string::npos);
     EXPECT_EQ(e2e::decModesLeftChanged(t->output()), "");
+}
+
+// A copy that ends without reading a key neither asks the terminal nor sets the mode: a late
+// answer would land in the shell's input, and the user's own setting stays as it was.
+TEST_F(Platform, TheUsageTextLeavesAltAsTheTerminalHadIt) {
+    Term t({.program = copy, .args = {"/?"}, .env = {"TERM=xterm"}, .cwd = dir.string()});
+    EXPECT_EQ(t.waitExit().describe(), "exit 0");
+    EXPECT_EQ(t.output().find("1036"), std::string::npos) << e2e::visible(t.output());
 }
 
 // A terminal that answers that it knows mode 1036 (here reset before the copy set it) sends Alt

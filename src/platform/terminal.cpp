@@ -99,10 +99,10 @@ struct TtyState {
     int32_t bellsRung = 0;  // the model's bell count as far as the terminal rang it
     std::string modeBytes;  // modes set since the last write, sent with the next one
     int64_t lastPollMs = 0;
-    int emptyLooks = 0;   // looks in a row that found nothing, with nothing changed
-    int64_t wakeMs = -1;  // the end of the caller's timed wait; -1: none
-    int lineColumn = 1;   // plain output: the column, for tab stops
-    int metaBefore = -1;  // the terminal's answer on mode 1036 before ZELO set it; -1: none yet
+    int emptyLooks = 0;       // looks in a row that found nothing, with nothing changed
+    int64_t wakeMs = -1;      // the end of the caller's timed wait; -1: none
+    int lineColumn = 1;       // plain output: the column, for tab stops
+    int metaBefore = -1;      // the terminal's answer on mode 1036 before ZELO set it; -1: none yet
     bool metaWanted = false;  // mode 1036 to be set with the next wait for input
     bool metaAsked = false;   // its state asked for
     bool metaSet = false;     // set by ZELO, to be put back on the way out

@@ -2,8 +2,9 @@
 // terminal besides the built-in ones. The first byte of the input sets how the rest is cut
 // into reads and the terminal's rows; the rest is fed once whole and once read by read, and
 // both must decode to the same keys and mouse reports, since a sequence split across reads
-// resumes where it stopped. Every key text is one character or NUL and a scan code, nothing
-// waits once the wait is over, and every mouse report keeps the pointer inside its limits.
+// resumes where it stopped. Every key text, as a command or as typed text reads it, is one
+// character or NUL and a scan code, nothing waits once the wait is over, and every mouse
+// report keeps the pointer inside its limits.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -93,8 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             a.button == b.button && a.press == b.press && a.column == b.column && a.row == b.row,
             "the mouse reports do not depend on the reads");
     }
+    fuzz::require(whole.modes.size() == inReads.modes.size(),
+                  "the mode reports do not depend on the reads");
     for (const std::string& key : whole.keys)
-        fuzz::require(isKeyText(key), "a key text is a character or NUL and a scan code");
+        fuzz::require(isKeyText(keyAsRead(key, true)) && isKeyText(keyAsRead(key, false)),
+                      "a key text is a character or NUL and a scan code");
     checkMouse(whole, control);
     return 0;
 }

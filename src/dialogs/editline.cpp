@@ -188,7 +188,7 @@ Text EDITLINE(int16_t column, int16_t row, const Text& initialText, int16_t widt
 
     Text result;
     for (;;) {
-        Text key = GETKEY();
+        Text key = typingKey();
         if (key.empty() && viewState.mouseButtons != 0) key = pointerKey(field);
         if (actOnKey(field, keyCodeOf(key), initialText, result)) break;
     }

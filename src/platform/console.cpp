@@ -4,6 +4,7 @@
 #include "platform/console.h"
 
 #include "platform/geometry.h"
+#include "platform/keys.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 
@@ -12,6 +13,17 @@ namespace zelo {
 namespace {
 
 int16_t answer(bool yes) { return yes ? -1 : 0; }
+
+// Never waits while anything can have changed: a loop that polls GETKEY gets an empty answer
+// at once, and when it goes on polling with nothing happening the look sleeps in the
+// terminal's poll() until there is something to see (terminalLook).
+Text nextKey() {
+    if (screen.pendingKeys.empty()) terminalLook();
+    if (screen.pendingKeys.empty()) return Text();
+    Text key = std::move(screen.pendingKeys.front());
+    screen.pendingKeys.pop_front();
+    return key;
+}
 
 }  // namespace
 
@@ -32,15 +44,12 @@ int16_t HASVGA() { return answer(terminal.termRows >= VgaRows); }
 
 int16_t rowsShownAboveLast() { return rowsShownAboveLast(terminal.termRows, screen.rows); }
 
-// Never waits while anything can have changed: a loop that polls GETKEY gets an empty answer
-// at once, and when it goes on polling with nothing happening the look sleeps in the
-// terminal's poll() until there is something to see (terminalLook).
+// The terminal's answer on how it sends Alt may come with the key: it is looked at after.
 Text GETKEY() {
-    if (screen.pendingKeys.empty()) terminalLook();
-    if (screen.pendingKeys.empty()) return Text();
-    Text key = std::move(screen.pendingKeys.front());
-    screen.pendingKeys.pop_front();
-    return key;
+    Text key = nextKey();
+    return keyAsRead(key, !terminal.metaSendsEscape);
 }
+
+Text typingKey() { return keyAsRead(nextKey(), false); }
 
 }  // namespace zelo

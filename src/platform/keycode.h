@@ -18,6 +18,7 @@ enum Code : int16_t {
     Tab = 9,
     Enter = 13,
     CtrlP = 16,
+    CtrlZ = 26,
     Esc = 27,
     ShiftTab = -15,
     AltE = -18,

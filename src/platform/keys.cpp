@@ -272,6 +272,16 @@ void emitX10Mouse(KeyDecoder& decoder, std::string_view bytes) {
     decoder.reports.push_back(report);
 }
 
+// DECRPM, CSI ? mode ; value $ y: the '$' no key sends after a '?'.
+bool isModeReport(const ControlSequence& seq) {
+    return seq.introducer == "\x1b[" && seq.final == '$' && seq.parameters.starts_with('?');
+}
+
+void emitModeReport(KeyDecoder& decoder, const ControlSequence& seq) {
+    std::string_view numbers = seq.parameters.substr(1);
+    decoder.modes.push_back({parseNumber(firstParameter(numbers)), secondParameter(numbers)});
+}
+
 // Each decoder step looks at the front of pending and answers how many bytes it used; 0 means
 // the sequence is cut off and waits for more bytes (never when timedOut).
 using Bytes = std::string_view;
@@ -294,6 +304,13 @@ size_t decodeControlSequence(KeyDecoder& decoder, Bytes s, bool timedOut) {
     }
     if (!isFinal(static_cast<uint8_t>(s[i]))) return i;
     ControlSequence seq{s.substr(0, 2), s.substr(2, i - 2), s[i]};
+    if (isModeReport(seq)) {
+        if (i + 1 == s.size()) return timedOut ? s.size() : 0;
+        if (s[i + 1] == 'y') {
+            emitModeReport(decoder, seq);
+            return i + 2;
+        }
+    }
     bool sgrMouse = s[1] == '[' && !seq.parameters.empty() && seq.parameters[0] == '<' &&
                     (seq.final == 'M' || seq.final == 'm');
     if (sgrMouse)
@@ -336,11 +353,22 @@ size_t decodeEscape(KeyDecoder& decoder, Bytes s, bool timedOut) {
 
 bool isContinuation(uint8_t byte) { return (byte & 0xC0) == 0x80; }
 
+std::string typedText(char32_t character) {
+    int16_t code = cp437FromUnicode(character);
+    if (code >= 0) return std::string(1, static_cast<char>(code));
+    return scanText(static_cast<uint8_t>(-key::NoGlyph));
+}
+
+bool isEightBitForm(const std::string& key) {
+    return key.size() == 3 && key.compare(0, 2, EightBitMark, 2) == 0;
+}
+
 // A byte with the eighth bit set: a typed character in UTF-8 (brought back to CP437; one the
-// code page has no glyph for is the NoGlyph key, which the readers refuse with the bell), or
-// else the eighth-bit meta form of Alt. A character cut off after its lead byte is that Alt
-// key; the continuation bytes it did bring belong to it and are dropped with it, never read as
-// meta keys of their own.
+// code page has no glyph for is the NoGlyph key, which the readers refuse with the bell; one
+// of U+0080-U+00FF in its eighth-bit form, for the reader to decide), or else the eighth-bit
+// meta form of Alt. A character cut off after its lead byte is that Alt key; the continuation
+// bytes it did bring belong to it and are dropped with it, never read as meta keys of their
+// own.
 size_t decodeHighByte(KeyDecoder& decoder, Bytes s, bool timedOut) {
     uint8_t lead = static_cast<uint8_t>(s[0]);
     size_t length = utf8Length(lead);
@@ -348,11 +376,11 @@ size_t decodeHighByte(KeyDecoder& decoder, Bytes s, bool timedOut) {
     while (have < length && have < s.size() && isContinuation(static_cast<uint8_t>(s[have])))
         ++have;
     if (length != 0 && have == length) {
-        int16_t code = cp437FromUnicode(utf8Decode(s.data(), length));
-        if (code >= 0)
-            decoder.keys.push_back(std::string(1, static_cast<char>(code)));
+        char32_t character = utf8Decode(s.data(), length);
+        if (character <= 0xFF)
+            decoder.keys.push_back(std::string(EightBitMark, 2) + static_cast<char>(character));
         else
-            emitScan(decoder, static_cast<uint8_t>(-key::NoGlyph));
+            decoder.keys.push_back(typedText(character));
         return length;
     }
     if (length != 0 && have == s.size() && !timedOut) return 0;
@@ -428,6 +456,13 @@ std::string keyTextOf(NamedKey key, KeyModifier modifier) {
     char character = keyCodes[static_cast<size_t>(key)].character;
     if (character != 0) return std::string(1, character);
     return scanText(scanCodeOf(key, modifier));
+}
+
+std::string keyAsRead(const std::string& key, bool altFromEightBit) {
+    if (!isEightBitForm(key)) return key;
+    const uint8_t character = static_cast<uint8_t>(key[2]);
+    const uint8_t scan = altFromEightBit ? altScanOf(character & 0x7F) : 0;
+    return scan != 0 ? scanText(scan) : typedText(character);
 }
 
 void keysFeed(KeyDecoder& decoder, const std::string& bytes) {

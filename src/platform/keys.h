@@ -95,12 +95,33 @@ struct MouseReport {
     int16_t row = 1;
 };
 
+// The terminal's answer to a mode request (DECRQM): DECRPM, CSI ? mode ; value $ y, where the
+// value is 0 for a mode it does not know, 1 set, 2 reset, 3 permanently set, 4 permanently
+// reset.
+struct ModeReport {
+    int mode = 0;
+    int value = 0;
+};
+
 struct KeyDecoder {
     std::string pending;               // the start of a sequence that is not complete yet
     int32_t idleMs = 0;                // how long pending has waited for its next byte
     std::deque<std::string> keys;      // decoded key texts not yet handed on
     std::vector<MouseReport> reports;  // decoded mouse reports not yet handed on
+    std::vector<ModeReport> modes;     // answers to mode requests not yet handed on
 };
+
+// A character U+0080-U+00FF is what a terminal that sends Alt as the eighth bit sends for Alt
+// and a key (xterm's eightBitInput: Alt-M as U+00ED), and also a typed accented letter. The
+// decoder leaves the choice to whoever reads the key: the character's key text is
+// EightBitMark and its Latin-1 byte until keyAsRead decides. No key has scan code 0.
+inline constexpr char EightBitMark[] = {'\0', '\0'};
+
+// A key text as its reader takes it. The eighth-bit form of a character U+0080-U+00FF is Alt
+// and the character less 80h when altFromEightBit (a command is read, and the terminal has not
+// confirmed that it sends Alt as ESC and the key), where that is an Alt key; otherwise it is
+// the character (in CP437, or NoGlyph). Every other key text stays as it is.
+std::string keyAsRead(const std::string& key, bool altFromEightBit);
 
 extern KeyDecoder keyDecoder;
 

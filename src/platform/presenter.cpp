@@ -405,8 +405,7 @@ size_t colourLeftCost(const TermPen& pen, const FrontBuffer& front, const Screen
     if (!cursorShownOn(pen, model)) return 0;
     uint16_t attr = wantedRow(front, cursorRowOn(pen, model))[cursorColumnOf(model) - 1].attr;
     if (pen.attrKnown && pen.attr == attr) return 0;
-    return penCost(
-        attributeBytes(termCaps.palette, termCaps.resetAttributes, pen.attr, pen.attrKnown, attr));
+    return penCost(penAttrBytes(pen.attr, pen.attrKnown, attr));
 }
 
 // The plan's bytes, from a pen in the state of `start`; none when the terminal cannot scroll

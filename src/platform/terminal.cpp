@@ -50,6 +50,15 @@ namespace {
 constexpr std::string_view MouseOn = "\x1b[?1003h\x1b[?1006h";
 constexpr std::string_view MouseOff = "\x1b[?1006l\x1b[?1003l";
 
+// xterm's metaSendsEscape (mode 1036): Alt and a key as ESC and the key, where xterm as it
+// comes sends the key with the eighth bit set. DECRQM first asks for its state, so that the
+// way out can put it back; the answer comes with the keys.
+constexpr std::string_view MetaAsk = "\x1b[?1036$p";
+constexpr std::string_view MetaOn = "\x1b[?1036h";
+constexpr std::string_view MetaOff = "\x1b[?1036l";
+constexpr int MetaMode = 1036;
+enum DecrpmValue { NotRecognized = 0, ModeSet = 1, ModeReset = 2, PermanentlySet = 3 };
+
 // Terminals known to report the mouse when terminfo does not say so (no kmous).
 // clang-format off
 constexpr std::string_view mouseTerminals[] = {
@@ -76,21 +85,27 @@ struct TtyState {
     int fd = -1;
     termios saved{};
     volatile sig_atomic_t raw = 0;           // our modes are in force; the crash handler reads it
-    std::string leaveBytes;                  // the whole scrolling region, mouse reporting off,
+    std::string leaveBytes;                  // the whole scrolling region, mouse reporting and
+                                             // Alt as ESC off (unless it was on before),
                                              // attributes reset, cursor shown, keypad off: prepared
                                              // with the size, for the crash handler
     struct sigaction savedActions[NSIG] {};  // what each handled signal did before
     bool suspended = false;                  // the DOS shell has the terminal
     bool mouseBeforeShell = false;
     bool handlersInstalled = false;
-    std::vector<int> piped;  // the signals whose handler writes to signalPipe
+    bool jobControl = false;  // the invoker left SIGTSTP to stop the program: a shell's job
+    std::vector<int> piped;   // the signals whose handler writes to signalPipe
     int signalPipe[2] = {-1, -1};
     int32_t bellsRung = 0;  // the model's bell count as far as the terminal rang it
     std::string modeBytes;  // modes set since the last write, sent with the next one
     int64_t lastPollMs = 0;
-    int emptyLooks = 0;   // looks in a row that found nothing, with nothing changed
-    int64_t wakeMs = -1;  // the end of the caller's timed wait; -1: none
-    int lineColumn = 1;   // plain output: the column, for tab stops
+    int emptyLooks = 0;       // looks in a row that found nothing, with nothing changed
+    int64_t wakeMs = -1;      // the end of the caller's timed wait; -1: none
+    int lineColumn = 1;       // plain output: the column, for tab stops
+    int metaBefore = -1;      // the terminal's answer on mode 1036 before ZELO set it; -1: none yet
+    bool metaWanted = false;  // mode 1036 to be set with the next wait for input
+    bool metaAsked = false;   // its state asked for
+    bool metaSet = false;     // set by ZELO, to be put back on the way out
 };
 
 TtyState tty;
@@ -235,6 +250,28 @@ constexpr NamedString terminfoStrings[] = {
 };
 // clang-format on
 
+struct NamedMonoString {
+    const char* name;
+    std::string MonoStrings::*field;
+};
+
+// The attributes a terminal without colours is drawn with; standout stands in for reverse
+// video where the terminal has only that.
+constexpr NamedMonoString terminfoMonoStrings[] = {
+    {"bold", &MonoStrings::bold},    {"smul", &MonoStrings::underline},
+    {"smso", &MonoStrings::reverse}, {"rev", &MonoStrings::reverse},
+    {"blink", &MonoStrings::blink},
+};
+
+void takeMonoStrings() {
+    MonoStrings& strings = termCaps.monoStrings;
+    strings = MonoStrings{.bold = {}, .underline = {}, .reverse = {}, .blink = {}};
+    for (const NamedMonoString& entry : terminfoMonoStrings) {
+        const char* value = tigetstr(entry.name);
+        if (hasString(value)) strings.*entry.field = withoutPadding(value);
+    }
+}
+
 // The terminal line's output processing, which CR and LF pass through on their way.
 void takeLineProcessing() {
     tcflag_t out = tty.saved.c_oflag;
@@ -258,8 +295,9 @@ bool loadCapabilities() {
         termCaps.mouseKey = hasString(tigetstr("kmous"));
         terminal.colours = std::max(tigetnum("colors"), 0);  // -1: the capability is absent
         takeKeyStrings();
+        takeMonoStrings();
     }
-    termCaps.palette = paletteFor(known ? tigetnum("colors") : 0, known && hasDirectColour(),
+    termCaps.palette = paletteFor(terminal.colours, known && hasDirectColour(),
                                   std::getenv("COLORTERM"), std::getenv("ZELO_PALETTE"));
     return known;
 }
@@ -278,14 +316,26 @@ int16_t sideOf(int measured, const char* capability, int16_t fallback) {
     return static_cast<int16_t>(std::min(measured, MaxTerminalSide));
 }
 
+// Mode 1036, once set, stays set only where it was set before; where the terminal did not
+// answer, or does not know the mode, it is reset, its power-on state.
+std::string_view metaBackBytes() {
+    bool wasSet = tty.metaBefore == ModeSet || tty.metaBefore == PermanentlySet;
+    return tty.metaSet && !wasSet ? MetaOff : std::string_view{};
+}
+
+void prepareLeaveBytes() {
+    tty.leaveBytes = regionBackBytes(terminal.termRows) + std::string(MouseOff) +
+                     std::string(metaBackBytes()) + termCaps.resetAttributes + termCaps.showCursor +
+                     termCaps.keypadOff;
+}
+
 // The leaving bytes give the terminal its whole scrolling region back, which depends on its size.
 void measureTerminal() {
     winsize size{};
     bool known = ::ioctl(tty.fd, TIOCGWINSZ, &size) == 0;
     terminal.termRows = sideOf(known ? size.ws_row : 0, "lines", 25);
     terminal.termColumns = sideOf(known ? size.ws_col : 0, "cols", 80);
-    tty.leaveBytes = regionBackBytes(terminal.termRows) + std::string(MouseOff) +
-                     termCaps.resetAttributes + termCaps.showCursor + termCaps.keypadOff;
+    prepareLeaveBytes();
 }
 
 void onSignal(int number) {
@@ -328,6 +378,7 @@ void pipeSignal(int number) {
 bool installSignals() {
     if (::pipe2(tty.signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
     for (int number : PipedSignals) pipeSignal(number);
+    tty.jobControl = tty.savedActions[SIGTSTP].sa_handler != SIG_IGN;
     for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) pipeSignal(number);
     takeSignal(SIGWINCH, onSignal, SA_RESTART);  // a resize is always seen
     tty.piped.push_back(SIGWINCH);
@@ -364,9 +415,12 @@ void giveSignalsBack() {
 // The terminal as ZELO found it. TCSAFLUSH also drops what was typed ahead, TCSADRAIN keeps it.
 void leaveRawMode(int when) {
     tty.modeBytes.clear();  // set or not, the leaving bytes switch them off
+    tty.metaWanted = false;
     writeTerminal(tty.leaveBytes);
     ::tcsetattr(tty.fd, when, &tty.saved);
     tty.raw = 0;
+    tty.metaSet = false;
+    prepareLeaveBytes();
 }
 
 // For a way out through exit() that did not restore: what the model holds is still shown.
@@ -377,8 +431,20 @@ void restoreAtExit() {
 
 // ---- Input ------------------------------------------------------------------------------
 
+// A terminal that knows mode 1036 has now set it, unless it can never be set.
+void takeModeReports() {
+    for (const ModeReport& report : keyDecoder.modes) {
+        if (report.mode != MetaMode) continue;
+        tty.metaBefore = report.value;
+        terminal.metaSendsEscape = report.value >= ModeSet && report.value <= PermanentlySet;
+        prepareLeaveBytes();
+    }
+    keyDecoder.modes.clear();
+}
+
 // What the decoder finished goes to the model's key queue and the driver's mouse.
 void handOnDecoded() {
+    takeModeReports();
     for (std::string& key : keyDecoder.keys) screen.pendingKeys.push_back(std::move(key));
     keyDecoder.keys.clear();
     for (const MouseReport& report : keyDecoder.reports)
@@ -396,19 +462,45 @@ void handOnDecoded() {
     endByDefaultAction(number);
 }
 
-// A stop sent from outside (kill -TSTP; Ctrl-Z typed in ZELO is a key): the terminal goes
+// The terminal's modes set again and the whole model shown, after the terminal was left to
+// another program: what it shows and its size may both have changed meanwhile.
+void presentAgain() {
+    terminal.active = true;
+    measureTerminal();
+    setMode(termCaps.keypadOn);
+    tty.metaWanted = true;
+    if (tty.mouseBeforeShell) terminalMouseReporting(true);
+    frontForget(frontBuffer);
+    terminalPresent();
+}
+
+// Raw mode again after a stop. The shell's fg has handed the terminal back; a copy continued
+// in the background (bg) is stopped again by the kernel (SIGTTOU) when it sets the modes, until
+// it is brought to the foreground, so it never takes the terminal from the shell.
+void continueAfterStop() {
+    if (!tty.suspended) return;
+    tty.suspended = false;
+    if (!enterRawMode()) endBySignal(SIGHUP);
+    presentAgain();
+}
+
+// A stop, sent from outside (kill -TSTP) or asked for by Ctrl-Z (then to the whole process
+// group, so that a program waiting on ZELO, such as man, stops with it): the terminal goes
 // back to its own modes while ZELO is stopped, and raw mode and the whole screen come back
 // when it continues.
-void stopForJobControl() {
+void stopForJobControl(bool wholeGroup) {
     terminalSuspend();
     struct sigaction stop {
     }, handled{};
     stop.sa_handler = SIG_DFL;
     sigemptyset(&stop.sa_mask);
     ::sigaction(SIGTSTP, &stop, &handled);
-    ::raise(SIGTSTP);  // stopped here until SIGCONT
+    if (wholeGroup)
+        ::kill(0, SIGTSTP);  // stopped here until SIGCONT, like the rest of the group
+    else
+        ::raise(SIGTSTP);
     ::sigaction(SIGTSTP, &handled, nullptr);
-    terminalResume();
+    continueAfterStop();
 }
 
 void resized() {
@@ -425,7 +517,7 @@ void handleSignals() {
         if (numbers[i] == SIGWINCH)
             resize = true;
         else if (numbers[i] == SIGTSTP)
-            stopForJobControl();
+            stopForJobControl(false);
         else
             endBySignal(numbers[i]);
     }
@@ -459,11 +551,25 @@ bool readTerminal(short events) {
     return false;
 }
 
+// Alt as ESC matters only once keys are read, so it goes out with the first wait for input: a
+// copy that ends without reading a key (the usage text) leaves the terminal's setting alone,
+// and no late answer to the question can reach the shell's input after the way out.
+void sendInputModes() {
+    if (tty.metaWanted) {
+        if (!tty.metaAsked) tty.modeBytes += MetaAsk;
+        tty.modeBytes += MetaOn;
+        tty.metaAsked = tty.metaSet = true;
+        tty.metaWanted = false;
+        prepareLeaveBytes();
+    }
+    sendModes();
+}
+
 // One poll of the terminal and the signal pipe, for at most timeout milliseconds (NoTimeLimit:
 // none) and never past the decision on a lone ESC. True when anything happened: bytes came,
 // a signal was acted on, or keys or mouse reports were handed on.
 bool pollOnce(int timeout) {
-    sendModes();
+    sendInputModes();
     timeout = sooner(timeout, keysWaitLeft(keyDecoder));
     pollfd fds[2] = {{tty.fd, POLLIN, 0}, {tty.signalPipe[0], POLLIN, 0}};
     if (::poll(fds, 2, timeout) < 0) fds[0].revents = fds[1].revents = 0;
@@ -560,6 +666,7 @@ void platformStart(int argc, char** argv) {
     tty.bellsRung = screen.beepCount;
     tty.lastPollMs = monotonicMs();
     setMode(termCaps.keypadOn);  // the first presentation clears the terminal
+    tty.metaWanted = true;
 }
 
 void terminalPresent() {
@@ -677,12 +784,15 @@ void terminalResume() {
     ::sigaction(SIGTTOU, &saved, nullptr);
     tty.suspended = false;
     if (!raw) endBySignal(SIGHUP);
-    terminal.active = true;
-    measureTerminal();
-    setMode(termCaps.keypadOn);
-    if (tty.mouseBeforeShell) terminalMouseReporting(true);
-    frontForget(frontBuffer);
-    terminalPresent();
+    presentAgain();
+}
+
+void terminalStopJob() {
+    if (!terminal.active) return;
+    if (tty.jobControl)
+        stopForJobControl(true);
+    else
+        BEEP();
 }
 
 // The signals a user sends to end a program; any that ZELO took (none its invoker ignored) is

@@ -17,6 +17,9 @@ struct TerminalState {
     int16_t termColumns = 80;
     int32_t colours = 8;  // terminfo's colors; a terminal terminfo does not know keeps the
                           // ANSI eight
+    bool metaSendsEscape = false;  // the terminal confirmed that it sends Alt as ESC and the
+                                   // key (xterm mode 1036); until then, or on one that does
+                                   // not, Alt may come as the eighth bit
 };
 
 extern TerminalState terminal;
@@ -79,6 +82,11 @@ void terminalResume();
 // the terminal and ends ZELO at once, as a crash does, instead of waiting for the next look.
 // Off again before the viewer starts. Does nothing without an active terminal.
 void terminalReadingDocument(bool reading);
+
+// Ctrl-Z: the terminal restored, the whole process group stopped as the shell's job, and when
+// it continues (fg) the terminal's modes set again and the whole model shown. Where SIGTSTP
+// was ignored at start (no job control) nothing can stop the program: the bell rings.
+void terminalStopJob();
 
 // True when both standard input and standard output are terminals.
 bool bothEndsTerminal();

@@ -450,10 +450,16 @@ void penMove(TermPen& pen, int16_t row, int16_t column) {
 
 void penAttr(TermPen& pen, uint16_t attr) {
     if (pen.attrKnown && pen.attr == attr) return;
-    pen.out +=
-        attributeBytes(termCaps.palette, termCaps.resetAttributes, pen.attr, pen.attrKnown, attr);
+    pen.out += penAttrBytes(pen.attr, pen.attrKnown, attr);
     pen.attr = attr;
     pen.attrKnown = true;
+}
+
+std::string penAttrBytes(uint16_t from, bool fromKnown, uint16_t to) {
+    if (termCaps.palette == Palette::Mono)
+        return monoAttributeBytes(termCaps.monoStrings, termCaps.resetAttributes, from, fromKnown,
+                                  to);
+    return attributeBytes(termCaps.palette, termCaps.resetAttributes, from, fromKnown, to);
 }
 
 void penPut(TermPen& pen, char32_t glyph) {

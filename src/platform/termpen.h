@@ -64,6 +64,7 @@ struct TerminalCaps {
     bool newlineReturns = false;
     bool plainLineControls = true;
     Palette palette = Palette::Ansi;
+    MonoStrings monoStrings;  // what the monochrome form draws with
 
     static constexpr const char* AnsiCursorAddress = "\x1b[%i%p1%d;%p2%dH";
 };
@@ -113,6 +114,8 @@ void penMove(TermPen& pen, int16_t row, int16_t column);
 bool penAt(const TermPen& pen, int16_t row, int16_t column);  // there, with no wrap waiting
 size_t penMoveCost(const TermPen& pen, int16_t row, int16_t column);  // what penMove would send
 void penAttr(TermPen& pen, uint16_t attr);
+// The bytes from attribute `from` (when known) to `to` in the terminal's palette.
+std::string penAttrBytes(uint16_t from, bool fromKnown, uint16_t to);
 
 // One glyph at the cursor in the pen's colour; the cursor moves right, or waits on the last
 // column.

@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/keycode.h"
 #include "platform/screen.h"
+#include "platform/terminal.h"
 #include "shared/settings.h"
 #include "shared/viewstate.h"
 #include "viewer/draw.h"
@@ -379,6 +380,7 @@ bool runCommand(int16_t code) {
     case AltJ:
     case AltG: return dosShell();
     case F1: return showInformation();
+    case CtrlZ: terminalStopJob(); return false;
     case CtrlPgDn:
     case CtrlPgUp: return false;
     default: return refuse();

@@ -229,7 +229,14 @@ TEST_F(FirstScreen, NoColourAndColourlessTerminalsStartMonochrome) {
         ASSERT_TRUE(t->waitFor("Line     1:")) << t->screenText();
         t->settle();
         expectRows(*t, firstScreen(PlainHelp, 1));
-        expectViewerColours(*t, c.bar);
+        // A terminal without colours shows either set's bars in reverse video, the colour
+        // set's bright white on blue bright as well.
+        if (c.env.front() == "TERM=vt100") {
+            EXPECT_TRUE(t->cell(1, 1).reverse && t->cell(25, 1).reverse);
+            EXPECT_EQ(t->cell(1, 1).bold, c.bar == BarColours);
+        } else {
+            expectViewerColours(*t, c.bar);
+        }
         t->send(e2e::key::esc);
         EXPECT_EQ(t->waitExit().describe(), "exit 0");
     }

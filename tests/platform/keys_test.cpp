@@ -28,10 +28,17 @@ std::string show(std::initializer_list<std::string> keys) {
     return show(std::deque<std::string>(keys));
 }
 
+// The keys as a prompt reads them, where every character is typed text.
+std::deque<std::string> typed(const std::deque<std::string>& keys) {
+    std::deque<std::string> asTyped;
+    for (const std::string& key : keys) asTyped.push_back(keyAsRead(key, false));
+    return asTyped;
+}
+
 std::string decode(const std::string& bytes) {
     KeyDecoder decoder;
     keysFeed(decoder, bytes);
-    return show(decoder.keys);
+    return show(typed(decoder.keys));
 }
 
 struct KeyCase {
@@ -79,6 +86,7 @@ const KeyCase keyCases[] = {
     {"Shift-PgUp, rxvt", "\x1b[5$", scan(73)},
     {"Shift-Up", "\x1b[1;2A", scan(72)},
     {"Alt-Up", "\x1b[1;3A", scan(152)},
+    {"Meta-Up is Alt-Up", "\x1b[1;9A", scan(152)},
     {"Ctrl-Up", "\x1b[1;5A", scan(141)},
     {"Shift-Tab", "\x1b[Z", scan(15)},
     {"F1", "\x1bOP", scan(59)},
@@ -127,7 +135,10 @@ const KeyCase keyCases[] = {
     {"typed glyph of a control code is not that control", "\xe2\x99\xaa", scan(255)},
     {"Ctrl-C is Esc", "\x03", "\x1b"},
     {"broken UTF-8 is Alt and its continuation nothing", "\xe2\xb1x", scan(48) + "x"},
+    {"a lead byte cut off by the next character's lead", "\xdf\xe2\x94\x82", "\xb3"},
     {"bracketed paste mark", "\x1b[200~", ""},
+    {"mode report", "\x1b[?1036;2$y", ""},
+    {"mode report then a key", "\x1b[?1036;0$yq", "q"},
     {"device attributes answer", "\x1b[?1;2c", ""},
     {"unknown CSI with parameters", "\x1b[99;99;99X", ""},
     {"unknown SS3", "\x1bO~", ""},
@@ -163,9 +174,54 @@ TEST(KeyDecoder, SplitReadsResume) {
             KeyDecoder decoder;
             keysFeed(decoder, c.bytes.substr(0, cut));
             keysFeed(decoder, c.bytes.substr(cut));
-            EXPECT_EQ(show(decoder.keys), show(splitKeys(c.key))) << c.name << ", cut at " << cut;
+            EXPECT_EQ(show(typed(decoder.keys)), show(splitKeys(c.key)))
+                << c.name << ", cut at " << cut;
             EXPECT_EQ(keysWaitLeft(decoder), -1) << c.name << ", cut at " << cut;
         }
+    }
+}
+
+// A character U+0080-U+00FF is typed text in a prompt, and where a command is read on a
+// terminal that has not confirmed that it sends Alt as ESC and the key, Alt and the character
+// less 80h: xterm's eightBitInput sends Alt-M as U+00ED.
+TEST(KeyDecoder, EighthBitCharactersAreAltWhereACommandIsRead) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string typedKey, commandKey;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"U+00ED, Alt-M", "\xc3\xad", "\xa1", scan(50)},
+        {"U+00E2, Alt-B", "\xc3\xa2", "\x83", scan(48)},
+        {"U+00E3, Alt-C, a letter CP437 lacks", "\xc3\xa3", scan(255), scan(46)},
+        {"U+00FF, Alt-Backspace", "\xc3\xbf", "\x98", scan(14)},
+        {"U+008D, Alt-Enter", "\xc2\x8d", scan(255), scan(28)},
+        {"U+00A0, no Alt key", "\xc2\xa0", "\xff", "\xff"},
+        {"beyond U+00FF, never Alt", "\xe2\x94\x82", "\xb3", "\xb3"},
+        {"a plain key", "a", "a", "a"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        KeyDecoder decoder;
+        keysFeed(decoder, c.bytes);
+        ASSERT_EQ(decoder.keys.size(), 1u) << c.name;
+        EXPECT_EQ(show({keyAsRead(decoder.keys[0], false)}), show({c.typedKey})) << c.name;
+        EXPECT_EQ(show({keyAsRead(decoder.keys[0], true)}), show({c.commandKey})) << c.name;
+    }
+}
+
+// The answer to a mode request is read with the keys, wherever a read cuts it.
+TEST(KeyDecoder, ModeReportsAreHandedOnApart) {
+    const std::string bytes = "a\x1b[?1036;1$yb";
+    for (size_t cut = 1; cut < bytes.size(); ++cut) {
+        KeyDecoder decoder;
+        keysFeed(decoder, bytes.substr(0, cut));
+        keysFeed(decoder, bytes.substr(cut));
+        EXPECT_EQ(show(decoder.keys), "97 98 ") << "cut at " << cut;
+        ASSERT_EQ(decoder.modes.size(), 1u) << "cut at " << cut;
+        EXPECT_EQ(decoder.modes[0].mode, 1036);
+        EXPECT_EQ(decoder.modes[0].value, 1);
     }
 }
 

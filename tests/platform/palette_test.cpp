@@ -37,7 +37,9 @@ TEST(Palette, ChosenFromWhatTheTerminalOffers) {
         {8, false, "truecolor", nullptr, Palette::Direct},
         {256, false, "24bit", nullptr, Palette::Direct},
         {256, false, "yes", nullptr, Palette::Xterm256},      // no direct colour named
-        {0, false, nullptr, nullptr, Palette::Ansi},          // no terminfo
+        {0, false, nullptr, nullptr, Palette::Mono},          // vt100: no colours
+        {2, false, nullptr, "terminal", Palette::Mono},       // none to take from a theme
+        {0, false, "truecolor", nullptr, Palette::Direct},    // the terminal says it has them
         {256, false, nullptr, "terminal", Palette::Ansi},     // the user's theme wins
         {256, true, "truecolor", "TERMINAL", Palette::Ansi},
         {256, false, nullptr, "cga", Palette::Xterm256},      // an unknown setting changes nothing
@@ -102,6 +104,42 @@ TEST(Palette, AttributeSequencesInEachPalette) {
         EXPECT_EQ(printable(attributeBytes(c.palette, "\x1b[m", c.from, c.known, c.to)), c.bytes)
             << "palette " << static_cast<int>(c.palette) << ", " << std::hex << c.from << " -> "
             << c.to;
+}
+
+// A terminal without colours gets its own attribute strings (here one letter each, the reset
+// "0"), by the monochrome adapter's rule, and never a colour code.
+TEST(Palette, MonochromeFormDrawsWithTheTerminalsAttributes) {
+    const MonoStrings all{.bold = "B", .underline = "U", .reverse = "R", .blink = "K"};
+    const MonoStrings noReverse{.bold = "B", .underline = "U", .reverse = "", .blink = "K"};
+    struct Case {
+        const MonoStrings* strings;
+        uint16_t from;
+        bool known;
+        uint16_t to;
+        const char* bytes;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {&all, 0, false, 0x0F, "0B"},          // the monochrome set's text: bright
+        {&all, 0, false, 0x70, "0R"},          // its bars and marked lines: reverse video
+        {&all, 0, false, 0x7F, "0BR"},         // its found text: bright reverse
+        {&all, 0, false, 0x1F, "0BR"},         // the colour set's bar: a background is reverse
+        {&all, 0, false, 0x01, "0U"},          // blue on black underlined
+        {&all, 0, false, 0x07, "0"},
+        {&all, 0, false, 0x8F, "0BK"},
+        {&all, 0x70, true, 0x7F, "B"},         // an attribute added alone
+        {&all, 0x7F, true, 0x70, "0R"},        // one taken off: only the reset can
+        {&all, 0x70, true, 0x30, ""},          // the same look
+        {&all, 0x07, true, DefaultAttr, ""},
+        {&all, 0x0F, true, DefaultAttr, "0"},
+        {&noReverse, 0, false, 0x7F, "0B"},    // what the terminal lacks is left out
+    };
+    // clang-format on
+    for (const Case& c : cases)
+        EXPECT_EQ(monoAttributeBytes(*c.strings, "0", c.from, c.known, c.to), c.bytes)
+            << std::hex << c.from << " -> " << c.to;
+    EXPECT_EQ(printable(attributeBytes(Palette::Mono, "\x1b[m", 0, false, 0x7F)),
+              "\\e[m\\e[1m\\e[7m");
 }
 
 // WCAG's relative luminance and contrast ratio of two sRGB colours.

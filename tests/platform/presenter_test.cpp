@@ -523,6 +523,8 @@ TEST(Presenter, SmallChangesTakeTheShortestBytes) {
         {"two rows", {}, {{2, 1, "B", 0x07}, {3, 1, "A", 0x07}}, "\\nB\\nA\\e[H"},
         {"one unchanged cell between", {{4, 2, "b", 0x07}}, {{4, 1, "a", 0x07}, {4, 3, "c", 0x07}},
          "\\e[4dabc\\e[H"},
+        {"an unchanged cell written through before a colour change", {{4, 1, "abc", 0x07}},
+         {{4, 1, "x", 0x07}, {4, 3, "Y", 0x1F}}, "\\e7\\e[4dxb\\e[97;44mY\\e8"},
         {"a run in another colour than the cursor's cell", {}, {{5, 1, "HelloWorld", 0x1F}},
          "\\e7\\e[5d\\e[97;44mHelloWorld\\e8"},
         {"two runs in one colour", {}, {{6, 1, "Ab", 0x1F}, {7, 1, "Ab", 0x1F}},

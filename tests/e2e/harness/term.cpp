@@ -408,7 +408,13 @@ bool sleepsInPoll(pid_t pid) {
 
 }  // namespace
 
-InputMark Term::inputMark() const {
+InputMark Term::inputMark() {
+    auto allRead = [&] {
+        int waiting = 0;
+        return ::ioctl(slave_, FIONREAD, &waiting) == 0 && waiting == 0 && sleepsInPoll(pid_);
+    };
+    constexpr int ReadWaitMs = 1000;  // a program that is busy still gets its mark
+    waitFor(allRead, ReadWaitMs);
     long long read = bytesReadBy(pid_);
     if (read < 0 && ::kill(pid_, 0) == 0)
         fail("reading /proc/" + std::to_string(pid_) + "/io of the running program");

@@ -102,8 +102,10 @@ public:
     // the program has read every byte sent since and sleeps in poll() for more: it has acted
     // on them. The system says so: the bytes the program read (/proc/PID/io), none waiting in
     // the pseudo-terminal, the call the program sleeps in (/proc/PID/syscall). A lone ESC at
-    // the end is still waiting then for the decision whether more comes.
-    InputMark inputMark() const;
+    // the end is still waiting then for the decision whether more comes. The mark itself
+    // waits a moment for the program to read what was sent before it (the emulator's answers
+    // to the program's queries), which would otherwise count as the step's bytes.
+    InputMark inputMark();
     bool waitInputTaken(const InputMark& mark, int timeoutMs = 5000);
 
     // The emulator's screen, 1-based.

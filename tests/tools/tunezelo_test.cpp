@@ -356,6 +356,7 @@ TEST_F(Tunezelo, ShowPrintsSlotsAndFigures) {
               "title: Café notes\n"
               "date: 07/15/93 10:00\n"
               "options: /-MONO /PLPT1: /DOS . ***\n"
+              "target: unknown\n"
               "lines: 2\n"
               "widest: 17\n"
               "text bytes: 27\n"
@@ -548,8 +549,8 @@ TEST_F(Tunezelo, WithoutProgramItTakesTheZeloBesideIt) {
     RunResult run = fixture::runProgram(bindArgs);
     if (run.exitCode != 0) {  // on a machine where zelo is installed, that one is bound
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.err.rfind("tunezelo: cannot find the zelo program (not at " + alone +
-                                    "/zelo) nor the installed one at /",
+        EXPECT_EQ(run.err.rfind("tunezelo: cannot find the linux-x86_64 zelo program (not at " +
+                                    alone + "/zelo nor at /",
                                 0),
                   0u)
             << run.err;

@@ -116,7 +116,7 @@ demo: programs
 # Every target's image that is built is installed (lib/zelo/TARGET/zelo).
 install: setup cross-images
 	cmake --preset default -DCMAKE_INSTALL_PREFIX="$(PREFIX)" >/dev/null
-	cmake --build --preset default -j $(JOBS) --target zelo tunezelo
+	cmake --build --preset default -j $(JOBS) --target zelo tunezelo zelo_compressed
 	DESTDIR="$(DESTDIR)" cmake --install build --strip
 
 # The ARM images alone, without their tests.

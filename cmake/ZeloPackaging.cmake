@@ -53,9 +53,11 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "ZELO maintainers <zelo@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen reader for a document bound into its own copy")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "ZELO shows one plain-text document that travels inside a copy of the ZELO program:
-whoever has the copy has the document, and running the copy shows it. tunezelo binds
-a document to a copy, sets its title, date and default options, and draws its logo.")
+    "ZELO shows one plain-text document that travels inside a copy of the ZELO
+program: whoever has the copy has the document, and running the copy shows it.
+tunezelo binds a document to a copy for 64-bit PCs or for 64-bit or 32-bit ARM,
+sets its title, date and default options, and draws its logo. A copy is static
+and opens on any Linux machine of its target.")
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

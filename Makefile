@@ -113,8 +113,9 @@ demo: programs
 	./ZELODOC
 
 # The prefix is also compiled into tunezelo, so that it finds the images of this install.
-# Every target's image that is built is installed (lib/zelo/TARGET/zelo).
-install: setup cross-images
+# Every target's image that has been built is installed (lib/zelo/TARGET/zelo): `make cross`
+# first to carry the ARM ones too.
+install: setup
 	cmake --preset default -DCMAKE_INSTALL_PREFIX="$(PREFIX)" >/dev/null
 	cmake --build --preset default -j $(JOBS) --target zelo tunezelo zelo_compressed
 	DESTDIR="$(DESTDIR)" cmake --install build --strip

@@ -4,6 +4,8 @@
 // of a copy as little-endian.
 #include "format/target.h"
 
+#include <iterator>
+
 namespace zelo {
 
 // clang-format off
@@ -38,14 +40,14 @@ constexpr ElfLayout Elf64Layout{8, 48, 32, 54, 56};
 // The program header that names the loader; its type is a program header's first field.
 constexpr uint64_t PtInterp = 3;
 
+// The layouts by the header's class byte: 1 is 32-bit, 2 is 64-bit.
+constexpr const ElfLayout* ElfLayouts[] = {nullptr, &Elf32Layout, &Elf64Layout};
+
 const ElfLayout* elfLayout(const Text& image) {
-    if (image.size() < 64 || image.compare(0, 4, "\x7f" "ELF") != 0) return nullptr;
+    if (image.size() < 64 || image.compare(0, 4, "\177ELF") != 0) return nullptr;
     if (static_cast<uint8_t>(image[ElfDataAt]) != ElfLittleEndian) return nullptr;
-    switch (image[ElfClassAt]) {
-        case 1: return &Elf32Layout;
-        case 2: return &Elf64Layout;
-        default: return nullptr;
-    }
+    uint8_t wordClass = static_cast<uint8_t>(image[ElfClassAt]);
+    return wordClass < std::size(ElfLayouts) ? ElfLayouts[wordClass] : nullptr;
 }
 
 bool elfMatches(const Target& target, const Text& image) {
@@ -82,8 +84,7 @@ bool isStaticImage(const Text& image) {
     if (entrySize < 4 || offset > image.size() || count > (image.size() - offset) / entrySize)
         return false;
     for (uint64_t i = 0; i < count; ++i)
-        if (unsignedAt(image, static_cast<size_t>(offset + i * entrySize), 4) ==
-            PtInterp)
+        if (unsignedAt(image, static_cast<size_t>(offset + i * entrySize), 4) == PtInterp)
             return false;
     return true;
 }

@@ -18,8 +18,8 @@ struct Target {
     const char* name;      // as tunezelo's --target names it: "linux-x86_64"
     const char* machines;  // what a copy of this target opens on, in a user's words
     ImageFormat format;
-    uint16_t machine;     // the header's machine field (ELF e_machine)
-    uint8_t wordClass;    // ELF class: 1 for 32-bit images, 2 for 64-bit ones
+    uint16_t machine;      // the header's machine field (ELF e_machine)
+    uint8_t wordClass;     // ELF class: 1 for 32-bit images, 2 for 64-bit ones
     uint32_t flagsNeeded;  // bits the header's flags must carry (ELF e_flags), 0 for none
 };
 

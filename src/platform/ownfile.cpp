@@ -25,7 +25,8 @@ bool isProgramFile(const std::string& path) {
 
 }  // namespace
 
-std::vector<std::string> ownFileCandidates(const std::string& argv0, const std::string& searchPath) {
+std::vector<std::string> ownFileCandidates(const std::string& argv0,
+                                           const std::string& searchPath) {
     if (argv0.empty()) return {};
     if (argv0.find('/') != std::string::npos) return {argv0};
     std::vector<std::string> candidates;
@@ -42,9 +43,8 @@ std::vector<std::string> ownFileCandidates(const std::string& argv0, const std::
 std::string findOwnFile(const char* argv0) {
     if (::access(RunningImage, R_OK) == 0) return RunningImage;
     const char* searchPath = std::getenv("PATH");
-    for (const std::string& candidate :
-         ownFileCandidates(argv0 == nullptr ? "" : argv0,
-                           searchPath == nullptr ? DefaultSearchPath : searchPath))
+    for (const std::string& candidate : ownFileCandidates(
+             argv0 == nullptr ? "" : argv0, searchPath == nullptr ? DefaultSearchPath : searchPath))
         if (isProgramFile(candidate)) return candidate;
     return RunningImage;
 }

@@ -38,7 +38,8 @@ std::vector<std::string> documentLines() {
     std::vector<std::string> lines;
     for (int k = 1; k <= 60; ++k) {
         char line[80];
-        std::snprintf(line, sizeof line, "Line %02d: caf\xc3\xa9 \xe2\x94\x80\xe2\x94\x80 na\xc3\xafve", k);
+        std::snprintf(line, sizeof line,
+                      "Line %02d: caf\xc3\xa9 \xe2\x94\x80\xe2\x94\x80 na\xc3\xafve", k);
         lines.push_back(line);
     }
     return lines;
@@ -65,9 +66,9 @@ protected:
     fs::path dir;
 };
 
-#define SKIP_UNLESS_BUILT(arm)                                                                 \
-    if (!fs::exists((arm).image) || !fs::exists((arm).emulator))                               \
-    GTEST_SKIP() << (arm).name << ": " << (arm).image << " or " << (arm).emulator              \
+#define SKIP_UNLESS_BUILT(arm)                                                                  \
+    if (!fs::exists((arm).image) || !fs::exists((arm).emulator))                                \
+    GTEST_SKIP() << (arm).name << ": " << (arm).image << " or " << (arm).emulator               \
                  << " is missing (make cross builds the ARM images, make setup-cross installs " \
                     "the emulator)"
 
@@ -159,7 +160,8 @@ TEST_F(Targets, X86CopyOpensInAnEmptyRoot) {
                                        enterEmptyRoot(root)};
     RunResult piped = fixture::runWithoutTerminal(inRoot);
     EXPECT_EQ(piped.exitCode, 0) << piped.err;
-    EXPECT_EQ(piped.out.rfind("Line 01: caf\xc3\xa9 \xe2\x94\x80\xe2\x94\x80 na\xc3\xafve\n", 0), 0u)
+    EXPECT_EQ(piped.out.rfind("Line 01: caf\xc3\xa9 \xe2\x94\x80\xe2\x94\x80 na\xc3\xafve\n", 0),
+              0u)
         << piped.out;
 
     Term t({.program = inRoot[0],

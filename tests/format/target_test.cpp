@@ -24,7 +24,9 @@ std::string elfHeader(int wordClass, uint16_t machine, uint32_t flags = 0,
     bool wide = wordClass == 2;
     size_t header = wide ? 64 : 52, entry = wide ? 56 : 32, word = wide ? 8 : 4;
     std::string bytes(header + entry * segments.size(), '\0');
-    bytes.replace(0, 4, "\x7f" "ELF");
+    bytes.replace(0, 4,
+                  "\x7f"
+                  "ELF");
     bytes[4] = static_cast<char>(wordClass);
     bytes[5] = static_cast<char>(byteOrder);
     put(bytes, 18, machine, 2);

@@ -846,8 +846,8 @@ TEST_F(Tunezelo, VersionAndHelp) {
     const std::map<std::string, std::vector<std::string>> options = {
         {"bind",
          {"-o COPY", "--name", "--title", "--date", "--options", "--logo", "--program",
-          "--encoding", "windows-1252", "--keep-tabs", "--target", "linux-x86_64",
-          "linux-aarch64", "linux-armhf", "tunezelo targets"}},
+          "--encoding", "windows-1252", "--keep-tabs", "--target", "linux-x86_64", "linux-aarch64",
+          "linux-armhf", "tunezelo targets"}},
         {"targets", {"build tree", "installed"}},
         {"options", {"COPY WORDS"}},
         {"show", {"must not be stripped"}},
@@ -1020,9 +1020,10 @@ TEST_F(Tunezelo, ShowAndOptionsWorkOnZeloItself) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out,
               "name: GAZEBO01\ntitle: Text file viewer             >\ndate: 01/01/19 01:13\n"
-              "options: /-MONO /PLPT1: /DOS . ***\ntarget: " + HostTarget +
+              "options: /-MONO /PLPT1: /DOS . ***\ntarget: " +
+                  HostTarget +
                   "\nlines: none\nwidest: none\ntext bytes: none\n"
-              "logo glyphs: none\n");
+                  "logo glyphs: none\n");
 
     std::string copy = dir.file("zelo");
     fixture::writeFile(copy, fixture::readFile(ZeloProgram));
@@ -1084,10 +1085,12 @@ TEST_F(Tunezelo, TargetErrorsNameTheProblemAndWriteNothing) {
         std::string message;
     };
     const Case cases[] = {
-        {"an unknown target", {"--target", "linux-mips"},
+        {"an unknown target",
+         {"--target", "linux-mips"},
          "tunezelo: unknown target linux-mips (the targets are linux-x86_64, linux-aarch64, "
          "linux-armhf)\n"},
-        {"a program of no target", {"--target", HostTarget, "--program", program},
+        {"a program of no target",
+         {"--target", HostTarget, "--program", program},
          "tunezelo: " + program + " is no program of a known target, not the " + HostTarget +
              " one\n"},
         {"an empty --program", {"--program="}, "tunezelo: --program needs a program\n"},

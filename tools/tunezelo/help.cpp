@@ -181,7 +181,8 @@ int finishOutput() {
 int printHelp(const std::string& command) {
     std::string text = helpText(command);
     if (text.empty())
-        fail("no help for \"" + command + "\": the commands are bind, options, show, logo and targets");
+        fail("no help for \"" + command +
+             "\": the commands are bind, options, show, logo and targets");
     std::fputs(text.c_str(), stdout);
     return finishOutput();
 }

@@ -40,11 +40,10 @@ struct Arguments {
     std::string optionAfterEnd;
 };
 
-const OptionRule bindOptions[] = {
-    {"-o", true},        {"--name", true},     {"--title", true},
-    {"--date", true},    {"--options", true},  {"--logo", true},
-    {"--program", true}, {"--encoding", true}, {"--keep-tabs", false},
-    {"--target", true}};
+const OptionRule bindOptions[] = {{"-o", true},        {"--name", true},     {"--title", true},
+                                  {"--date", true},    {"--options", true},  {"--logo", true},
+                                  {"--program", true}, {"--encoding", true}, {"--keep-tabs", false},
+                                  {"--target", true}};
 const OptionRule logoOptions[] = {{"-o", true}, {"--codes", true}};
 
 template <size_t N>
@@ -232,7 +231,8 @@ int bind(const std::vector<std::string>& words) {
     // once, and its writer should not have written for nothing.
     Encoding encoding = encodingFor(arguments);
     Bytes logo = logoBlockFor(arguments);
-    ProgramFile program = programForBind(option(arguments, "--program"), option(arguments, "--target"));
+    ProgramFile program =
+        programForBind(option(arguments, "--program"), option(arguments, "--target"));
     InputFile document = readDocument(arguments.positional[0]);
     BoundText bound = documentText(document, encoding, arguments);
     // Whatever the program already carries behind its image is left out.

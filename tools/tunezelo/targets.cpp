@@ -93,8 +93,8 @@ std::vector<ImagePlace> placesOf(const Target& target) {
         std::string path = std::string(ZELO_SOURCE_DIR) + "/" + folder + "/zelo";
         if (places.empty() || places[0].path != path) places.push_back({path, "build tree"});
     } else if (!buildTree) {
-        places.push_back({std::string(ZELO_INSTALLED_IMAGES) + "/" + target.name + "/zelo",
-                          "installed"});
+        places.push_back(
+            {std::string(ZELO_INSTALLED_IMAGES) + "/" + target.name + "/zelo", "installed"});
     }
     return places;
 }

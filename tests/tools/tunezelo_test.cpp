@@ -558,8 +558,8 @@ TEST_F(Tunezelo, WithoutProgramItTakesTheZeloBesideIt) {
     RunResult run = fixture::runProgram(bindArgs);
     if (run.exitCode != 0) {  // on a machine where zelo is installed, that one is bound
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.err.rfind("tunezelo: cannot find the linux-x86_64 zelo program (not at " +
-                                    alone + "/zelo nor at /",
+        EXPECT_EQ(run.err.rfind("tunezelo: cannot find the " + HostTarget +
+                                    " zelo program (not at " + alone + "/zelo nor at /",
                                 0),
                   0u)
             << run.err;

@@ -1,10 +1,13 @@
 // The zelo executable: the platform comes up, ZELO runs, the platform goes down. The plain
 // program asked for its version or its usage says it and touches nothing else. Memory that
 // runs out is the fatal report "Out of memory", never an abort that leaves the terminal raw.
+// The copy reads itself through the file the platform found as its own.
 #include <cstddef>
 #include <new>
 
 #include "platform/fatal.h"
+#include "document/boundcopy.h"
+#include "platform/dosstate.h"
 #include "platform/terminal.h"
 #include "startup/startup.h"
 
@@ -14,6 +17,8 @@ int main(int argc, char** argv) {
     int code = 0;
     try {
         zelo::platformStart(argc, argv);
+        // A copy reads its document from its own file, wherever the platform found it.
+        zelo::runningCopyFile = zelo::dosMapping.ownFile;
         code = zelo::ZELOMAIN();
     } catch (const std::bad_alloc&) {
         zelo::FATALERR("Out of memory");

@@ -41,7 +41,8 @@ std::string patternBytes(size_t n) {
 
 class FilesTest : public testing::Test {
 protected:
-    // "/" assigned as a literal trips a false -Wrestrict of GCC 12 here.
+    // assign rather than = "/": g++ 12 warns of an overlapping copy in the inlined operator= of
+    // a literal, which cannot happen (a false -Wrestrict).
     void SetUp() override { dosMapping.root.assign(1, '/'); }
     void TearDown() override {
         FCLOSE();

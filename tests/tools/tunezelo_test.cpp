@@ -296,7 +296,6 @@ TEST_F(Tunezelo, OverstrikeAndEscapeSequencesBindAsThePlainText) {
         {"overstrike of a character beyond ASCII", "\xc3\xa9\b\xc3\xa9", "\x82", {}},
         {"colours of a listing", "\x1b[01;34mdir\x1b[0m \x1b[Kx", "dir x", {}},
         {"link and character set", "\x1b]8;;file:///x\x1b\\name\x1b]8;;\a\x1b(B\x1b[m", "name", {}},
-        {"colours in CP437", "\x1b[31m\xc4\x1b[0m", "\xc4", {"--encoding", "cp437"}},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -305,10 +304,17 @@ TEST_F(Tunezelo, OverstrikeAndEscapeSequencesBindAsThePlainText) {
         EXPECT_EQ(boundText(), c.text + "\r\n\x1a") << c.name;
         EXPECT_NE(run.err.find("tunezelo: note: "), std::string::npos) << c.name;
     }
-    // A backspace or an escape that makes no overstrike or sequence is text, and no note.
+    // A backspace or an escape that makes no overstrike or sequence is text, and no note; in
+    // CP437 every byte is its glyph, sequences and overstrike included.
     const std::string untouched[] = {"\bx", "x\b", "x\b\b", "\x1bx", "\x1b[12"};
     for (const std::string& text : untouched) {
         RunResult run = bind(text + "\n");
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(boundText(), text + "\r\n\x1a");
+        EXPECT_EQ(run.err, "") << text;
+    }
+    for (const std::string& text : {"\x1b[31m\xc4\x1b[0m", "N\bNA\bA", "\x1b]0;t\a_\bu"}) {
+        RunResult run = bind(text + "\n", {"--encoding", "cp437"});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(boundText(), text + "\r\n\x1a");
         EXPECT_EQ(run.err, "") << text;

@@ -313,10 +313,10 @@ TEST_F(Tunezelo, OverstrikeAndEscapeSequencesBindAsThePlainText) {
         EXPECT_EQ(boundText(), text + "\r\n\x1a");
         EXPECT_EQ(run.err, "") << text;
     }
-    for (const std::string& text : {"\x1b[31m\xc4\x1b[0m", "N\bNA\bA", "\x1b]0;t\a_\bu"}) {
-        RunResult run = bind(text + "\n", {"--encoding", "cp437"});
+    for (const char* text : {"\x1b[31m\xc4\x1b[0m", "N\bNA\bA", "\x1b]0;t\a_\bu"}) {
+        RunResult run = bind(std::string(text) + "\n", {"--encoding", "cp437"});
         ASSERT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_EQ(boundText(), text + "\r\n\x1a");
+        EXPECT_EQ(boundText(), std::string(text) + "\r\n\x1a");
         EXPECT_EQ(run.err, "") << text;
     }
     RunResult run = bind("N\bNA\bA\nplain\n_\bu\n\x1b[1mx\x1b[0m\x1b[K\n");

@@ -458,14 +458,15 @@ void feedCharacters(Conversion& cv, const unsigned char* bytes, size_t length) {
         if (settled && isPlainByte(bytes[i])) {
             size_t end = i + 1;
             while (end < length && isPlainByte(bytes[end])) ++end;
-            // All but the last byte of the run are final: the byte after each of them is plain.
-            if (end - i >= 2) {
+            // All but the last two bytes of the run are final: the last could still be
+            // overstruck, even by an accent that joins the one before it.
+            if (end - i >= 3) {
                 takePlain(cv, bytes[i]);
                 settlePlain(cv);
-                bindRun(cv, reinterpret_cast<const char*>(bytes + i + 1), end - i - 2);
+                bindRun(cv, reinterpret_cast<const char*>(bytes + i + 1), end - i - 3);
                 cv.plainAfterCr = false;
-                cv.offset += static_cast<int64_t>(end - i - 1);
-                i = end - 1;
+                cv.offset += static_cast<int64_t>(end - i - 2);
+                i = end - 2;
             }
         }
         takeByte(cv, bytes[i]);
@@ -557,7 +558,7 @@ Cp437Text toCp437(const Text& bytes, Encoding encoding) {
     result.text = std::move(cv.text);
     result.report = std::move(cv.report);
     result.error = std::move(cv.error);
-    if (!result.error.empty()) result.text.clear();
+    if (!result.error.empty()) result = Cp437Text{Text(), ConversionReport{}, result.error};
     return result;
 }
 

@@ -70,4 +70,10 @@ uint32_t composedPair(uint32_t first, uint32_t second) {
     return at != end && at->first == first && at->second == second ? at->composite : 0;
 }
 
+bool joinsBefore(uint32_t c) {
+    if (c >= VowelBase && c < VowelBase + Vowels) return true;
+    if (c > TrailBase && c < TrailBase + Trails) return true;
+    return std::binary_search(joiningStarters, joiningStarters + joiningStarterCount, c);
+}
+
 }  // namespace zelo

@@ -153,6 +153,36 @@ int64_t currentLine(const Conversion& cv) {
     return cv.binding ? static_cast<int64_t>(cv.bound.lineEnds.size()) : cv.textLine;
 }
 
+// ---- What a character is ---------------------------------------------------------------------
+
+constexpr size_t FactsCached = 4096;  // a power of 2
+
+bool standsAlone(uint32_t c, uint8_t combiningClass) {
+    if (combiningClass != 0 || joinsBefore(c)) return false;
+    std::vector<uint32_t> parts;
+    appendDecomposed(c, parts);
+    if (parts.size() == 1) return parts[0] == c;
+    // Taken apart and composed again it must come back as itself (composition exclusions and
+    // singletons do not).
+    uint32_t joined = parts[0];
+    for (size_t i = 1; i < parts.size(); ++i) {
+        joined = composedPair(joined, parts[i]);
+        if (joined == 0) return false;
+    }
+    return joined == c;
+}
+
+const CharacterFacts& factsOf(Conversion& cv, uint32_t c) {
+    if (cv.facts.empty()) cv.facts.resize(FactsCached);
+    CharacterFacts& slot = cv.facts[c & (FactsCached - 1)];
+    if (slot.codePoint == c) return slot;
+    slot.codePoint = c;
+    slot.lookAlikeRun = lookAlikeRunOf(c);
+    slot.combiningClass = combiningClassOf(c);
+    slot.standsAlone = standsAlone(c, slot.combiningClass);
+    return slot;
+}
+
 // ---- Writing CP437 --------------------------------------------------------------------------
 
 void countUnmapped(Conversion& cv, uint32_t c) {
@@ -178,7 +208,7 @@ void writeCharacter(Conversion& cv, uint32_t c) {
         textByte(cv, static_cast<char>(c));
         return;
     }
-    int32_t run = lookAlikeRunOf(c);
+    int32_t run = factsOf(cv, c).lookAlikeRun;
     if (run < 0) {
         textByte(cv, '?');
         countUnmapped(cv, c);
@@ -215,7 +245,8 @@ void composeSegment(std::vector<uint32_t>& segment) {
 }
 
 void writeSegment(Conversion& cv) {
-    composeSegment(cv.segment);
+    if (!cv.segmentWhole) composeSegment(cv.segment);
+    cv.segmentWhole = false;
     for (uint32_t c : cv.segment) writeCharacter(cv, c);
     cv.segment.clear();
 }
@@ -239,20 +270,34 @@ void composeStep(Conversion& cv, uint32_t c) {
     segment.push_back(c);
 }
 
+void composeParts(Conversion& cv, uint32_t c) {
+    cv.decomposed.clear();
+    appendDecomposed(c, cv.decomposed);
+    for (uint32_t part : cv.decomposed) composeStep(cv, part);
+}
+
+// A character that stands alone (most letters and symbols) ends the segment before it and
+// begins one without being taken apart; it is taken apart only when an accent or a joining
+// character comes after it, as composing then needs its parts.
 void composeCharacter(Conversion& cv, uint32_t c) {
     // Text read from a single-byte set holds no accents to compose.
     if (cv.encoding != Encoding::Utf8) {
         writeCharacter(cv, c);
         return;
     }
-    if (c < 0xC0 && cv.segment.size() == 1 && cv.segment[0] < 0xC0) {
-        writeCharacter(cv, cv.segment[0]);  // neither of two such characters changes the other
-        cv.segment[0] = c;
+    if (c < 0xC0 || factsOf(cv, c).standsAlone) {
+        if (!cv.segment.empty()) writeSegment(cv);
+        cv.segment.push_back(c);
+        cv.segmentWhole = true;
         return;
     }
-    cv.decomposed.clear();
-    appendDecomposed(c, cv.decomposed);
-    for (uint32_t part : cv.decomposed) composeStep(cv, part);
+    if (cv.segmentWhole) {
+        uint32_t whole = cv.segment[0];
+        cv.segment.clear();
+        cv.segmentWhole = false;
+        composeParts(cv, whole);
+    }
+    composeParts(cv, c);
 }
 
 // ---- Terminal output in text: escape sequences and overstrike --------------------------------
@@ -451,6 +496,17 @@ size_t skipUtf8Mark(Conversion& cv, const unsigned char* bytes, size_t length) {
     return 0;
 }
 
+// The length of the valid UTF-8 sequence of two or more bytes that starts `bytes` and ends
+// inside them, or 0: anything else goes byte by byte.
+size_t wholeSequence(const Conversion& cv, const unsigned char* bytes, size_t room) {
+    if (cv.encoding != Encoding::Utf8 || cv.sequenceHeld > 0 || bytes[0] < 0xC2) return 0;
+    size_t length = utf8Length(bytes[0]);
+    if (length < 2 || length > room) return 0;
+    for (size_t k = 1; k < length; ++k)
+        if ((bytes[k] & 0xC0) != 0x80) return 0;
+    return utf8Decode(reinterpret_cast<const char*>(bytes), length) != 0 ? length : 0;
+}
+
 void feedCharacters(Conversion& cv, const unsigned char* bytes, size_t length) {
     size_t i = 0;
     while (i < length && !cv.stopped) {
@@ -468,6 +524,12 @@ void feedCharacters(Conversion& cv, const unsigned char* bytes, size_t length) {
                 cv.offset += static_cast<int64_t>(end - i - 2);
                 i = end - 2;
             }
+        }
+        if (size_t whole = wholeSequence(cv, bytes + i, length - i)) {
+            takePlain(cv, utf8Decode(reinterpret_cast<const char*>(bytes + i), whole));
+            cv.offset += static_cast<int64_t>(whole);
+            i += whole;
+            continue;
         }
         takeByte(cv, bytes[i]);
         ++cv.offset;

@@ -78,6 +78,14 @@ BoundText bindText(const Text& cp437, bool keepTabs);
 
 // ---- One conversion, block by block ----------------------------------------------------------
 
+// What the conversion needs to know of a character beyond ASCII, kept once looked up.
+struct CharacterFacts {
+    uint32_t codePoint = UINT32_MAX;
+    int32_t lookAlikeRun = -1;  // in the generated table, or -1: CP437 has nothing like it
+    uint8_t combiningClass = 0;
+    bool standsAlone = false;   // class 0, its own composition, and joins nothing before it
+};
+
 // A text converted as its blocks come, holding nothing but the result: a UTF-8 sequence, a
 // CR LF pair, an escape sequence, an overstrike or an accent may be cut between two blocks.
 // Auto is decided by whoever reads: it starts as UTF-8 with `restartable`, which stops at the
@@ -117,6 +125,8 @@ struct Conversion {
     bool plainAfterCr = false;
     int64_t overstruckLine = 0;
     std::vector<uint32_t> segment;  // a letter and its accents, decomposed, not yet composed
+    bool segmentWhole = false;  // its one character is not taken apart: it is its own composition
+    std::vector<CharacterFacts> facts;  // what the characters met are, by code point, a cache
     std::vector<uint32_t> decomposed;  // the character being composed, taken apart
     std::unordered_map<uint32_t, size_t> unmappedEntry;  // code point: its report.unmapped
     std::vector<int64_t> lastLine;  // per entry of report.unmapped: the last line counted

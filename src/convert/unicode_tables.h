@@ -48,6 +48,10 @@ extern const Decomposition canonicalDecompositions[];
 extern const size_t decompositionCount;
 extern const Composition canonicalCompositions[];
 extern const size_t compositionCount;
+// The characters of class 0 that composition joins to the one before them (Hangul vowels and
+// trailing consonants by their rule besides), sorted.
+extern const uint32_t joiningStarters[];
+extern const size_t joiningStarterCount;
 
 // ---- Look-ups in them (compose.cpp, lookalike.cpp) -------------------------------------------
 
@@ -61,5 +65,8 @@ void appendDecomposed(uint32_t codePoint, std::vector<uint32_t>& out);
 
 // The character canonical composition makes of the pair, or 0.
 uint32_t composedPair(uint32_t first, uint32_t second);
+
+// Whether a character of class 0 may join the one before it.
+bool joinsBefore(uint32_t codePoint);
 
 }  // namespace zelo

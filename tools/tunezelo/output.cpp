@@ -7,12 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "format/layout.h"
 #include "tunezelo.h"
 
 namespace zelo::tunezelo {
@@ -103,7 +105,7 @@ const char* specialKind(mode_t mode) {
     return "not a regular file";
 }
 
-bool writeAll(int fd, const Bytes& bytes) {
+bool writeAll(int fd, std::string_view bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -184,7 +186,37 @@ Bytes readWholeFile(const std::string& path, const std::string& role) {
     return bytes;
 }
 
-InputFile readDocument(const std::string& path) {
+namespace {
+
+// The size of the blocks a document is read and converted in.
+constexpr size_t DocumentBlock = 1 << 18;
+
+// Reads `fd` to its end (or until the conversion stops taking bytes) into `conversion`; the
+// blocks read are kept in `raw` too when it is given.
+void convertFrom(int fd, const std::string& name, Conversion& conversion, Bytes* raw) {
+    std::vector<char> block(DocumentBlock);
+    while (!conversion.stopped) {
+        ssize_t n = ::read(fd, block.data(), block.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) fail("cannot read document " + name + ": " + reason());
+        if (n == 0) break;
+        if (raw != nullptr) raw->append(block.data(), static_cast<size_t>(n));
+        conversionFeed(conversion, block.data(), static_cast<size_t>(n));
+    }
+}
+
+void startDocument(Conversion& conversion, Encoding encoding, bool keepTabs, size_t expected) {
+    conversion.encoding = encoding;
+    conversion.keepTabs = keepTabs;
+    conversion.lineLimit = MaxLines;
+    conversion.byteLimit = LargestInput;
+    conversionStart(conversion, expected);
+}
+
+}  // namespace
+
+InputFile readDocument(const std::string& path, Encoding encoding, bool keepTabs,
+                       Conversion& conversion) {
     InputFile input;
     bool standardInput = path == "-";
     input.name = standardInput ? "standard input" : path;
@@ -203,12 +235,36 @@ InputFile readDocument(const std::string& path) {
     // is taken from whatever it is.
     if (!standardInput && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode))
         fail("cannot read document " + path + ": not a file, pipe or FIFO");
-    input.bytes = readAll(fd, input.name, "document");
-    if (!standardInput) ::close(fd);
     input.regular = S_ISREG(st.st_mode);
     input.modified = st.st_mtime;
     input.device = st.st_dev;
     input.inode = st.st_ino;
+
+    // Read once and converted as it comes. Auto starts as UTF-8; at a byte that is no UTF-8 the
+    // whole document is read as Windows-1252 instead: a regular file from its start again, a
+    // pipe from what was kept of it.
+    size_t expected = input.regular ? static_cast<size_t>(st.st_size) + MaxLines * 2 + 1 : 0;
+    bool automatic = encoding == Encoding::Auto;
+    startDocument(conversion, automatic ? Encoding::Utf8 : encoding, keepTabs, expected);
+    conversion.restartable = automatic;
+    bool keepRaw = automatic && !input.regular;
+    Bytes raw;
+    convertFrom(fd, input.name, conversion, keepRaw ? &raw : nullptr);
+    if (conversion.notUtf8) {
+        int64_t invalidAt = conversion.report.invalidAt;
+        conversion = Conversion{};
+        startDocument(conversion, Encoding::Windows1252, keepTabs, expected);
+        if (input.regular && ::lseek(fd, 0, SEEK_SET) != 0)
+            fail("cannot read document " + input.name + ": " + reason());
+        if (!input.regular) {
+            conversionFeed(conversion, raw.data(), raw.size());
+            raw = Bytes();
+        }
+        convertFrom(fd, input.name, conversion, nullptr);
+        conversion.report.invalidAt = invalidAt;
+    }
+    conversionFinish(conversion);
+    if (!standardInput) ::close(fd);
     return input;
 }
 
@@ -233,6 +289,11 @@ void refuseSameFile(const std::string& output, const InputFile& input, const std
 }
 
 void replaceFile(const std::string& path, const Bytes& bytes, unsigned mode) {
+    replaceFile(path, std::vector<std::string_view>{bytes}, mode);
+}
+
+void replaceFile(const std::string& path, const std::vector<std::string_view>& parts,
+                 unsigned mode) {
     // A device, FIFO or socket named as the output is never replaced by a file, and a symbolic
     // link is written through: its target is what gets replaced.
     std::string target = writtenPath(path);
@@ -251,8 +312,9 @@ void replaceFile(const std::string& path, const Bytes& bytes, unsigned mode) {
         if (fd >= 0) temporaryExists = 1;
     }
     if (fd < 0) fail("cannot write " + path + ": " + reason());
-    bool written =
-        writeAll(fd, bytes) && ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && ::fsync(fd) == 0;
+    bool written = std::all_of(parts.begin(), parts.end(),
+                               [fd](std::string_view part) { return writeAll(fd, part); }) &&
+                   ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && ::fsync(fd) == 0;
     std::string why = written ? std::string() : reason();
     if (::close(fd) != 0 && written) {
         written = false;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "convert/convert.h"
@@ -44,10 +45,9 @@ extern const char* const CopyCare;
 
 // ---- Files (output.cpp) ---------------------------------------------------------------------
 
-// A file read whole, with what the binder needs to know of it besides its bytes.
+// A document read, with what the binder needs to know of it besides its text.
 struct InputFile {
     std::string name;  // as messages name it: the path, or "standard input"
-    Bytes bytes;
     bool regular = false;  // a regular file, whose modification time is its date
     time_t modified = 0;
     dev_t device = 0;
@@ -58,13 +58,19 @@ struct InputFile {
 // file or unreadable. `role` names it in the message ("program", "logo file").
 Bytes readWholeFile(const std::string& path, const std::string& role);
 
-// A document: a regular file, a pipe or FIFO, or standard input for "-".
-InputFile readDocument(const std::string& path);
+// A document (a regular file, a pipe or FIFO, or standard input for "-") converted into
+// `conversion` as it is read, in blocks: Auto decides on the whole document. Reading stops at
+// a line past what a copy holds (overLines) or a text too large (overBytes).
+InputFile readDocument(const std::string& path, Encoding encoding, bool keepTabs,
+                       Conversion& conversion);
 
 // Writes `bytes` to a temporary file beside `path` and renames it over `path`, so that `path`
 // is either untouched or complete. A failure removes the temporary file and fails. A symbolic
 // link is written through to its target; a directory, device, FIFO or socket is refused.
 void replaceFile(const std::string& path, const Bytes& bytes, unsigned mode);
+// The same, the file made of `parts` one after the other.
+void replaceFile(const std::string& path, const std::vector<std::string_view>& parts,
+                 unsigned mode);
 
 // Fails when `output` is the file `input` names or was read from, so an output never
 // replaces an input.

@@ -237,6 +237,16 @@ void writeCompositions() {
     for (const Pair& p : pairs)
         std::printf("    {0x%05X, 0x%05X, 0x%05X},\n", p.first, p.second, p.composite);
     std::printf("};\nconst size_t compositionCount = %zu;\n\n", pairs.size());
+    // The characters of class 0 that join the one before them.
+    std::vector<uint32_t> seconds;
+    for (const Pair& p : pairs)
+        if (uc_combining_class(p.second) == 0) seconds.push_back(p.second);
+    std::sort(seconds.begin(), seconds.end());
+    seconds.erase(std::unique(seconds.begin(), seconds.end()), seconds.end());
+    std::printf("const uint32_t joiningStarters[] = {");
+    for (size_t i = 0; i < seconds.size(); ++i)
+        std::printf("%s0x%05X,", i % 8 == 0 ? "\n    " : " ", seconds[i]);
+    std::printf("\n};\nconst size_t joiningStarterCount = %zu;\n\n", seconds.size());
 }
 
 }  // namespace

@@ -507,6 +507,33 @@ TEST_F(Tunezelo, DocumentComesFromAPipeStandardInputOrAFifo) {
     EXPECT_EQ(run.err, "tunezelo: standard input is not valid UTF-8 (byte 4)\n");
     EXPECT_FALSE(fixture::exists(dir.file("COPY")));
 
+    // A byte that is no UTF-8 far into the document makes all of it Windows-1252, whether it
+    // comes from a pipe (read once) or from a file (read again).
+    std::string late, expected;
+    for (int k = 0; k < 10000; ++k) {
+        std::string line = "line " + std::to_string(k) + ", long enough to fill several blocks";
+        late += line + "\n";
+        expected += line + "\r\n";
+    }
+    late += "caf\xe9 \x93q\x94\n";
+    expected += "caf\x82 \"q\"\r\n";
+    fixture::writeFile(dir.file("late.txt"), late);
+    for (const std::string& line : {"cat '" + dir.file("late.txt") + "' | " + bindTo,
+                                    bindTo + " < '" + dir.file("late.txt") + "'"}) {
+        run = shell(line);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(boundText(), expected + "\x1a") << line;
+        EXPECT_NE(run.err.find("(byte " + std::to_string(late.find('\xe9') + 1) + ")"),
+                  std::string::npos)
+            << run.err;
+    }
+
+    // An endless pipe is refused at its 16001st line, holding only what was read by then.
+    run = shell("ulimit -v 400000; yes | " + bindTo);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err,
+              "tunezelo: standard input has more than 16000 lines; a copy holds at most 16000\n");
+
     // A FIFO is read until its writer closes it.
     std::string fifo = dir.file("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);

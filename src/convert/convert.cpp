@@ -507,6 +507,20 @@ size_t wholeSequence(const Conversion& cv, const unsigned char* bytes, size_t ro
     return utf8Decode(reinterpret_cast<const char*>(bytes), length) != 0 ? length : 0;
 }
 
+bool isLineByte(unsigned char b) { return b == '\n' || b == '\r' || b == '\t'; }
+
+// Whether the character at `bytes` leaves the plain bytes before it as they are: a line end or
+// tab, or a character that stands alone (no accent, nothing that joins) and that no backspace
+// (perhaps after escape sequences) may overstrike, as a plain byte or a line end follows it.
+bool endsRun(Conversion& cv, const unsigned char* bytes, size_t room) {
+    if (isLineByte(bytes[0])) return true;
+    size_t whole = wholeSequence(cv, bytes, room);
+    if (whole == 0 || whole == room || !(isPlainByte(bytes[whole]) || isLineByte(bytes[whole])))
+        return false;
+    uint32_t c = utf8Decode(reinterpret_cast<const char*>(bytes), whole);
+    return c < 0xC0 || factsOf(cv, c).standsAlone;
+}
+
 void feedCharacters(Conversion& cv, const unsigned char* bytes, size_t length) {
     size_t i = 0;
     while (i < length && !cv.stopped) {
@@ -514,15 +528,19 @@ void feedCharacters(Conversion& cv, const unsigned char* bytes, size_t length) {
         if (settled && isPlainByte(bytes[i])) {
             size_t end = i + 1;
             while (end < length && isPlainByte(bytes[end])) ++end;
-            // All but the last two bytes of the run are final: the last could still be
-            // overstruck, even by an accent that joins the one before it.
-            if (end - i >= 3) {
-                takePlain(cv, bytes[i]);
+            // The run is final, and so is all held before it, unless what follows it may still
+            // change its last two bytes: a backspace overstrikes the last, even with an accent
+            // that joins the one before it. Without the byte after it, the two wait.
+            size_t run = end - i;
+            if (end == length || !endsRun(cv, bytes + end, length - end))
+                run = run >= 3 ? run - 2 : 0;
+            if (run > 0) {
                 settlePlain(cv);
-                bindRun(cv, reinterpret_cast<const char*>(bytes + i + 1), end - i - 3);
+                bindRun(cv, reinterpret_cast<const char*>(bytes + i), run);
                 cv.plainAfterCr = false;
-                cv.offset += static_cast<int64_t>(end - i - 2);
-                i = end - 2;
+                cv.offset += static_cast<int64_t>(run);
+                i += run;
+                continue;
             }
         }
         if (size_t whole = wholeSequence(cv, bytes + i, length - i)) {

@@ -88,6 +88,7 @@ TEST(ConversionInBlocks, EveryCutGivesTheTextOfTheWholeInput) {
         {"overstrike", "N\bNA\bAM\bME\bE _\bu\x1b[1m_\bl", "NAME ul\r\n\x1a"},
         {"accents composed", "e\xcc\x81te A\xcc\x8a", "\x82te \x8f\r\n\x1a"},
         {"overstrike by an accent", "A~\b\xcc\x88!", "\x8e!\r\n\x1a"},
+        {"the character after a run overstruck by an accent", "abcA\xe4\xb8\xad\b\xcc\x8a!", "abc\x8f!\r\n\x1a"},
         {"tabs and the end mark", "a\tb\r\n\x1a", "a       b\r\n\x1a"},
         {"no sequence after all", "\x1b[12\n\x1bx", "\x1b[12\r\n\x1bx\r\n\x1a"},
         {"Windows-1252", "\x93q\x94 caf\xe9", "\"q\" caf\x82\r\n\x1a", Encoding::Windows1252},

@@ -6,6 +6,7 @@
 #include "convert/convert.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "bytes/cp437.h"
@@ -214,8 +215,9 @@ void writeCharacter(Conversion& cv, uint32_t c) {
         countUnmapped(cv, c);
         return;
     }
+    // A form holds no line end, tab or end mark: it is bound as plain bytes.
     const LookAlikeRun& found = lookAlikeRuns[run];
-    for (size_t i = 0; i < found.formLength; ++i) textByte(cv, lookAlikeForms[found.formAt + i]);
+    if (found.formLength > 0) bindRun(cv, lookAlikeForms + found.formAt, found.formLength);
 }
 
 // ---- Composing letters with their accents ---------------------------------------------------
@@ -497,28 +499,84 @@ size_t skipUtf8Mark(Conversion& cv, const unsigned char* bytes, size_t length) {
 }
 
 // The length of the valid UTF-8 sequence of two or more bytes that starts `bytes` and ends
-// inside them, or 0: anything else goes byte by byte.
-size_t wholeSequence(const Conversion& cv, const unsigned char* bytes, size_t room) {
+// inside them, with its character; 0 when there is none: anything else goes byte by byte.
+size_t wholeSequence(const Conversion& cv, const unsigned char* bytes, size_t room, uint32_t& c) {
     if (cv.encoding != Encoding::Utf8 || cv.sequenceHeld > 0 || bytes[0] < 0xC2) return 0;
-    size_t length = utf8Length(bytes[0]);
+    static constexpr uint32_t leadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    static constexpr uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    size_t length = bytes[0] < 0xE0 ? 2 : bytes[0] < 0xF0 ? 3 : bytes[0] <= 0xF4 ? 4 : 0;
     if (length < 2 || length > room) return 0;
-    for (size_t k = 1; k < length; ++k)
+    c = bytes[0] & leadMask[length];
+    for (size_t k = 1; k < length; ++k) {
         if ((bytes[k] & 0xC0) != 0x80) return 0;
-    return utf8Decode(reinterpret_cast<const char*>(bytes), length) != 0 ? length : 0;
+        c = (c << 6) | (bytes[k] & 0x3F);
+    }
+    bool valid = c >= least[length] && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+    return valid ? length : 0;
+}
+
+// How many plain bytes `bytes` starts with, eight at a time where it can: a byte below 20h,
+// at 7Fh or above ends them.
+size_t plainBytes(const unsigned char* bytes, size_t room) {
+    constexpr uint64_t Ones = 0x0101010101010101, Highs = 0x8080808080808080;
+    size_t n = 0;
+    for (; n + 8 <= room; n += 8) {
+        uint64_t v = 0;
+        std::memcpy(&v, bytes + n, 8);
+        uint64_t del = v ^ (0x7F * Ones);
+        uint64_t outside = (v | (v - 0x20 * Ones) | ((del - Ones) & ~del)) & Highs;
+        if (outside != 0) break;
+    }
+    while (n < room && isPlainByte(bytes[n])) ++n;
+    return n;
 }
 
 bool isLineByte(unsigned char b) { return b == '\n' || b == '\r' || b == '\t'; }
 
-// Whether the character at `bytes` leaves the plain bytes before it as they are: a line end or
-// tab, or a character that stands alone (no accent, nothing that joins) and that no backspace
-// (perhaps after escape sequences) may overstrike, as a plain byte or a line end follows it.
-bool endsRun(Conversion& cv, const unsigned char* bytes, size_t room) {
-    if (isLineByte(bytes[0])) return true;
-    size_t whole = wholeSequence(cv, bytes, room);
-    if (whole == 0 || whole == room || !(isPlainByte(bytes[whole]) || isLineByte(bytes[whole])))
-        return false;
-    uint32_t c = utf8Decode(reinterpret_cast<const char*>(bytes), whole);
+// Whether the character of `length` bytes at `bytes` is final as it stands, and everything
+// held before it with it: it stands alone (no accent, nothing that joins, no backspace), and
+// what follows cannot reach it: a line end or tab, or a plain byte that no backspace (perhaps
+// after escape sequences) may overstrike with something that joins, as a plain byte or a line
+// end follows that too.
+bool finalCharacter(Conversion& cv, uint32_t c, const unsigned char* bytes, size_t length,
+                    size_t room) {
+    if (length >= room) return false;
+    if (!isLineByte(bytes[length])) {
+        if (!isPlainByte(bytes[length]) || length + 1 >= room) return false;
+        if (!isPlainByte(bytes[length + 1]) && !isLineByte(bytes[length + 1])) return false;
+    }
     return c < 0xC0 || factsOf(cv, c).standsAlone;
+}
+
+// A character found final: what was held goes first, then the character as CP437.
+void writeFinal(Conversion& cv, uint32_t c) {
+    settlePlain(cv);
+    writeCharacter(cv, c);
+    cv.plainAfterCr = false;
+}
+
+// A run of plain bytes from `bytes`, and the character after it when that is final: what of
+// them is final is written, and the bytes taken are returned (0: none, they go byte by byte).
+size_t feedRun(Conversion& cv, const unsigned char* bytes, size_t room) {
+    size_t end = 1 + plainBytes(bytes + 1, room - 1);
+    // The run is final, and so is all held before it, unless what follows it may still change
+    // its last two bytes: a backspace overstrikes the last, even with an accent that joins the
+    // one before it. Without the byte after it, the two wait.
+    uint32_t c = 0;
+    size_t after = 0;
+    bool whole = end < room && isLineByte(bytes[end]);
+    if (end < room && !whole) {
+        after = wholeSequence(cv, bytes + end, room - end, c);
+        whole = after > 0 && finalCharacter(cv, c, bytes + end, after, room - end);
+    }
+    size_t run = whole ? end : end >= 3 ? end - 2 : 0;
+    if (run == 0) return 0;
+    settlePlain(cv);
+    bindRun(cv, reinterpret_cast<const char*>(bytes), run);
+    cv.plainAfterCr = false;
+    if (!whole || after == 0) return run;
+    writeCharacter(cv, c);
+    return run + after;
 }
 
 void feedCharacters(Conversion& cv, const unsigned char* bytes, size_t length) {
@@ -526,25 +584,18 @@ void feedCharacters(Conversion& cv, const unsigned char* bytes, size_t length) {
     while (i < length && !cv.stopped) {
         bool settled = cv.sequenceHeld == 0 && cv.escape.empty() && !cv.afterBackspace;
         if (settled && isPlainByte(bytes[i])) {
-            size_t end = i + 1;
-            while (end < length && isPlainByte(bytes[end])) ++end;
-            // The run is final, and so is all held before it, unless what follows it may still
-            // change its last two bytes: a backspace overstrikes the last, even with an accent
-            // that joins the one before it. Without the byte after it, the two wait.
-            size_t run = end - i;
-            if (end == length || !endsRun(cv, bytes + end, length - end))
-                run = run >= 3 ? run - 2 : 0;
-            if (run > 0) {
-                settlePlain(cv);
-                bindRun(cv, reinterpret_cast<const char*>(bytes + i), run);
-                cv.plainAfterCr = false;
-                cv.offset += static_cast<int64_t>(run);
-                i += run;
+            if (size_t taken = feedRun(cv, bytes + i, length - i)) {
+                cv.offset += static_cast<int64_t>(taken);
+                i += taken;
                 continue;
             }
         }
-        if (size_t whole = wholeSequence(cv, bytes + i, length - i)) {
-            takePlain(cv, utf8Decode(reinterpret_cast<const char*>(bytes + i), whole));
+        uint32_t c = 0;
+        if (size_t whole = wholeSequence(cv, bytes + i, length - i, c)) {
+            if (settled && finalCharacter(cv, c, bytes + i, whole, length - i))
+                writeFinal(cv, c);
+            else
+                takePlain(cv, c);
             cv.offset += static_cast<int64_t>(whole);
             i += whole;
             continue;

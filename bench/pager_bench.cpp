@@ -1069,7 +1069,7 @@ void printGoals(const Goals& g) {
     printGoal("zelo FILE, 50 MB of 450000 lines, first screen, ms / wc -l", formatted(huge, 1),
               formatted(wc, 1), huge / wc, "<= 2x", huge <= 2 * wc);
     double piped = goalMedian(g, PipedMs), catCat = goalMedian(g, CatCatMs);
-    printGoal("piped output of a bound 160 MB copy, throughput / cat | cat (ms)",
+    printGoal("piped output of a bound 160 MB copy, ms; throughput / cat piped to cat",
               formatted(piped, 1), formatted(catCat, 1), catCat / piped, ">= 0.5x",
               catCat >= 0.5 * piped);
 }

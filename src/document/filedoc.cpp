@@ -55,7 +55,13 @@ void startConversion(Conversion& conversion, Encoding encoding, const HostInput&
 // blocks are kept in `raw` too when it is given. False on a failure to read.
 bool convertFrom(HostInput& input, Conversion& conversion, Text* raw) {
     std::vector<char> block(InputBlock);
+    size_t present = 0;  // how much of the text's memory is made present ahead of it
     while (!conversion.stopped) {
+        size_t size = conversion.bound.text.size();
+        if (size + InputBlock * 2 > present) {
+            presentTextMemory(conversion.bound.text, present, size + InputBlock * 8);
+            present = size + InputBlock * 8;
+        }
         int64_t n = readHostInput(input, block.data(), block.size());
         if (n < 0) return false;
         if (n == 0) break;

@@ -4,9 +4,12 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -92,6 +95,18 @@ void closeHostInput(HostInput& input) {
     if (input.owned && input.fd >= 0) ::close(input.fd);
     input.fd = -1;
     input.owned = false;
+}
+
+void presentTextMemory(const Text& text, size_t from, size_t to) {
+#ifdef MADV_POPULATE_WRITE
+    constexpr uintptr_t Page = 4096;
+    auto base = reinterpret_cast<uintptr_t>(text.data());
+    uintptr_t first = (base + from + Page - 1) & ~(Page - 1);
+    uintptr_t last = (base + std::min(to, text.capacity())) & ~(Page - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+    (void)text, (void)from, (void)to;
+#endif
 }
 
 }  // namespace zelo

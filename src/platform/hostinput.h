@@ -32,4 +32,9 @@ bool rewindHostInput(HostInput& input);
 
 void closeHostInput(HostInput& input);
 
+// Makes the memory `text` has set aside present from `from` to `to` (within its capacity) in
+// one call: a text of megabytes is written into it once, and a fault for each of its pages
+// costs a good part of converting it. Only a hint: without it the pages come as written.
+void presentTextMemory(const Text& text, size_t from, size_t to);
+
 }  // namespace zelo

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -191,11 +192,31 @@ namespace {
 // The size of the blocks a document is read and converted in.
 constexpr size_t DocumentBlock = 1 << 18;
 
+// The text's memory made present ahead of the conversion, a few blocks at a time in one call
+// each: a document of megabytes is written into it once, and a fault for each of its pages
+// costs a good part of converting it. Only a hint, where the system lacks it.
+void presentAhead(const Text& text, size_t& present) {
+    size_t size = text.size();
+    if (size + DocumentBlock * 2 <= present) return;
+    constexpr uintptr_t Page = 4096;
+    auto base = reinterpret_cast<uintptr_t>(text.data());
+    uintptr_t first = (base + present + Page - 1) & ~(Page - 1);
+    present = size + DocumentBlock * 8;
+    uintptr_t last = (base + std::min(present, text.capacity())) & ~(Page - 1);
+#ifdef MADV_POPULATE_WRITE
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+    (void)first, (void)last;
+#endif
+}
+
 // Reads `fd` to its end (or until the conversion stops taking bytes) into `conversion`; the
 // blocks read are kept in `raw` too when it is given.
 void convertFrom(int fd, const std::string& name, Conversion& conversion, Bytes* raw) {
     std::vector<char> block(DocumentBlock);
+    size_t present = 0;
     while (!conversion.stopped) {
+        presentAhead(conversion.bound.text, present);
         ssize_t n = ::read(fd, block.data(), block.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) fail("cannot read document " + name + ": " + reason());

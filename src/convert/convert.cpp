@@ -54,7 +54,7 @@ void endLine(Conversion& cv) {
         cv.overLines = cv.stopped = true;
         return;
     }
-    bound.lineEnds.push_back(static_cast<int64_t>(bound.text.size()) + 1);
+    bound.lineEnds.push_back(cv.textHandedOut + static_cast<int64_t>(bound.text.size()) + 1);
     bound.text += "\r\n";
     bound.widest = std::max(bound.widest, cv.column);
     if (cv.column > ReachableColumns) {
@@ -73,7 +73,8 @@ bool roomForLine(Conversion& cv, size_t bytes) {
         cv.overLines = cv.stopped = true;
         return false;
     }
-    if (cv.byteLimit > 0 && static_cast<int64_t>(cv.bound.text.size() + bytes) > cv.byteLimit) {
+    int64_t after = cv.textHandedOut + static_cast<int64_t>(cv.bound.text.size() + bytes);
+    if (cv.byteLimit > 0 && after > cv.byteLimit) {
         cv.overBytes = cv.stopped = true;
         return false;
     }
@@ -665,6 +666,11 @@ void conversionFinish(Conversion& cv) {
     if (!cv.binding) return;
     if (cv.lineOpen && !cv.stopped) endLine(cv);
     cv.bound.text += static_cast<char>(EndOfFile);
+}
+
+void conversionHandOut(Conversion& cv) {
+    cv.textHandedOut += static_cast<int64_t>(cv.bound.text.size());
+    cv.bound.text.clear();
 }
 
 Cp437Text toCp437(const Text& bytes, Encoding encoding) {

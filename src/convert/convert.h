@@ -109,6 +109,7 @@ struct Conversion {
     bool notUtf8 = false;   // restartable UTF-8 met a byte that is no UTF-8 (report.invalidAt)
     bool overLines = false; // a line past lineLimit came
     bool overBytes = false; // the text grew past byteLimit
+    int64_t textHandedOut = 0;  // bytes of the bound text taken away by conversionHandOut
 
     // Where it stands between blocks.
     int64_t offset = 0;         // input bytes taken so far
@@ -143,5 +144,8 @@ void conversionStart(Conversion& conversion, size_t expected);
 void conversionFeed(Conversion& conversion, const char* bytes, size_t length);
 // The input ended: what was held is converted, the last line ended, the end mark written.
 void conversionFinish(Conversion& conversion);
+// The bound text so far has been written away by whoever reads: it is dropped, and the
+// positions of the lines after it go on from its length.
+void conversionHandOut(Conversion& conversion);
 
 }  // namespace zelo

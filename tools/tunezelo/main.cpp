@@ -229,8 +229,9 @@ int bind(const std::vector<std::string>& words) {
     ProgramFile program = readProgram(has(arguments, "--program") ? option(arguments, "--program")
                                                                   : defaultProgram());
     Conversion converted;
-    InputFile document =
-        readDocument(arguments.positional[0], encoding, has(arguments, "--keep-tabs"), converted);
+    TextSpool spool = openTextSpool(copy);
+    InputFile document = readDocument(arguments.positional[0], encoding,
+                                      has(arguments, "--keep-tabs"), converted, spool);
     checkDocumentText(document, converted);
     const BoundText& bound = converted.bound;
     // Whatever the program already carries behind its image is left out.
@@ -240,9 +241,11 @@ int bind(const std::vector<std::string>& words) {
     if (has(arguments, "--logo")) refuseSameFile(copy, option(arguments, "--logo"), "logo file");
 
     Bytes index = indexBlock(bound);
-    size_t total = program.bytes.size() + logo.size() + index.size() + bound.text.size();
-    if (total > static_cast<size_t>(INT32_MAX)) fail(document.name + " is too large to bind");
-    replaceFile(copy, {program.bytes, logo, index, bound.text}, ProgramMode);
+    int64_t total = static_cast<int64_t>(program.bytes.size() + logo.size() + index.size() +
+                                         bound.text.size()) +
+                    spool.bytes;
+    if (total > INT32_MAX) fail(document.name + " is too large to bind");
+    replaceFile(copy, {program.bytes, logo, index, bound.text}, ProgramMode, &spool);
     reportWarnings();
     return 0;
 }

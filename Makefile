@@ -10,7 +10,7 @@ FUZZ_JOBS ?= $(JOBS)
 # Where `make install` puts bin/, share/man/ and share/doc/; DESTDIR stages it elsewhere.
 PREFIX ?= /usr/local
 
-.PHONY: all setup configure build programs test tidy demo install deb bench fuzz fuzz-build clean format
+.PHONY: all setup configure build programs test tidy demo install deb bench fuzz fuzz-build clean format unicode-tables
 
 all: build
 
@@ -58,6 +58,14 @@ tidy: configure
 	  { sed 's/\x1b\[[0-9;]*m//g' build/tidy.log | grep -vE '^(clang-tidy-14 |[0-9]+ warnings generated\.$$)'; \
 	    echo "clang-tidy: findings above (all of it in build/tidy.log)"; exit 1; }
 	@echo "clang-tidy: src/ and tools/ clean"
+
+# The generated Unicode tables (look-alikes, composition, tunezelo's character names), written
+# again from this machine's libunistring (libunistring-dev, the one use of it).
+unicode-tables: setup
+	mkdir -p build
+	g++ -std=c++20 -O1 -Isrc tools/unitables/unitables.cpp src/bytes/cp437.cpp -l:libunistring.a -o build/unitables
+	build/unitables > src/convert/unicode_tables.cpp
+	build/unitables names > tools/tunezelo/unicode_names.cpp
 
 # The two programs alone, without the tests.
 programs: configure

@@ -279,6 +279,14 @@ TEST_F(Tunezelo, WarningNamesEachUnmappedCharacterWithItsCountAndLines) {
               "tunezelo: warning: --title: 1 character not in CP437 became \"?\":\n"
               "tunezelo: warning:   U+2603 \xe2\x98\x83 SNOWMAN, once\n");
     EXPECT_NE(tunezelo({"show", dir.file("COPY")}).out.find("title: Snow ?\n"), std::string::npos);
+
+    // Names come from the table, Hangul syllables by their rule.
+    run = bind("\xea\xb0\x85 \xd7\xa3\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("U+AC05 \xea\xb0\x85 HANGUL SYLLABLE GANJ, once"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("U+05E3 \xd7\xa3 HEBREW LETTER FINAL PE, once"), std::string::npos)
+        << run.err;
 }
 
 TEST_F(Tunezelo, OverstrikeAndEscapeSequencesBindAsThePlainText) {

@@ -48,7 +48,7 @@ void startConversion(Conversion& conversion, Encoding encoding, const HostInput&
     conversion.byteLimit = static_cast<int64_t>(LargestText);
     // A regular file's text is about its size (and short of it, when it is cut short).
     size_t expected = static_cast<size_t>(std::min<int64_t>(input.size, LargestText));
-    conversionStart(conversion, input.regular ? expected + 2 * MaxLines + 1 : 0);
+    conversionStart(conversion, input.regular ? expected + 2 * size_t{MaxLines} + 1 : 0);
 }
 
 // Reads the input to its end, or until the conversion takes no more, into the conversion; the

@@ -99,11 +99,14 @@ void closeHostInput(HostInput& input) {
 
 void presentTextMemory(const Text& text, size_t from, size_t to) {
 #ifdef MADV_POPULATE_WRITE
-    constexpr uintptr_t Page = 4096;
-    auto base = reinterpret_cast<uintptr_t>(text.data());
-    uintptr_t first = (base + from + Page - 1) & ~(Page - 1);
-    uintptr_t last = (base + std::min(to, text.capacity())) & ~(Page - 1);
-    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+    constexpr size_t Page = 4096;
+    // Whole pages only: the advice is given from the first page boundary on.
+    size_t misalign = reinterpret_cast<uintptr_t>(text.data()) % Page;
+    size_t first = (from + misalign + Page - 1) / Page * Page - misalign;
+    size_t last = (std::min(to, text.capacity()) + misalign) / Page * Page;
+    last = last > misalign ? last - misalign : 0;
+    if (last > first)
+        ::madvise(const_cast<char*>(text.data()) + first, last - first, MADV_POPULATE_WRITE);
 #else
     (void)text, (void)from, (void)to;
 #endif

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -219,24 +218,6 @@ Bytes readWholeFile(const std::string& path, const std::string& role) {
 namespace {
 
 
-// The text's memory made present ahead of the conversion, a few blocks at a time in one call
-// each: a document of megabytes is written into it once, and a fault for each of its pages
-// costs a good part of converting it. Only a hint, where the system lacks it.
-void presentAhead(const Text& text, size_t& present) {
-    size_t size = text.size();
-    if (size + DocumentBlock * 2 <= present) return;
-    constexpr uintptr_t Page = 4096;
-    auto base = reinterpret_cast<uintptr_t>(text.data());
-    uintptr_t first = (base + present + Page - 1) & ~(Page - 1);
-    present = size + DocumentBlock * 8;
-    uintptr_t last = (base + std::min(present, text.capacity())) & ~(Page - 1);
-#ifdef MADV_POPULATE_WRITE
-    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-#else
-    (void)first, (void)last;
-#endif
-}
-
 // The text is written away once this much of it is there.
 constexpr size_t SpoolAt = size_t{1} << 20;
 
@@ -261,10 +242,8 @@ void restartSpool(TextSpool& spool) {
 void convertFrom(int fd, const std::string& name, Conversion& conversion, Bytes* raw,
                  TextSpool& spool) {
     std::vector<char> block(DocumentBlock);
-    size_t present = 0;
     while (!conversion.stopped) {
         if (conversion.bound.text.size() >= SpoolAt) spoolText(conversion, spool);
-        presentAhead(conversion.bound.text, present);
         ssize_t n = ::read(fd, block.data(), block.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) fail("cannot read document " + name + ": " + reason());
@@ -322,7 +301,7 @@ InputFile readDocument(const std::string& path, Encoding encoding, bool keepTabs
     // whole document is read as Windows-1252 instead: a regular file from its start again, a
     // pipe from what was kept of it.
     size_t expected = spool.fd >= 0   ? SpoolAt + DocumentBlock * 4
-                      : input.regular ? static_cast<size_t>(st.st_size) + MaxLines * 2 + 1
+                      : input.regular ? static_cast<size_t>(st.st_size) + size_t{MaxLines} * 2 + 1
                                       : 0;
     bool automatic = encoding == Encoding::Auto;
     startDocument(conversion, automatic ? Encoding::Utf8 : encoding, keepTabs, expected);

@@ -536,9 +536,11 @@ TEST_F(Tunezelo, DocumentComesFromAPipeStandardInputOrAFifo) {
             << run.err;
     }
 
-    // An endless pipe is refused at its 16001st line, holding only what was read by then.
-    run = shell("ulimit -v 400000; yes | " + bindTo);
-    EXPECT_EQ(run.exitCode, 1);
+    // An endless pipe is refused at its 16001st line: its writer finds the pipe closed long
+    // before it has written 50 MB (head's exit status is then that of SIGPIPE).
+    run = fixture::runProgram(
+        {"/bin/bash", "-c", "yes | head -c 50000000 | " + bindTo + "; echo \"${PIPESTATUS[*]}\""});
+    EXPECT_EQ(run.out, "141 141 1\n") << run.err;
     EXPECT_EQ(run.err,
               "tunezelo: standard input has more than 16000 lines; a copy holds at most 16000\n");
 

@@ -1,8 +1,8 @@
-// A plain-text file made the text of a document: its bytes read as characters, terminal escape
-// sequences and backspace overstrike turned into the plain text, the characters written in
-// CP437 with look-alikes for those it lacks, and its lines ended CR LF with the index of their
-// ends. The binder binds this text and the viewer shows a named file through it, so both show
-// a file alike.
+// A plain-text file made the text of a document in one pass, as its blocks come: its bytes
+// read as characters, terminal escape sequences and backspace overstrike turned into the plain
+// text, the characters written in CP437 with look-alikes for those it lacks, and its lines
+// ended CR LF with the index of their ends. The binder binds this text and the viewer shows a
+// named file through it, so both show a file alike.
 #pragma once
 
 #include <cstddef>

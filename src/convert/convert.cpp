@@ -6,6 +6,7 @@
 #include "convert/convert.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -517,7 +518,8 @@ size_t wholeSequence(const Conversion& cv, const unsigned char* bytes, size_t ro
 }
 
 // How many plain bytes `bytes` starts with, eight at a time where it can: a byte below 20h,
-// at 7Fh or above ends them.
+// at 7Fh or above ends them. Of the bits that mark such bytes in a word, the lowest is exact
+// (a borrow only runs upwards from a true one), so on a little-endian machine it says where.
 size_t plainBytes(const unsigned char* bytes, size_t room) {
     constexpr uint64_t Ones = 0x0101010101010101, Highs = 0x8080808080808080;
     size_t n = 0;
@@ -526,7 +528,10 @@ size_t plainBytes(const unsigned char* bytes, size_t room) {
         std::memcpy(&v, bytes + n, 8);
         uint64_t del = v ^ (0x7F * Ones);
         uint64_t outside = (v | (v - 0x20 * Ones) | ((del - Ones) & ~del)) & Highs;
-        if (outside != 0) break;
+        if (outside == 0) continue;
+        if constexpr (std::endian::native == std::endian::little)
+            return n + static_cast<size_t>(std::countr_zero(outside)) / 8;
+        break;
     }
     while (n < room && isPlainByte(bytes[n])) ++n;
     return n;

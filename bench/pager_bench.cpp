@@ -899,13 +899,12 @@ void printCounts(const Bench& b) {
     }
 }
 
-
 // ---------------------------------------------------------------------------------------------
 // The goals of the conversion and the plain program, each beside its reference in one round:
 // tunezelo bind beside cp, `zelo FILE` beside less -S and wc -l, a bound copy's piped output
 // beside cat | cat.
 
-constexpr int HugeLines = 450000;  // about 50 MB: far more lines than a document holds
+constexpr int HugeLines = 450000;      // about 50 MB: far more lines than a document holds
 constexpr int PipedLineBytes = 10000;  // 16000 of them: a copy of about 160 MB
 
 struct Timed {
@@ -939,8 +938,9 @@ Timed timedRun(const std::vector<std::string>& argv) {
 
 // The 16 MB document to bind: the large document's words with UTF-8 among them.
 std::string utf8Line(int line, Words& words) {
-    static const char* const accented[] = {"caf\u00e9", "na\u00efve", "\u2014", "\u201cquoted\u201d",
-                                           "\u2500\u2500\u2500", "\u00bd", "stra\u00dfe"};
+    static const char* const accented[] = {"caf\u00e9",          "na\u00efve",         "\u2014",
+                                           "\u201cquoted\u201d", "\u2500\u2500\u2500", "\u00bd",
+                                           "stra\u00dfe"};
     std::string text = linePrefix(line);
     size_t width = 600 + words.next() % 801;
     while (text.size() < width) {
@@ -1075,8 +1075,14 @@ void printGoals(const Goals& g) {
 }
 
 void runGoals(const Settings& settings, const fs::path& dir) {
-    Goals g{settings, dir, dir / "UTF8DOC.txt", dir / "LARGEDOC.txt", dir / "HUGEDOC.txt",
-            dir / "PIPEDDOC.txt", (dir / "PIPEDDOC").string(), {}};
+    Goals g{settings,
+            dir,
+            dir / "UTF8DOC.txt",
+            dir / "LARGEDOC.txt",
+            dir / "HUGEDOC.txt",
+            dir / "PIPEDDOC.txt",
+            (dir / "PIPEDDOC").string(),
+            {}};
     writeLines(g.utf8, DocumentLines, utf8Line);
     if (!fs::exists(g.large)) writeDocument(g.large, largeLine);
     writeLines(g.huge, HugeLines, hugeLine);

@@ -348,7 +348,8 @@ Sequence sequenceState(const std::vector<uint32_t>& held) {
     }
     if (kind == ']') {
         if (n == 2) return Sequence::Open;
-        if (held[n - 2] == Escape && n > 3) return c == '\\' ? Sequence::Ended : Sequence::NoSequence;
+        if (held[n - 2] == Escape && n > 3)
+            return c == '\\' ? Sequence::Ended : Sequence::NoSequence;
         if (isLineEnd(c)) return Sequence::NoSequence;
         return c == Bell ? Sequence::Ended : Sequence::Open;
     }

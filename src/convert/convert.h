@@ -83,7 +83,7 @@ struct CharacterFacts {
     uint32_t codePoint = UINT32_MAX;
     int32_t lookAlikeRun = -1;  // in the generated table, or -1: CP437 has nothing like it
     uint8_t combiningClass = 0;
-    bool standsAlone = false;   // class 0, its own composition, and joins nothing before it
+    bool standsAlone = false;  // class 0, its own composition, and joins nothing before it
 };
 
 // A text converted as its blocks come, holding nothing but the result: a UTF-8 sequence, a
@@ -97,46 +97,46 @@ struct Conversion {
     bool restartable = false;            // UTF-8 that is not: stop, no error
     bool binding = true;                 // lines ended CR LF into `bound`; else CP437 into `text`
     bool keepTabs = false;
-    int64_t lineLimit = 0;     // binding: the lines kept; a line past them stops the conversion
-    int64_t byteLimit = 0;     // binding: the text bytes kept; more stops it (0: no limit)
+    int64_t lineLimit = 0;  // binding: the lines kept; a line past them stops the conversion
+    int64_t byteLimit = 0;  // binding: the text bytes kept; more stops it (0: no limit)
 
     // What came of it.
     BoundText bound;
     Text text;
     ConversionReport report;
-    std::string error;      // strict UTF-8 that is not
-    bool stopped = false;   // nothing more is taken: an error, notUtf8, a limit reached
-    bool notUtf8 = false;   // restartable UTF-8 met a byte that is no UTF-8 (report.invalidAt)
-    bool overLines = false; // a line past lineLimit came
-    bool overBytes = false; // the text grew past byteLimit
+    std::string error;          // strict UTF-8 that is not
+    bool stopped = false;       // nothing more is taken: an error, notUtf8, a limit reached
+    bool notUtf8 = false;       // restartable UTF-8 met a byte that is no UTF-8 (report.invalidAt)
+    bool overLines = false;     // a line past lineLimit came
+    bool overBytes = false;     // the text grew past byteLimit
     int64_t textHandedOut = 0;  // bytes of the bound text taken away by conversionHandOut
 
     // Where it stands between blocks.
-    int64_t offset = 0;         // input bytes taken so far
+    int64_t offset = 0;  // input bytes taken so far
     unsigned char sequence[4] = {};
-    size_t sequenceHeld = 0;    // bytes of a UTF-8 sequence cut by the block's end
-    int64_t sequenceAt = 0;     // the offset of its lead byte
-    bool atStart = true;        // a byte order mark may come
-    size_t markHeld = 0;        // bytes of it so far
+    size_t sequenceHeld = 0;       // bytes of a UTF-8 sequence cut by the block's end
+    int64_t sequenceAt = 0;        // the offset of its lead byte
+    bool atStart = true;           // a byte order mark may come
+    size_t markHeld = 0;           // bytes of it so far
     std::vector<uint32_t> escape;  // an escape sequence not yet ended
-    uint32_t held = 0;          // the last plain character, while an overstrike may replace it
+    uint32_t held = 0;             // the last plain character, while an overstrike may replace it
     bool holding = false;
     bool afterBackspace = false;
-    int64_t plainLine = 1;      // lines of the plain text, for the overstrike count
+    int64_t plainLine = 1;  // lines of the plain text, for the overstrike count
     bool plainAfterCr = false;
     int64_t overstruckLine = 0;
     std::vector<uint32_t> segment;  // a letter and its accents, decomposed, not yet composed
     bool segmentWhole = false;  // its one character is not taken apart: it is its own composition
     std::vector<CharacterFacts> facts;  // what the characters met are, by code point, a cache
-    std::vector<uint32_t> decomposed;  // the character being composed, taken apart
+    std::vector<uint32_t> decomposed;   // the character being composed, taken apart
     std::unordered_map<uint32_t, size_t> unmappedEntry;  // code point: its report.unmapped
     std::vector<int64_t> lastLine;  // per entry of report.unmapped: the last line counted
-    int64_t textLine = 1;       // not binding: lines of the CP437 text, counted as bound
+    int64_t textLine = 1;           // not binding: lines of the CP437 text, counted as bound
     bool textAfterCr = false;
     int64_t column = 0;
-    bool lineOpen = false;      // bytes since the last line end
-    bool skipLf = false;        // the last byte ended a line with CR
-    bool endMarkHeld = false;   // a byte 26, dropped if it is the text's last
+    bool lineOpen = false;     // bytes since the last line end
+    bool skipLf = false;       // the last byte ended a line with CR
+    bool endMarkHeld = false;  // a byte 26, dropped if it is the text's last
 };
 
 // Made ready: the index starts, and a bound text of about `expected` bytes is reserved.

@@ -11,8 +11,9 @@ namespace zelo {
 
 int32_t lookAlikeRunOf(uint32_t c) {
     const LookAlikeRun* end = lookAlikeRuns + lookAlikeRunCount;
-    const LookAlikeRun* at = std::upper_bound(
-        lookAlikeRuns, end, c, [](uint32_t code, const LookAlikeRun& run) { return code < run.first; });
+    const LookAlikeRun* at =
+        std::upper_bound(lookAlikeRuns, end, c,
+                         [](uint32_t code, const LookAlikeRun& run) { return code < run.first; });
     if (at == lookAlikeRuns) return -1;
     --at;
     return c <= at->last ? static_cast<int32_t>(at - lookAlikeRuns) : -1;

@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 
@@ -85,7 +85,8 @@ int64_t readHostInput(HostInput& input, char* block, size_t room) {
 }
 
 bool rewindHostInput(HostInput& input) {
-    if (input.regular && ::lseek(input.fd, static_cast<off_t>(input.start), SEEK_SET) == input.start)
+    if (input.regular &&
+        ::lseek(input.fd, static_cast<off_t>(input.start), SEEK_SET) == input.start)
         return true;
     input.failure = std::strerror(input.regular ? errno : ESPIPE);
     return false;

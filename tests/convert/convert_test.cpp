@@ -119,14 +119,16 @@ TEST(ConversionInBlocks, WhatEndsALongRunEndsItWhereItStands) {
     struct Ending {
         std::string input, bound;
     };
-    const Ending endings[] = {{"\t", "        "}, {"\n", "\r\n"}, {"\xc3\xa9", "\x82"},
-                              {"\x1b[m", ""}, {"\b_", ""}};
+    const Ending endings[] = {
+        {"\t", "        "}, {"\n", "\r\n"}, {"\xc3\xa9", "\x82"}, {"\x1b[m", ""}, {"\b_", ""}};
     for (size_t at = 1; at < 20; ++at) {
         for (const Ending& ending : endings) {
             std::string before(at, 'a'), after(19 - at, 'b');
-            Conversion cv = convertedInBlocks(before + ending.input + after + "!", Encoding::Utf8, {});
+            Conversion cv =
+                convertedInBlocks(before + ending.input + after + "!", Encoding::Utf8, {});
             std::string bound = before + ending.bound + after + "!\r\n\x1a";
-            if (ending.input == "\t") bound = before + std::string(8 - at % 8, ' ') + after + "!\r\n\x1a";
+            if (ending.input == "\t")
+                bound = before + std::string(8 - at % 8, ' ') + after + "!\r\n\x1a";
             EXPECT_EQ(cv.bound.text, bound) << "at " << at << ": " << ending.input;
         }
     }

@@ -54,9 +54,9 @@ TEST(ConvertE2E, ACp437CopyShowsEscapesAndBackspacesAsGlyphs) {
     fs::path dir = fixture::testDirectory("zelo-convert-cp437-e2e");
     fixture::writeFile(dir / "doc.txt", "\x1b[31mred\x1b[0m N\bN \xc4\xc4\n");
     std::string copy = (dir / "RAW").string();
-    fixture::RunResult bound = fixture::runProgram(
-        {fixture::TunezeloProgram, "bind", (dir / "doc.txt").string(), "-o", copy, "--encoding",
-         "cp437", "--date", "07/15/93 10:00"});
+    fixture::RunResult bound =
+        fixture::runProgram({fixture::TunezeloProgram, "bind", (dir / "doc.txt").string(), "-o",
+                             copy, "--encoding", "cp437", "--date", "07/15/93 10:00"});
     ASSERT_EQ(bound.exitCode, 0) << bound.err;
     EXPECT_EQ(bound.err, "");
 

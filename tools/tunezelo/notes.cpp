@@ -54,12 +54,13 @@ std::string lineList(const std::vector<int64_t>& first, int64_t total) {
 // Hangul syllables are named by their rule: "HANGUL SYLLABLE " and the short names of their
 // leading consonant, vowel and trailing consonant.
 constexpr uint32_t HangulFirst = 0xAC00, HangulLast = 0xD7A3;
-const char* const leadNames[] = {"G", "GG", "N", "D", "DD", "R", "M", "B", "BB", "S",
-                                 "SS", "", "J", "JJ", "C", "K", "T", "P", "H"};
-const char* const vowelNames[] = {"A",  "AE", "YA", "YAE", "EO", "E",  "YEO", "YE", "O",  "WA", "WAE",
-                                  "OE", "YO", "U",  "WEO", "WE", "WI", "YU",  "EU", "YI", "I"};
-const char* const trailNames[] = {"",   "G",  "GG", "GS", "N",  "NJ", "NH", "D",  "L",  "LG",
-                                  "LM", "LB", "LS", "LT", "LP", "LH", "M",  "B",  "BS", "S",
+const char* const leadNames[] = {"G",  "GG", "N", "D",  "DD", "R", "M", "B", "BB", "S",
+                                 "SS", "",   "J", "JJ", "C",  "K", "T", "P", "H"};
+const char* const vowelNames[] = {"A",   "AE", "YA", "YAE", "EO", "E",  "YEO",
+                                  "YE",  "O",  "WA", "WAE", "OE", "YO", "U",
+                                  "WEO", "WE", "WI", "YU",  "EU", "YI", "I"};
+const char* const trailNames[] = {"",   "G",  "GG", "GS", "N",  "NJ", "NH", "D", "L",  "LG",
+                                  "LM", "LB", "LS", "LT", "LP", "LH", "M",  "B", "BS", "S",
                                   "SS", "NG", "J",  "C",  "K",  "T",  "P",  "H"};
 
 std::string hangulName(uint32_t c) {
@@ -88,8 +89,9 @@ std::string nameOf(uint32_t c) {
 // A graphic character that is no mark: one that shows as itself in a message.
 bool showsAsItself(uint32_t c) {
     const CodeRun* end = shownCharacters + shownRunCount;
-    const CodeRun* at = std::upper_bound(
-        shownCharacters, end, c, [](uint32_t code, const CodeRun& run) { return code < run.first; });
+    const CodeRun* at =
+        std::upper_bound(shownCharacters, end, c,
+                         [](uint32_t code, const CodeRun& run) { return code < run.first; });
     return at != shownCharacters && c <= (at - 1)->last;
 }
 

@@ -217,7 +217,6 @@ Bytes readWholeFile(const std::string& path, const std::string& role) {
 
 namespace {
 
-
 // The text is written away once this much of it is there.
 constexpr size_t SpoolAt = size_t{1} << 20;
 
@@ -353,8 +352,8 @@ void replaceFile(const std::string& path, const Bytes& bytes, unsigned mode) {
     replaceFile(path, std::vector<std::string_view>{bytes}, mode);
 }
 
-void replaceFile(const std::string& path, const std::vector<std::string_view>& parts,
-                 unsigned mode, const TextSpool* spool) {
+void replaceFile(const std::string& path, const std::vector<std::string_view>& parts, unsigned mode,
+                 const TextSpool* spool) {
     // A device, FIFO or socket named as the output is never replaced by a file, and a symbolic
     // link is written through: its target is what gets replaced.
     std::string target = writtenPath(path);
@@ -375,7 +374,8 @@ void replaceFile(const std::string& path, const std::vector<std::string_view>& p
     if (fd < 0) fail("cannot write " + path + ": " + reason());
     bool written = std::all_of(parts.begin(), parts.end(),
                                [fd](std::string_view part) { return writeAll(fd, part); }) &&
-                   (spool == nullptr || copySpool(*spool, fd)) && ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && ::fsync(fd) == 0;
+                   (spool == nullptr || copySpool(*spool, fd)) &&
+                   ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && ::fsync(fd) == 0;
     std::string why = written ? std::string() : reason();
     if (::close(fd) != 0 && written) {
         written = false;

@@ -47,7 +47,7 @@ extern const char* const CopyCare;
 
 // A document read, with what the binder needs to know of it besides its text.
 struct InputFile {
-    std::string name;  // as messages name it: the path, or "standard input"
+    std::string name;      // as messages name it: the path, or "standard input"
     bool regular = false;  // a regular file, whose modification time is its date
     time_t modified = 0;
     dev_t device = 0;
@@ -81,8 +81,8 @@ InputFile readDocument(const std::string& path, Encoding encoding, bool keepTabs
 // link is written through to its target; a directory, device, FIFO or socket is refused.
 void replaceFile(const std::string& path, const Bytes& bytes, unsigned mode);
 // The same, the file made of `parts` one after the other, then what `spool` holds.
-void replaceFile(const std::string& path, const std::vector<std::string_view>& parts,
-                 unsigned mode, const TextSpool* spool = nullptr);
+void replaceFile(const std::string& path, const std::vector<std::string_view>& parts, unsigned mode,
+                 const TextSpool* spool = nullptr);
 
 // Fails when `output` is the file `input` names or was read from, so an output never
 // replaces an input.

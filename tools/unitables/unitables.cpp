@@ -4,8 +4,8 @@
 // tunezelo's warnings (tools/tunezelo/unicode_names.cpp) the characters' names and which of
 // them show. It runs on the build host only (`make unicode-tables`), so neither program nor
 // any target needs the library.
-#include <uniname.h>
 #include <unictype.h>
+#include <uniname.h>
 #include <uninorm.h>
 
 #include <map>

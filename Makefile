@@ -22,7 +22,7 @@ FUZZ_JOBS ?= $(JOBS)
 PREFIX ?= /usr/local
 
 .PHONY: all setup setup-cross setup-deb configure build programs cross cross-images cross-test test \
-        tidy demo install deb bench fuzz fuzz-build clean format
+        tidy demo install deb bench fuzz fuzz-build clean format unicode-tables
 
 all: build
 
@@ -102,6 +102,14 @@ tidy: configure
 	  { sed 's/\x1b\[[0-9;]*m//g' build/tidy.log | grep -vE '^(clang-tidy-14 |[0-9]+ warnings generated\.$$)'; \
 	    echo "clang-tidy: findings above (all of it in build/tidy.log)"; exit 1; }
 	@echo "clang-tidy: src/ and tools/ clean"
+
+# The generated Unicode tables (look-alikes, composition, tunezelo's character names), written
+# again from this machine's libunistring (libunistring-dev, the one use of it).
+unicode-tables: setup
+	mkdir -p build
+	g++ -std=c++20 -O1 -Isrc tools/unitables/unitables.cpp src/bytes/cp437.cpp -l:libunistring.a -o build/unitables
+	build/unitables > src/convert/unicode_tables.cpp
+	build/unitables names > tools/tunezelo/unicode_names.cpp
 
 # The two programs alone, without the tests.
 programs: configure

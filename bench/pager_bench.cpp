@@ -5,6 +5,7 @@
 // for a search, and its peak RSS; under callgrind it can also count the instructions.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +50,7 @@ const std::vector<int> LongLines = {3, 4005, 4805, 9000, 15990};  // on the scre
 
 struct Settings {
     std::string tunezelo = ZELO_BINARY_DIR "/tunezelo";
+    std::string zelo = ZELO_BINARY_DIR "/zelo";
     std::string less = "/usr/bin/less";
     std::string most = "/usr/bin/most";
     std::string valgrind = "/usr/bin/valgrind";
@@ -56,6 +58,7 @@ struct Settings {
     int runs = 5;
     bool instructions = false;
     bool keep = false;
+    bool goalsOnly = false;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -897,14 +900,213 @@ void printCounts(const Bench& b) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The goals of the conversion and the plain program, each beside its reference in one round:
+// tunezelo bind beside cp, `zelo FILE` beside less -S and wc -l, a bound copy's piped output
+// beside cat | cat.
+
+constexpr int HugeLines = 450000;      // about 50 MB: far more lines than a document holds
+constexpr int PipedLineBytes = 10000;  // 16000 of them: a copy of about 160 MB
+
+struct Timed {
+    double ms = 0;
+    double peakKiB = 0;
+};
+
+// Runs argv with every standard stream on /dev/null: its wall time and its peak RSS.
+Timed timedRun(const std::vector<std::string>& argv) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    Clock::time_point start = Clock::now();
+    int failed = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) throw std::runtime_error("cannot start " + argv[0]);
+    int status = 0;
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    Timed timed{msBetween(start, Clock::now()), static_cast<double>(usage.ru_maxrss)};
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error(argv[0] + " " + (argv.size() > 1 ? argv[1] : "") + " failed");
+    return timed;
+}
+
+// The 16 MB document to bind: the large document's words with UTF-8 among them.
+std::string utf8Line(int line, Words& words) {
+    static const char* const accented[] = {"caf\u00e9",          "na\u00efve",         "\u2014",
+                                           "\u201cquoted\u201d", "\u2500\u2500\u2500", "\u00bd",
+                                           "stra\u00dfe"};
+    std::string text = linePrefix(line);
+    size_t width = 600 + words.next() % 801;
+    while (text.size() < width) {
+        words.fill(text, text.size() + 40);
+        text += std::string(" ") + accented[words.next() % std::size(accented)] + " ";
+    }
+    return text;
+}
+
+std::string hugeLine(int line, Words& words) {
+    std::string text = linePrefix(line % 100000);
+    words.fill(text, 60 + words.next() % 101);
+    return text;
+}
+
+std::string pipedLine(int line, Words& words) {
+    std::string text = linePrefix(line);
+    words.fill(text, PipedLineBytes);
+    return text;
+}
+
+void writeLines(const fs::path& path, int lines, std::string (*lineOf)(int, Words&)) {
+    std::ofstream out(path, std::ios::binary);
+    Words words{2027};
+    for (int line = 1; line <= lines; ++line) out << lineOf(line, words) << '\n';
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+enum Goal {
+    BindMs,
+    CopyMs,
+    BindPeakKiB,
+    FileFirstMs,
+    LessFirstMs,
+    FilePeakKiB,
+    LessPeakKiB,
+    HugeFirstMs,
+    CountLinesMs,
+    PipedMs,
+    CatCatMs,
+    GoalCount
+};
+
+struct Goals {
+    const Settings& settings;
+    fs::path dir;
+    fs::path utf8, large, huge, pipedText;
+    std::string piped;  // the bound copy of pipedText
+    std::array<std::vector<double>, GoalCount> values;
+};
+
+Viewer plainZeloViewer(const std::string& zelo) {
+    Viewer v = zeloViewer();
+    v.name = "zelo FILE";
+    v.program = zelo;
+    v.args = {};
+    return v;
+}
+
+// A viewer on a file to its first screen: the time from exec and the peak RSS by then.
+Timed firstScreenOf(const Viewer& v, const fs::path& file, const fs::path& dir) {
+    Callgrind none;
+    Session s(v, optionsFor(v, Document{file, ""}, dir), none, std::nullopt, TimeoutMs);
+    Clock::time_point last = settleOn(
+        s, [&] { return screenFrom(s, 1); }, "the first screen of " + file.filename().string());
+    Timed timed{msBetween(s.started, last), peakRssKiB(s.t.pid())};
+    quit(s);
+    return timed;
+}
+
+void goalRound(Goals& g, bool recorded) {
+    auto keepGoal = [&](Goal goal, double value) {
+        if (recorded) g.values[goal].push_back(value);
+    };
+    const fs::path copyOut = g.dir / "BOUND16", cpOut = g.dir / "COPIED16";
+    Timed bound = timedRun({g.settings.tunezelo, "bind", g.utf8.string(), "-o", copyOut.string(),
+                            "--title", "Goal document", "--date", "07/15/93 10:00"});
+    Timed copied = timedRun({"/bin/cp", g.utf8.string(), cpOut.string()});
+    keepGoal(BindMs, bound.ms);
+    keepGoal(BindPeakKiB, bound.peakKiB);
+    keepGoal(CopyMs, copied.ms);
+
+    Viewer zelo = plainZeloViewer(g.settings.zelo), less = lessViewer(g.settings.less, {"-S"});
+    Timed file = firstScreenOf(zelo, g.large, g.dir);
+    Timed lessFile = firstScreenOf(less, g.large, g.dir);
+    keepGoal(FileFirstMs, file.ms);
+    keepGoal(FilePeakKiB, file.peakKiB);
+    keepGoal(LessFirstMs, lessFile.ms);
+    keepGoal(LessPeakKiB, lessFile.peakKiB);
+    keepGoal(HugeFirstMs, firstScreenOf(zelo, g.huge, g.dir).ms);
+    keepGoal(CountLinesMs, timedRun({"/usr/bin/wc", "-l", g.huge.string()}).ms);
+
+    keepGoal(PipedMs, timedRun({"/bin/sh", "-c", "'" + g.piped + "' | cat >/dev/null"}).ms);
+    keepGoal(CatCatMs,
+             timedRun({"/bin/sh", "-c", "cat '" + g.pipedText.string() + "' | cat >/dev/null"}).ms);
+}
+
+double goalMedian(const Goals& g, Goal goal) { return median(g.values[goal]); }
+
+void printGoal(const std::string& label, const std::string& zelo, const std::string& reference,
+               double ratio, const std::string& goal, bool met) {
+    printCells({label, zelo, reference, formatted(ratio, 2), goal, met ? "yes" : "NO"});
+}
+
+void printGoals(const Goals& g) {
+    printCells({"goal, median of the rounds", "ZELO", "reference", "ratio", "goal", "met"});
+    printCells({"---", "---:", "---:", "---:", "---:", "---:"});
+    double bind = goalMedian(g, BindMs), cp = goalMedian(g, CopyMs);
+    printGoal("tunezelo bind of a 16 MB UTF-8 document, ms / cp", formatted(bind, 1),
+              formatted(cp, 1), bind / cp, "<= 4x", bind <= 4 * cp);
+    double docKiB = static_cast<double>(fs::file_size(g.utf8)) / 1024;
+    double bindPeak = goalMedian(g, BindPeakKiB), bindLimit = 1.2 * docKiB + 8192;
+    printGoal("tunezelo bind peak RSS, KiB / the document's", formatted(bindPeak, 0),
+              formatted(docKiB, 0), bindPeak / docKiB,
+              "<= 1.2x + 8 MB (" + formatted(bindLimit, 0) + ")", bindPeak <= bindLimit);
+    double file = goalMedian(g, FileFirstMs), less = goalMedian(g, LessFirstMs);
+    printGoal("zelo FILE, 10 MB, first screen, ms / less -S", formatted(file, 1),
+              formatted(less, 1), file / less, "<= 3x", file <= 3 * less);
+    double largeKiB = static_cast<double>(fs::file_size(g.large)) / 1024;
+    double filePeak = goalMedian(g, FilePeakKiB), fileLimit = 1.2 * largeKiB + 4096;
+    printGoal("zelo FILE, 10 MB, peak RSS, KiB / the file's (less -S: " +
+                  formatted(goalMedian(g, LessPeakKiB), 0) + ")",
+              formatted(filePeak, 0), formatted(largeKiB, 0), filePeak / largeKiB,
+              "<= 1.2x + 4 MB (" + formatted(fileLimit, 0) + ")", filePeak <= fileLimit);
+    double huge = goalMedian(g, HugeFirstMs), wc = goalMedian(g, CountLinesMs);
+    printGoal("zelo FILE, 50 MB of 450000 lines, first screen, ms / wc -l", formatted(huge, 1),
+              formatted(wc, 1), huge / wc, "<= 2x", huge <= 2 * wc);
+    double piped = goalMedian(g, PipedMs), catCat = goalMedian(g, CatCatMs);
+    printGoal("piped output of a bound 160 MB copy, ms; throughput / cat piped to cat",
+              formatted(piped, 1), formatted(catCat, 1), catCat / piped, ">= 0.5x",
+              catCat >= 0.5 * piped);
+}
+
+void runGoals(const Settings& settings, const fs::path& dir) {
+    Goals g{settings,
+            dir,
+            dir / "UTF8DOC.txt",
+            dir / "LARGEDOC.txt",
+            dir / "HUGEDOC.txt",
+            dir / "PIPEDDOC.txt",
+            (dir / "PIPEDDOC").string(),
+            {}};
+    writeLines(g.utf8, DocumentLines, utf8Line);
+    if (!fs::exists(g.large)) writeDocument(g.large, largeLine);
+    writeLines(g.huge, HugeLines, hugeLine);
+    writeLines(g.pipedText, DocumentLines, pipedLine);
+    timedRun({settings.tunezelo, "bind", g.pipedText.string(), "-o", g.piped});
+    std::fprintf(stderr, "goals: warm-up round\n");
+    goalRound(g, false);
+    for (int round = 0; round < settings.runs; ++round) {
+        std::fprintf(stderr, "goals: round %d of %d\n", round + 1, settings.runs);
+        goalRound(g, true);
+    }
+    printGoals(g);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Main
 
 const char Usage[] =
-    "usage: pager_bench [--runs N] [--instructions] [--keep] [--tunezelo PATH] [--less PATH]\n"
-    "                   [--most PATH]\n"
+    "usage: pager_bench [--runs N] [--instructions] [--keep] [--goals] [--tunezelo PATH]\n"
+    "                   [--zelo PATH] [--less PATH] [--most PATH]\n"
     "  Views a generated 16000-line document and a 10 MB one in a bound ZELO copy, in less and\n"
     "  in most (when installed) at 80x25, in N interleaved rounds (default 5) after a warm-up,\n"
-    "  and prints the median of each figure with ZELO's ratios.\n";
+    "  and prints the median of each figure with ZELO's ratios; then the goals of the conversion\n"
+    "  and the plain program, each beside its reference (--goals: those alone).\n";
 
 Settings parseArguments(int argc, char** argv) {
     Settings settings;
@@ -923,6 +1125,10 @@ Settings parseArguments(int argc, char** argv) {
             settings.instructions = true;
         else if (word == "--keep")
             settings.keep = true;
+        else if (word == "--goals")
+            settings.goalsOnly = true;
+        else if (word == "--zelo" && hasValue)
+            settings.zelo = argv[++i];
         else
             throw std::invalid_argument(Usage);
     }
@@ -985,6 +1191,10 @@ int benchmark(const Settings& settings) {
     for (const std::string& program : {settings.tunezelo, settings.less})
         if (!executable(program)) throw std::runtime_error("not found: " + program);
     WorkDir dir(settings.keep);
+    if (settings.goalsOnly) {
+        runGoals(settings, dir.path);
+        return 0;
+    }
     Bench b{settings,
             dir.path,
             makeDocument(settings, dir.path, "BENCHDOC", benchLine),
@@ -997,6 +1207,9 @@ int benchmark(const Settings& settings) {
     printMedians(b);
     std::printf("\nZELO/less: against the lowest of the less columns on the row.\n\n");
     printSpreads(b);
+    std::printf("\n");
+    std::fflush(stdout);
+    runGoals(settings, dir.path);
     std::fflush(stdout);
 
     bool canCount = executable(settings.valgrind) && executable(settings.callgrindControl);

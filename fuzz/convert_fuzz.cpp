@@ -82,6 +82,22 @@ void checkBound(const BoundText& bound, bool keepTabs) {
     checkIndex(bound);
 }
 
+// The same input fed in two blocks, cut where the choice byte says: the bound text is the one
+// of the whole input, read in the encoding Auto chose.
+void checkCutAnywhere(std::string_view input, Encoding encoding, const Cp437Text& converted,
+                      const BoundText& whole, bool keepTabs, uint8_t choice) {
+    Conversion cv;
+    cv.encoding = encoding == Encoding::Auto ? converted.report.readAs : encoding;
+    cv.keepTabs = keepTabs;
+    conversionStart(cv, 0);
+    size_t cut = input.empty() ? 0 : (choice * 7919u) % input.size();
+    conversionFeed(cv, input.data(), cut);
+    conversionFeed(cv, input.data() + cut, input.size() - cut);
+    conversionFinish(cv);
+    fuzz::require(cv.bound.text == whole.text && cv.bound.lineEnds == whole.lineEnds,
+                  "a text cut in two blocks binds as the whole text does");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -96,6 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     checkReport(converted);
-    checkBound(bindText(converted.text, keepTabs), keepTabs);
+    BoundText bound = bindText(converted.text, keepTabs);
+    checkBound(bound, keepTabs);
+    checkCutAnywhere(rest, encoding, converted, bound, keepTabs, choice);
     return 0;
 }

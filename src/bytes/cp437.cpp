@@ -71,8 +71,20 @@ void appendUtf8(std::string& out, char32_t cp) {
 std::string cp437ToUtf8(const std::string& bytes) {
     std::string out;
     out.reserve(bytes.size());
-    for (char byte : bytes) appendUtf8(out, cp437Unicode[static_cast<uint8_t>(byte)]);
+    appendCp437AsUtf8(out, bytes.data(), bytes.size());
     return out;
+}
+
+void appendCp437AsUtf8(std::string& out, const char* bytes, size_t length) {
+    // The printable ASCII codes are their own glyphs: runs of them are copied as they are.
+    auto ascii = [](char byte) { return byte >= 0x20 && byte < 0x7F; };
+    for (size_t i = 0; i < length;) {
+        size_t run = i;
+        while (run < length && ascii(bytes[run])) ++run;
+        out.append(bytes + i, run - i);
+        for (i = run; i < length && !ascii(bytes[i]); ++i)
+            appendUtf8(out, cp437Unicode[static_cast<uint8_t>(bytes[i])]);
+    }
 }
 
 namespace {

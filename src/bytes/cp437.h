@@ -18,6 +18,7 @@ void appendUtf8(std::string& out, char32_t codePoint);
 
 // CP437 bytes as UTF-8 text, every byte by its glyph (code 0 as a blank).
 std::string cp437ToUtf8(const std::string& bytes);
+void appendCp437AsUtf8(std::string& out, const char* bytes, size_t length);
 
 // UTF-8 taken apart: the length of the sequence a lead byte starts (0 for a byte that starts
 // none), and the code point of a whole sequence of that length (0 when it is overlong, a

@@ -61,8 +61,8 @@ void appendLine(int16_t line, PlainBlockRead& block, std::string& out) {
             blockEnd = static_cast<int64_t>(from) + static_cast<int64_t>(block.bytes.size());
         }
         int32_t take = static_cast<int32_t>(std::min<int64_t>(left, blockEnd - from));
-        out += cp437ToUtf8(
-            block.bytes.substr(static_cast<size_t>(from - block.start), static_cast<size_t>(take)));
+        appendCp437AsUtf8(out, block.bytes.data() + (from - block.start),
+                          static_cast<size_t>(take));
         from += take;
         left -= take;
     }

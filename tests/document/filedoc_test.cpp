@@ -4,11 +4,14 @@
 #include "document/filedoc.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <thread>
 
 #include "../fixtures/bound_copy.h"
 #include "bytes/cp437.h"
@@ -161,6 +164,52 @@ TEST_F(FileDocument, AFileOfMoreLinesThanTheIndexHoldsShowsItsFirstOnes) {
     EXPECT_EQ(lineIndex.maxWidth, 10);
     const Text& text = documentSource.text;
     EXPECT_EQ(text.substr(text.size() - 13), "line 16000\r\n\x1a");
+}
+
+// Standard input as the document, from a pipe (read once) or from a file (read again), with a
+// byte that is no UTF-8 far past the first block: the whole text is Windows-1252.
+TEST_F(FileDocument, StandardInputIsReadAsWindows1252WhenABytePastUtf8ComesLate) {
+    std::string bytes, text;
+    for (int k = 1; k <= 12000; ++k) {
+        std::string line = "line " + std::to_string(k) + " of a long standard input";
+        bytes += line + "\n";
+        text += line + "\r\n";
+    }
+    bytes += "caf\xe9\n";
+    text += "caf\x82\r\n\x1a";
+    fixture::writeFile(dir.file("in.txt"), bytes);
+    int saved = ::dup(STDIN_FILENO);
+    for (bool fromPipe : {true, false}) {
+        SCOPED_TRACE(fromPipe ? "pipe" : "file");
+        int ends[2] = {-1, -1};
+        std::thread writer;
+        if (fromPipe) {
+            ASSERT_EQ(::pipe(ends), 0);
+            ::dup2(ends[0], STDIN_FILENO);
+            ::close(ends[0]);
+            writer = std::thread([&] {
+                for (size_t at = 0; at < bytes.size();) {
+                    ssize_t n = ::write(ends[1], bytes.data() + at, bytes.size() - at);
+                    if (n <= 0) break;
+                    at += static_cast<size_t>(n);
+                }
+                ::close(ends[1]);
+            });
+        } else {
+            int fd = ::open(dir.file("in.txt").c_str(), O_RDONLY);
+            ASSERT_GE(fd, 0);
+            ::dup2(fd, STDIN_FILENO);
+            ::close(fd);
+        }
+        std::string failure = openInputDocument();
+        if (writer.joinable()) writer.join();
+        EXPECT_EQ(failure, "");
+        EXPECT_EQ(documentSource.text, text);
+        EXPECT_EQ(lineIndex.lineCount, 12001);
+        EXPECT_EQ(cp437ToUtf8(documentSource.title), "(standard input)");
+    }
+    ::dup2(saved, STDIN_FILENO);
+    ::close(saved);
 }
 
 TEST_F(FileDocument, AFileItMayNotReadIsRefused) {

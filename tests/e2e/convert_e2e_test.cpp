@@ -48,4 +48,28 @@ TEST(ConvertE2E, TheCopyShowsLookAlikesAndThePlainTextOfOverstrikeAndColours) {
     fs::remove_all(dir);
 }
 
+// A document bound as CP437 keeps every byte: an escape sequence and a backspace show as the
+// display's glyphs for ESC and BS.
+TEST(ConvertE2E, ACp437CopyShowsEscapesAndBackspacesAsGlyphs) {
+    fs::path dir = fixture::testDirectory("zelo-convert-cp437-e2e");
+    fixture::writeFile(dir / "doc.txt", "\x1b[31mred\x1b[0m N\bN \xc4\xc4\n");
+    std::string copy = (dir / "RAW").string();
+    fixture::RunResult bound =
+        fixture::runProgram({fixture::TunezeloProgram, "bind", (dir / "doc.txt").string(), "-o",
+                             copy, "--encoding", "cp437", "--date", "07/15/93 10:00"});
+    ASSERT_EQ(bound.exitCode, 0) << bound.err;
+    EXPECT_EQ(bound.err, "");
+
+    e2e::Term t(e2e::TermOptions{.program = copy,
+                                 .args = {"/-I"},
+                                 .env = {"TERM=xterm", "ZELO_MOUSE=off"},
+                                 .cwd = dir.string()});
+    const std::string shown = "\u2190[31mred\u2190[0m N\u25d8N \u2500\u2500";
+    ASSERT_TRUE(t.waitFor(shown)) << t.screenText();
+    EXPECT_EQ(trimmed(t.row(2)), shown) << t.screenText();
+    t.send(e2e::key::esc);
+    EXPECT_EQ(t.waitExit().describe(), "exit 0");
+    fs::remove_all(dir);
+}
+
 }  // namespace

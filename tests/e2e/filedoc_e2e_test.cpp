@@ -158,6 +158,23 @@ TEST_F(FileDocE2E, AFileItCannotShowIsOneLineAndExitCodeOne) {
     }
 }
 
+// A file of far more lines than the index holds is read up to its 16000th line: End shows that
+// line last, and the status line counts 16000.
+TEST_F(FileDocE2E, AFileOfMoreThan16000LinesShowsItsFirst16000) {
+    lines.clear();
+    for (int k = 1; k <= 40000; ++k) lines.push_back("Row " + std::to_string(k) + " of many");
+    writeNotes("long.txt");
+    auto t = view({"long.txt"});
+    ASSERT_TRUE(t->waitFor("Showing the first 16000 lines")) << t->screenText();
+    t->send(key::end);
+    ASSERT_TRUE(t->waitFor("Row 16000 of many")) << t->screenText();
+    ASSERT_TRUE(t->waitFor(":16000 Col")) << t->screenText();
+    t->settle();
+    EXPECT_EQ(t->screenText().find("Row 16001"), std::string::npos) << t->screenText();
+    t->send(key::esc);
+    EXPECT_EQ(t->waitExit().describe(), "exit 0");
+}
+
 // A pager in a pipe must not change the data: the plain program passes its input on as cat
 // does, whether named or piped in; a bound copy of the same file writes its lines as UTF-8.
 TEST_F(FileDocE2E, IntoAPipeTheInputGoesOnByteForByteAndABoundCopyWritesUtf8Lines) {

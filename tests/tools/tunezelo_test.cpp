@@ -288,6 +288,14 @@ TEST_F(Tunezelo, WarningNamesEachUnmappedCharacterWithItsCountAndLines) {
               "tunezelo: warning: --title: 1 character not in CP437 became \"?\":\n"
               "tunezelo: warning:   U+2603 \xe2\x98\x83 SNOWMAN, once\n");
     EXPECT_NE(tunezelo({"show", dir.file("COPY")}).out.find("title: Snow ?\n"), std::string::npos);
+
+    // Names come from the table, Hangul syllables by their rule.
+    run = bind("\xea\xb0\x85 \xd7\xa3\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("U+AC05 \xea\xb0\x85 HANGUL SYLLABLE GANJ, once"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("U+05E3 \xd7\xa3 HEBREW LETTER FINAL PE, once"), std::string::npos)
+        << run.err;
 }
 
 TEST_F(Tunezelo, OverstrikeAndEscapeSequencesBindAsThePlainText) {
@@ -305,7 +313,6 @@ TEST_F(Tunezelo, OverstrikeAndEscapeSequencesBindAsThePlainText) {
         {"overstrike of a character beyond ASCII", "\xc3\xa9\b\xc3\xa9", "\x82", {}},
         {"colours of a listing", "\x1b[01;34mdir\x1b[0m \x1b[Kx", "dir x", {}},
         {"link and character set", "\x1b]8;;file:///x\x1b\\name\x1b]8;;\a\x1b(B\x1b[m", "name", {}},
-        {"colours in CP437", "\x1b[31m\xc4\x1b[0m", "\xc4", {"--encoding", "cp437"}},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -314,12 +321,19 @@ TEST_F(Tunezelo, OverstrikeAndEscapeSequencesBindAsThePlainText) {
         EXPECT_EQ(boundText(), c.text + "\r\n\x1a") << c.name;
         EXPECT_NE(run.err.find("tunezelo: note: "), std::string::npos) << c.name;
     }
-    // A backspace or an escape that makes no overstrike or sequence is text, and no note.
+    // A backspace or an escape that makes no overstrike or sequence is text, and no note; in
+    // CP437 every byte is its glyph, sequences and overstrike included.
     const std::string untouched[] = {"\bx", "x\b", "x\b\b", "\x1bx", "\x1b[12"};
     for (const std::string& text : untouched) {
         RunResult run = bind(text + "\n");
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(boundText(), text + "\r\n\x1a");
+        EXPECT_EQ(run.err, "") << text;
+    }
+    for (const char* text : {"\x1b[31m\xc4\x1b[0m", "N\bNA\bA", "\x1b]0;t\a_\bu"}) {
+        RunResult run = bind(std::string(text) + "\n", {"--encoding", "cp437"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(boundText(), std::string(text) + "\r\n\x1a");
         EXPECT_EQ(run.err, "") << text;
     }
     RunResult run = bind("N\bNA\bA\nplain\n_\bu\n\x1b[1mx\x1b[0m\x1b[K\n");
@@ -510,6 +524,35 @@ TEST_F(Tunezelo, DocumentComesFromAPipeStandardInputOrAFifo) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "tunezelo: standard input is not valid UTF-8 (byte 4)\n");
     EXPECT_FALSE(fixture::exists(dir.file("COPY")));
+
+    // A byte that is no UTF-8 far into the document makes all of it Windows-1252, whether it
+    // comes from a pipe (read once) or from a file (read again).
+    std::string late, expected;
+    for (int k = 0; k < 10000; ++k) {
+        std::string line = "line " + std::to_string(k) + ", long enough to fill several blocks";
+        late += line + "\n";
+        expected += line + "\r\n";
+    }
+    late += "caf\xe9 \x93q\x94\n";
+    expected += "caf\x82 \"q\"\r\n";
+    fixture::writeFile(dir.file("late.txt"), late);
+    for (const std::string& line : {"cat '" + dir.file("late.txt") + "' | " + bindTo,
+                                    bindTo + " < '" + dir.file("late.txt") + "'"}) {
+        run = shell(line);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(boundText(), expected + "\x1a") << line;
+        EXPECT_NE(run.err.find("(byte " + std::to_string(late.find('\xe9') + 1) + ")"),
+                  std::string::npos)
+            << run.err;
+    }
+
+    // An endless pipe is refused at its 16001st line: its writer finds the pipe closed long
+    // before it has written 50 MB (head's exit status is then that of SIGPIPE).
+    run = fixture::runProgram(
+        {"/bin/bash", "-c", "yes | head -c 50000000 | " + bindTo + "; echo \"${PIPESTATUS[*]}\""});
+    EXPECT_EQ(run.out, "141 141 1\n") << run.err;
+    EXPECT_EQ(run.err,
+              "tunezelo: standard input has more than 16000 lines; a copy holds at most 16000\n");
 
     // A FIFO is read until its writer closes it.
     std::string fifo = dir.file("fifo");

@@ -192,21 +192,18 @@ Encoding encodingFor(const Arguments& arguments) {
     return encoding;
 }
 
-BoundText documentText(const InputFile& document, Encoding encoding, const Arguments& arguments) {
-    Cp437Text converted = toCp437(document.bytes, encoding);
+// The document's text as a copy holds it, its notes and warnings kept for the end of the run.
+void checkDocumentText(const InputFile& document, const Conversion& converted) {
     if (!converted.error.empty()) fail(document.name + " " + converted.error);
-    BoundText bound = bindText(converted.text, has(arguments, "--keep-tabs"));
-    size_t lines = bound.lineEnds.size() - 1;
-    if (lines > static_cast<size_t>(MaxLines))
-        fail(document.name + " has " + std::to_string(lines) +
-             " lines; a copy holds at most 16000");
+    if (converted.overLines)
+        fail(document.name + " has more than 16000 lines; a copy holds at most 16000");
+    if (converted.overBytes) fail(document.name + " is too large to bind");
     for (const std::string& message : conversionNotes(converted.report, document.name))
         note(message);
     for (const std::string& message : conversionWarnings(converted.report, document.name, true))
         warn(message);
-    std::string wide = wideLinesWarning(bound, document.name);
+    std::string wide = wideLinesWarning(converted.bound, document.name);
     if (!wide.empty()) warn(wide);
-    return bound;
 }
 
 // The title a copy gets without --title: the document's file name.
@@ -247,8 +244,12 @@ int bind(const std::vector<std::string>& words) {
         programForBind(option(arguments, "--program"), option(arguments, "--target"));
     refuseSameFile(copy, program.path, "program being bound");
     refuseSameFile(copy, ownProgram(), "tunezelo program");
-    InputFile document = readDocument(arguments.positional[0]);
-    BoundText bound = documentText(document, encoding, arguments);
+    Conversion converted;
+    TextSpool spool = openTextSpool(copy);
+    InputFile document = readDocument(arguments.positional[0], encoding,
+                                      has(arguments, "--keep-tabs"), converted, spool);
+    checkDocumentText(document, converted);
+    const BoundText& bound = converted.bound;
     // Whatever the program already carries behind its image is left out.
     program.bytes.resize(static_cast<size_t>(program.imageEnd));
     rewriteSlots(program, arguments, document, copy, options);
@@ -256,9 +257,11 @@ int bind(const std::vector<std::string>& words) {
     if (has(arguments, "--logo")) refuseSameFile(copy, option(arguments, "--logo"), "logo file");
 
     Bytes index = indexBlock(bound);
-    size_t total = program.bytes.size() + logo.size() + index.size() + bound.text.size();
-    if (total > static_cast<size_t>(INT32_MAX)) fail(document.name + " is too large to bind");
-    replaceFile(copy, program.bytes + logo + index + bound.text, ProgramMode);
+    int64_t total = static_cast<int64_t>(program.bytes.size() + logo.size() + index.size() +
+                                         bound.text.size()) +
+                    spool.bytes;
+    if (total > INT32_MAX) fail(document.name + " is too large to bind");
+    replaceFile(copy, {program.bytes, logo, index, bound.text}, ProgramMode, &spool);
     reportWarnings();
     return 0;
 }

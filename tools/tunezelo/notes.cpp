@@ -1,13 +1,12 @@
 // What tunezelo tells of a conversion: the words of --encoding, the notes on what was read
 // and dropped, the warnings that name each character CP437 lacks and each line too wide for
-// the viewer, and the character names (libunistring) those warnings use.
-#include <unictype.h>
-#include <uniname.h>
-
+// the viewer, and the character names (from the generated tables) those warnings use.
+#include <algorithm>
 #include <cstdio>
 
 #include "bytes/cp437.h"
 #include "tunezelo.h"
+#include "unicode_names.h"
 
 namespace zelo::tunezelo {
 
@@ -50,6 +49,50 @@ std::string lineList(const std::vector<int64_t>& first, int64_t total) {
     int64_t more = total - static_cast<int64_t>(first.size());
     if (more > 0) text += " and " + std::to_string(more) + " more";
     return text;
+}
+
+// Hangul syllables are named by their rule: "HANGUL SYLLABLE " and the short names of their
+// leading consonant, vowel and trailing consonant.
+constexpr uint32_t HangulFirst = 0xAC00, HangulLast = 0xD7A3;
+const char* const leadNames[] = {"G",  "GG", "N", "D",  "DD", "R", "M", "B", "BB", "S",
+                                 "SS", "",   "J", "JJ", "C",  "K", "T", "P", "H"};
+const char* const vowelNames[] = {"A",   "AE", "YA", "YAE", "EO", "E",  "YEO",
+                                  "YE",  "O",  "WA", "WAE", "OE", "YO", "U",
+                                  "WEO", "WE", "WI", "YU",  "EU", "YI", "I"};
+const char* const trailNames[] = {"",   "G",  "GG", "GS", "N",  "NJ", "NH", "D", "L",  "LG",
+                                  "LM", "LB", "LS", "LT", "LP", "LH", "M",  "B", "BS", "S",
+                                  "SS", "NG", "J",  "C",  "K",  "T",  "P",  "H"};
+
+std::string hangulName(uint32_t c) {
+    uint32_t index = c - HangulFirst;
+    return std::string("HANGUL SYLLABLE ") + leadNames[index / (21 * 28)] +
+           vowelNames[index % (21 * 28) / 28] + trailNames[index % 28];
+}
+
+// The character's name, or "" when it has none.
+std::string nameOf(uint32_t c) {
+    if (c >= HangulFirst && c <= HangulLast) return hangulName(c);
+    const NamedCharacter* end = namedCharacters + namedCharacterCount;
+    const NamedCharacter* at = std::lower_bound(
+        namedCharacters, end, c,
+        [](const NamedCharacter& entry, uint32_t code) { return entry.codePoint < code; });
+    if (at == end || at->codePoint != c) return "";
+    std::string name;
+    for (size_t part = at->firstPart;; ++part) {
+        uint16_t word = nameParts[part];
+        if (!name.empty()) name += ' ';
+        name += nameWords + nameWordAt[word & 0x7FFF];
+        if ((word & 0x8000) != 0) return name;
+    }
+}
+
+// A graphic character that is no mark: one that shows as itself in a message.
+bool showsAsItself(uint32_t c) {
+    const CodeRun* end = shownCharacters + shownRunCount;
+    const CodeRun* at =
+        std::upper_bound(shownCharacters, end, c,
+                         [](uint32_t code, const CodeRun& run) { return code < run.first; });
+    return at != shownCharacters && c <= (at - 1)->last;
 }
 
 }  // namespace
@@ -101,12 +144,12 @@ std::string characterName(uint32_t c) {
     std::string text = code;
     // The character itself only when it is one that shows: a control or a mark written to
     // the terminal could disturb the message.
-    if (uc_is_graph(c) && !uc_is_general_category(c, UC_CATEGORY_M)) {
+    if (showsAsItself(c)) {
         text += ' ';
         appendUtf8(text, static_cast<char32_t>(c));
     }
-    char name[UNINAME_MAX];
-    if (unicode_character_name(c, name) != nullptr) text += std::string(" ") + name;
+    std::string name = nameOf(c);
+    if (!name.empty()) text += " " + name;
     return text;
 }
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "bytes/cp437.h"
+#include "format/layout.h"
 #include "tunezelo.h"
 
 namespace zelo::tunezelo {
@@ -22,6 +24,9 @@ namespace zelo::tunezelo {
 namespace {
 
 std::string reason() { return std::strerror(errno); }
+
+// The size of the blocks a document is read and converted in.
+constexpr size_t DocumentBlock = 1 << 18;
 
 // Notes and warnings wait for the run to succeed: a failed run says one thing, its error.
 std::vector<std::string> pendingNotes;
@@ -115,13 +120,39 @@ void failOutOfMemory() {
     ::_exit(1);
 }
 
-bool writeAll(int fd, const Bytes& bytes) {
+bool writeAll(int fd, std::string_view bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// What the spool holds appended to `fd`: copied inside the kernel where the file system can,
+// else read and written.
+bool copySpool(const TextSpool& spool, int fd) {
+    if (spool.fd < 0 || spool.bytes == 0) return true;
+    off_t from = 0;
+    while (from < spool.bytes) {
+        ssize_t n = ::copy_file_range(spool.fd, &from, fd, nullptr,
+                                      static_cast<size_t>(spool.bytes - from), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n > 0) continue;
+        if (n == 0 || (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP))
+            return false;
+        break;
+    }
+    std::vector<char> block(DocumentBlock);
+    while (from < spool.bytes) {
+        ssize_t n = ::pread(spool.fd, block.data(),
+                            std::min(block.size(), static_cast<size_t>(spool.bytes - from)), from);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || !writeAll(fd, std::string_view(block.data(), static_cast<size_t>(n))))
+            return false;
+        from += n;
     }
     return true;
 }
@@ -199,7 +230,64 @@ Bytes readWholeFile(const std::string& path, const std::string& role) {
     return bytes;
 }
 
-InputFile readDocument(const std::string& path) {
+namespace {
+
+// The text is written away once this much of it is there.
+constexpr size_t SpoolAt = size_t{1} << 20;
+
+void spoolText(Conversion& conversion, TextSpool& spool) {
+    if (spool.fd < 0) return;
+    if (!writeAll(spool.fd, conversion.bound.text))
+        fail("cannot write " + spool.copy + ": " + reason());
+    spool.bytes += static_cast<int64_t>(conversion.bound.text.size());
+    conversionHandOut(conversion);
+}
+
+// The spool emptied for a conversion that starts again.
+void restartSpool(TextSpool& spool) {
+    if (spool.fd < 0) return;
+    if (::ftruncate(spool.fd, 0) != 0 || ::lseek(spool.fd, 0, SEEK_SET) != 0)
+        fail("cannot write " + spool.copy + ": " + reason());
+    spool.bytes = 0;
+}
+
+// Reads `fd` to its end (or until the conversion stops taking bytes) into `conversion`; the
+// blocks read are kept in `raw` too when it is given.
+void convertFrom(int fd, const std::string& name, Conversion& conversion, Bytes* raw,
+                 TextSpool& spool) {
+    std::vector<char> block(DocumentBlock);
+    while (!conversion.stopped) {
+        if (conversion.bound.text.size() >= SpoolAt) spoolText(conversion, spool);
+        ssize_t n = ::read(fd, block.data(), block.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) fail("cannot read document " + name + ": " + reason());
+        if (n == 0) break;
+        if (raw != nullptr) raw->append(block.data(), static_cast<size_t>(n));
+        conversionFeed(conversion, block.data(), static_cast<size_t>(n));
+    }
+}
+
+void startDocument(Conversion& conversion, Encoding encoding, bool keepTabs, size_t expected) {
+    conversion.encoding = encoding;
+    conversion.keepTabs = keepTabs;
+    conversion.lineLimit = MaxLines;
+    conversion.byteLimit = LargestInput;
+    conversionStart(conversion, expected);
+}
+
+}  // namespace
+
+TextSpool openTextSpool(const std::string& copy) {
+    TextSpool spool;
+    spool.copy = copy;
+#ifdef O_TMPFILE
+    spool.fd = ::open(directoryOf(writtenPath(copy)).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#endif
+    return spool;
+}
+
+InputFile readDocument(const std::string& path, Encoding encoding, bool keepTabs,
+                       Conversion& conversion, TextSpool& spool) {
     InputFile input;
     bool standardInput = path == "-";
     input.name = standardInput ? "standard input" : path;
@@ -218,12 +306,40 @@ InputFile readDocument(const std::string& path) {
     // is taken from whatever it is.
     if (!standardInput && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode))
         fail("cannot read document " + path + ": not a file, pipe or FIFO");
-    input.bytes = readAll(fd, input.name, "document");
-    if (!standardInput) ::close(fd);
     input.regular = S_ISREG(st.st_mode);
     input.modified = st.st_mtime;
     input.device = st.st_dev;
     input.inode = st.st_ino;
+
+    // Read once and converted as it comes. Auto starts as UTF-8; at a byte that is no UTF-8 the
+    // whole document is read as Windows-1252 instead: a regular file from its start again, a
+    // pipe from what was kept of it.
+    size_t expected = spool.fd >= 0   ? SpoolAt + DocumentBlock * 4
+                      : input.regular ? static_cast<size_t>(st.st_size) + size_t{MaxLines} * 2 + 1
+                                      : 0;
+    bool automatic = encoding == Encoding::Auto;
+    startDocument(conversion, automatic ? Encoding::Utf8 : encoding, keepTabs, expected);
+    conversion.restartable = automatic;
+    bool keepRaw = automatic && !input.regular;
+    Bytes raw;
+    convertFrom(fd, input.name, conversion, keepRaw ? &raw : nullptr, spool);
+    if (conversion.notUtf8) {
+        restartSpool(spool);
+        int64_t invalidAt = conversion.report.invalidAt;
+        conversion = Conversion{};
+        startDocument(conversion, Encoding::Windows1252, keepTabs, expected);
+        if (input.regular && ::lseek(fd, 0, SEEK_SET) != 0)
+            fail("cannot read document " + input.name + ": " + reason());
+        if (!input.regular) {
+            conversionFeed(conversion, raw.data(), raw.size());
+            raw = Bytes();
+        }
+        convertFrom(fd, input.name, conversion, nullptr, spool);
+        conversion.report.invalidAt = invalidAt;
+    }
+    conversionFinish(conversion);
+    spoolText(conversion, spool);
+    if (!standardInput) ::close(fd);
     return input;
 }
 
@@ -248,6 +364,11 @@ void refuseSameFile(const std::string& output, const InputFile& input, const std
 }
 
 void replaceFile(const std::string& path, const Bytes& bytes, unsigned mode) {
+    replaceFile(path, std::vector<std::string_view>{bytes}, mode);
+}
+
+void replaceFile(const std::string& path, const std::vector<std::string_view>& parts, unsigned mode,
+                 const TextSpool* spool) {
     // A device, FIFO or socket named as the output is never replaced by a file, and a symbolic
     // link is written through: its target is what gets replaced.
     std::string target = writtenPath(path);
@@ -266,8 +387,10 @@ void replaceFile(const std::string& path, const Bytes& bytes, unsigned mode) {
         if (fd >= 0) temporaryExists = 1;
     }
     if (fd < 0) fail("cannot write " + path + ": " + reason());
-    bool written =
-        writeAll(fd, bytes) && ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && ::fsync(fd) == 0;
+    bool written = std::all_of(parts.begin(), parts.end(),
+                               [fd](std::string_view part) { return writeAll(fd, part); }) &&
+                   (spool == nullptr || copySpool(*spool, fd)) &&
+                   ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && ::fsync(fd) == 0;
     std::string why = written ? std::string() : reason();
     if (::close(fd) != 0 && written) {
         written = false;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "convert/convert.h"
@@ -44,10 +45,9 @@ extern const char* const CopyCare;
 
 // ---- Files (output.cpp) ---------------------------------------------------------------------
 
-// A file read whole, with what the binder needs to know of it besides its bytes.
+// A document read, with what the binder needs to know of it besides its text.
 struct InputFile {
-    std::string name;  // as messages name it: the path, or "standard input"
-    Bytes bytes;
+    std::string name;      // as messages name it: the path, or "standard input"
     bool regular = false;  // a regular file, whose modification time is its date
     time_t modified = 0;
     dev_t device = 0;
@@ -58,13 +58,31 @@ struct InputFile {
 // file or unreadable. `role` names it in the message ("program", "logo file").
 Bytes readWholeFile(const std::string& path, const std::string& role);
 
-// A document: a regular file, a pipe or FIFO, or standard input for "-".
-InputFile readDocument(const std::string& path);
+// The bound text written away as it is converted, to an unnamed file in the folder of the
+// copy, so that neither the text nor its writing waits in memory; fd -1 where the system has
+// no such files, and the text stays in the conversion.
+struct TextSpool {
+    int fd = -1;
+    std::string copy;   // the copy it is for, as messages name it
+    int64_t bytes = 0;  // written to it
+};
+
+TextSpool openTextSpool(const std::string& copy);
+
+// A document (a regular file, a pipe or FIFO, or standard input for "-") converted into
+// `conversion` as it is read, in blocks, its text into `spool`: Auto decides on the whole
+// document. Reading stops at a line past what a copy holds (overLines) or a text too large
+// (overBytes).
+InputFile readDocument(const std::string& path, Encoding encoding, bool keepTabs,
+                       Conversion& conversion, TextSpool& spool);
 
 // Writes `bytes` to a temporary file beside `path` and renames it over `path`, so that `path`
 // is either untouched or complete. A failure removes the temporary file and fails. A symbolic
 // link is written through to its target; a directory, device, FIFO or socket is refused.
 void replaceFile(const std::string& path, const Bytes& bytes, unsigned mode);
+// The same, the file made of `parts` one after the other, then what `spool` holds.
+void replaceFile(const std::string& path, const std::vector<std::string_view>& parts, unsigned mode,
+                 const TextSpool* spool = nullptr);
 
 // Fails when `output` is the file `input` names or was read from, so an output never
 // replaces an input.

@@ -4,7 +4,11 @@
 # the terminal-only files have no place on the console. zelo.exe is linked fully static and
 # stripped, so that it needs only the DLLs every Windows has.
 
-set(ZELO_TERMINAL_ONLY platform/termpen.cpp platform/presenter.cpp platform/keys.cpp)
+# The Linux files that have no twin: the terminal's capabilities and its presenter (the console
+# is written cell by cell instead), and the Linux side of files and devices, which the Windows
+# files.cpp does itself.
+set(ZELO_LINUX_ONLY platform/termpen.cpp platform/presenter.cpp platform/fileupdate.cpp
+    platform/devices.cpp)
 
 # The source list of a layer for Windows: the Linux I/O files out, their twins in.
 function(zelo_windows_sources layer var)
@@ -14,10 +18,22 @@ function(zelo_windows_sources layer var)
     get_filename_component(name ${twin} NAME)
     list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/src/${layer}/${name})
   endforeach()
-  foreach(only IN LISTS ZELO_TERMINAL_ONLY)
+  foreach(only IN LISTS ZELO_LINUX_ONLY)
     list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/src/${only})
   endforeach()
   set(${var} ${sources} ${twins} PARENT_SCOPE)
+endfunction()
+
+# A layer's windows/ folder also holds what the Windows C library lacks (compat.h, included
+# before every file of the layer) and stand-ins of the Linux libraries' headers.
+function(zelo_windows_layer target layer)
+  set(folder ${CMAKE_SOURCE_DIR}/src/${layer}/windows)
+  if(EXISTS ${folder})
+    target_include_directories(${target} PRIVATE ${folder})
+  endif()
+  if(EXISTS ${folder}/compat.h)
+    target_compile_options(${target} PRIVATE -include ${folder}/compat.h)
+  endif()
 endfunction()
 
 # UTF-16 names and the wide entry points of the Windows API throughout.

@@ -1,8 +1,12 @@
-// What a character CP437 lacks is written as, in the Windows build, which has no library of
-// Unicode's tables: blanks for the kinds of space, nothing for characters that show nothing,
-// the nearest glyph or an ASCII spelling for punctuation, symbols, bullets and arrows. Letters
-// with accents that CP437 lacks have no look-alike here (the Linux build takes them from their
-// decomposition), so they stay unmapped and are counted as such.
+// What a character CP437 lacks is written as, in the Windows build, which has no libunistring:
+// blanks for the kinds of space, nothing for characters that show nothing (both from short
+// tables of Unicode's categories), the nearest glyph or an ASCII spelling for punctuation,
+// symbols, bullets and arrows, and for letters with accents and other compatibility forms
+// whatever their compatibility decomposition (the Windows API's NormalizeString) comes to in
+// CP437.
+#include <windows.h>
+
+#include <vector>
 
 #include <algorithm>
 #include <iterator>
@@ -104,6 +108,48 @@ bool isSpace(uint32_t c) { return inRanges(c, spaces, std::size(spaces)); }
 
 bool showsNothing(uint32_t c) { return inRanges(c, invisibles, std::size(invisibles)); }
 
+// The full compatibility decomposition (NFKD) of one character, or nothing when it has none.
+std::vector<uint32_t> decompositionOf(uint32_t c) {
+    wchar_t in[2];
+    int have = 1;
+    if (c < 0x10000) {
+        in[0] = static_cast<wchar_t>(c);
+    } else {
+        in[0] = static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+        in[1] = static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        have = 2;
+    }
+    wchar_t out[32];
+    int made = NormalizeString(NormalizationKD, in, have, out, 32);
+    std::vector<uint32_t> parts;
+    for (int i = 0; i < made; ++i) {
+        uint32_t unit = static_cast<uint16_t>(out[i]);
+        if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < made) {
+            unit = 0x10000 + ((unit - 0xD800) << 10) + (static_cast<uint16_t>(out[++i]) - 0xDC00);
+        }
+        parts.push_back(unit);
+    }
+    if (parts.size() == 1 && parts[0] == c) parts.clear();
+    return parts;
+}
+
+// The decomposition's characters in CP437, accents dropped (a letter with two accents comes
+// to its base letter). A spacing accent decomposes to a blank and a combining accent; a blank
+// for it would hide that anything was there, so such a decomposition does not count.
+bool decomposedForm(uint32_t c, Text& form) {
+    std::vector<uint32_t> parts = decompositionOf(c);
+    if (parts.empty()) return false;
+    Text result;
+    for (uint32_t part : parts) {
+        Text piece;
+        if (part == c || !cp437LookAlike(part, piece)) return false;
+        result += piece;
+    }
+    if (result.find_first_not_of(' ') == Text::npos) return false;
+    form = result;
+    return true;
+}
+
 }  // namespace
 
 bool cp437LookAlike(uint32_t c, Text& form) {
@@ -131,7 +177,7 @@ bool cp437LookAlike(uint32_t c, Text& form) {
         form = hand;
         return true;
     }
-    return false;
+    return decomposedForm(c, form);
 }
 
 }  // namespace zelo

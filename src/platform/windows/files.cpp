@@ -479,6 +479,9 @@ HANDLE createBeside(const std::wstring& target, std::wstring& beside) {
 // Whether the existing file may be written at all: a read-only or locked file is refused
 // before anything is made beside it.
 DWORD writableExisting(const std::wstring& target, FileId& id) {
+    // Windows refuses to write a read-only file to anyone; a replacement renamed over it
+    // would not ask.
+    if (GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_READONLY) return ERROR_ACCESS_DENIED;
     HANDLE handle = CreateFileW(target.c_str(), GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return GetLastError();
@@ -508,6 +511,7 @@ Failure beginReplace(Channel& channel, const std::wstring& target, bool existed)
 }
 
 Failure beginAppend(Channel& channel, const std::wstring& target) {
+    if (GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_READONLY) return "Permission denied";
     HANDLE handle = CreateFileW(target.c_str(), ReadWrite, ShareAll, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return messageOf(GetLastError());

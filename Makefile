@@ -10,7 +10,7 @@ FUZZ_JOBS ?= $(JOBS)
 # Where `make install` puts bin/, share/man/ and share/doc/; DESTDIR stages it elsewhere.
 PREFIX ?= /usr/local
 
-.PHONY: all setup configure build programs test tidy demo install deb bench fuzz fuzz-build clean format
+.PHONY: all setup configure build programs test tidy demo install deb bench fuzz fuzz-build clean format windows
 
 all: build
 
@@ -33,13 +33,22 @@ build: configure
 	cmake --build --preset default -j $(JOBS)
 
 # Every test, then again under the sanitizers, then each fuzz target for a few seconds, so
-# that they keep building and running.
-test: build tidy fuzz-build
+# that they keep building and running. The Windows build's tests run under wine, and the
+# Linux build's end-to-end tests of the Windows copy with them.
+test: build tidy fuzz-build windows
+	ctest --preset windows -j $(JOBS)
+	cmake --preset default -DZELO_WINDOWS_BINARY_DIR=$(CURDIR)/build-windows >/dev/null
+	cmake --build --preset default -j $(JOBS)
 	ctest --preset default -j $(JOBS)
 	cmake --preset sanitize >/dev/null
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
 	ctest --preset fuzz -j $(JOBS)
+
+# zelo.exe for Windows (build-windows), with the test programs that run under wine.
+windows: setup
+	cmake --preset windows >/dev/null
+	cmake --build --preset windows -j $(JOBS)
 
 # The fuzz targets (fuzz/), a clang build of their own.
 fuzz-build: setup
@@ -85,7 +94,7 @@ bench: build
 	cmake --build --preset default --target bench
 
 clean:
-	rm -rf build build-sanitize build-fuzz build-deb ZELODOC
+	rm -rf build build-sanitize build-fuzz build-deb build-windows ZELODOC
 
 # The house style of .clang-format over every C++ file the repository tracks.
 format:

@@ -1,15 +1,16 @@
-# How the programs are linked. A bound copy travels to machines that have only the C
-# library, and tunezelo binds the program's image byte for byte into every copy, so:
-#   - libstdc++, libgcc and libtinfo are linked in statically; only libc and libm stay shared
-#     (a fully static glibc roughly doubles the image and cannot load its own character set
-#     modules at run time);
+# How the programs are linked. tunezelo binds the program's image byte for byte into every
+# copy, and a copy travels to machines that may have no C library of the same version, or
+# none at all (a minimal container, an empty root), so:
+#   - zelo is fully static (-static): libc, libstdc++, libgcc and libtinfo are all inside.
+#     Without a terminfo database where it lands, it keeps its ANSI defaults. -static-pie
+#     would do too; mixed with -static-libstdc++ it still asks for libc.so.6, so it is not used;
 #   - the image of zelo carries no debug information and no symbol table, whatever the build
 #     type: they move into zelo.debug beside it, which the debugger finds through the image's
 #     debug link;
 #   - the C++ runtime's name demangler stays out of zelo (--wrap=__cxa_demangle, answered in
 #     src/startup/main.cpp): it serves only the report of an uncaught exception.
-# tunezelo gets the same static C++ runtime, so that an installed ZELO needs the C library
-# alone.
+# tunezelo runs where ZELO is installed, so it gets only the static C++ runtime and needs the
+# C library alone.
 # Sanitizer builds keep the plain dynamic link with debug information: their runtimes are
 # shared libraries, and their reports need the line tables.
 
@@ -48,7 +49,7 @@ function(zelo_link_program target)
   endif()
   zelo_link_runtime(${target})
   zelo_static_tinfo(${target})
-  target_link_options(${target} PRIVATE LINKER:--wrap=__cxa_demangle)
+  target_link_options(${target} PRIVATE -static LINKER:--wrap=__cxa_demangle)
   if(NOT CMAKE_OBJCOPY)
     message(FATAL_ERROR "objcopy is needed to take the debug information out of ${target}")
   endif()

@@ -30,7 +30,8 @@ extern MouseState mouse;
 // letter does not exist. Tests point root at a temporary directory.
 struct DosMapping {
     std::string root = "/";
-    std::string exePath;                 // the running executable's real host path
+    std::string exePath;                     // the running executable's real host path
+    std::string ownFile = "/proc/self/exe";  // the path the running copy reads itself through
     std::string args;                    // the command tail as typed (arguments joined by blanks)
     std::vector<std::string> arguments;  // the same arguments one by one
     double clockOffset = 0;              // seconds added to the clock (tests)

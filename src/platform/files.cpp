@@ -157,7 +157,9 @@ void bufferDrop(Channel& channel) { channel.bufferLength = 0; }
 // The byte at the position, without taking it; -1 at the end of the file.
 int peekByte(Channel& channel) {
     if (!bufferFill(channel)) return -1;
-    return static_cast<unsigned char>(channel.buffer[channel.position - 1 - channel.bufferStart]);
+    // A filled buffer holds the position, so the offset into it fits any word size.
+    size_t at = static_cast<size_t>(channel.position - 1 - channel.bufferStart);
+    return static_cast<unsigned char>(channel.buffer[at]);
 }
 
 size_t readDirect(Channel& channel, char* into, size_t count) {

@@ -30,6 +30,7 @@
 #include "platform/clock.h"
 #include "platform/dosstate.h"
 #include "platform/keys.h"
+#include "platform/ownfile.h"
 #include "platform/palette.h"
 #include "platform/presenter.h"
 #include "platform/screen.h"
@@ -143,8 +144,9 @@ void keepArguments(int argc, char** argv) {
     }
     dosMapping.args = args;
     dosMapping.arguments.assign(argv + std::min(argc, 1), argv + argc);
+    dosMapping.ownFile = findOwnFile(argc > 0 ? argv[0] : nullptr);
     char real[PATH_MAX];
-    if (::realpath("/proc/self/exe", real) != nullptr) dosMapping.exePath = real;
+    if (::realpath(dosMapping.ownFile.c_str(), real) != nullptr) dosMapping.exePath = real;
 }
 
 void closeTerminal() {

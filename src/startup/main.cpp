@@ -1,13 +1,18 @@
 // The zelo executable: the platform comes up, ZELO runs, the platform goes down. The plain
-// program asked for its version says it and touches nothing else.
+// program asked for its version says it and touches nothing else. The copy reads itself
+// through the file the platform found as its own.
 #include <cstddef>
 
+#include "document/boundcopy.h"
+#include "platform/dosstate.h"
 #include "platform/terminal.h"
 #include "startup/startup.h"
 
 int main(int argc, char** argv) {
     if (zelo::versionAsked(argc, argv)) return zelo::printVersion();
     zelo::platformStart(argc, argv);
+    // A copy reads its document from its own file, wherever the platform found it.
+    zelo::runningCopyFile = zelo::dosMapping.ownFile;
     int code = zelo::ZELOMAIN();
     zelo::terminalPresent();
     zelo::terminalRestore();

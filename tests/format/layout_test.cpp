@@ -116,7 +116,7 @@ std::string elfFile(const ElfLayout& layout) {
         put(bytes, at + (layout.wide ? 32 : 16), layout.segments[i].second, word);
     }
     for (size_t i = 0; i < layout.sections.size(); ++i) {
-        size_t at = layout.sectionTable + (i + 1) * shSize;
+        size_t at = static_cast<size_t>(layout.sectionTable) + (i + 1) * shSize;
         put(bytes, at + 4, layout.sections[i].type, 4);
         put(bytes, at + (layout.wide ? 24 : 16), layout.sections[i].offset, word);
         put(bytes, at + (layout.wide ? 32 : 20), layout.sections[i].size, word);

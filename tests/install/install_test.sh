@@ -1,8 +1,9 @@
 #!/bin/bash
 # The installed tree. `cmake --install` into a temporary DESTDIR must put exactly the programs,
-# the man pages, the manual and tunezelo's completion where users look for them; the installed
-# zelo is the image every copy carries, so it needs nothing beyond the C library and holds no
-# debug information; the man pages and the completion know every command and option of
+# the program image of every target built, the man pages (compressed), the manual, the
+# package's copyright and changelog and tunezelo's completion where users look for them; the
+# installed zelo is the image every copy carries, so it is static and holds no debug
+# information; the man pages and the completion know every command and option of
 # tunezelo's usage text; and the installed tunezelo, with no --program, binds a copy that
 # prints its document through a pipe.
 #
@@ -25,31 +26,44 @@ top=$root$prefix
 bin=$top/bin
 
 # ---- The tree: these files and no others, with their modes ----------------------------------
+images=
+for image in linux-x86_64=build linux-aarch64=build-aarch64 linux-armhf=build-armhf; do
+    [[ ${image%%=*} == linux-x86_64 || -f $source/${image#*=}/zelo ]] &&
+        images+="$prefix/lib/zelo/${image%%=*}/zelo 755"$'\n'
+done
 expected=$(printf '%s\n' \
     "$prefix/bin/tunezelo 755" \
     "$prefix/bin/zelo 755" \
     "$prefix/share/bash-completion/completions/tunezelo 644" \
     "$prefix/share/doc/zelo/ZELO.DOC 644" \
-    "$prefix/share/man/man1/tunezelo.1 644" \
-    "$prefix/share/man/man1/zelo.1 644" | sort)
+    "$prefix/share/doc/zelo/changelog.gz 644" \
+    "$prefix/share/doc/zelo/copyright 644" \
+    "$prefix/share/man/man1/tunezelo.1.gz 644" \
+    "$prefix/share/man/man1/zelo.1.gz 644" \
+    ${images:+"${images%$'\n'}"} | sort)
 actual=$(cd "$root" && find . ! -type d -printf '/%P %m\n' | sort)
 [[ $actual == "$expected" ]] || fail "installed tree differs:"$'\n'"$(diff <(echo "$expected") <(echo "$actual"))"
 cmp -s "$source/docs/ZELO.DOC" "$top/share/doc/zelo/ZELO.DOC" || fail "the installed manual differs from docs/ZELO.DOC"
 
-# ---- The installed programs need the C library alone; zelo carries no debug information ----
-for program in zelo tunezelo; do
-    needed=$(readelf -d "$bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr '\n' ' ')
-    for library in $needed; do
-        case $library in
-        libc.so.* | libm.so.* | ld-linux*) ;;
-        *) fail "$program needs $library (only libc and libm may be shared)" ;;
-        esac
-    done
+# ---- The images are static and carry no debug information; tunezelo needs libc alone ---
+for image in "$bin/zelo" "$top"/lib/zelo/*/zelo; do
+    name=${image#"$top/"}
+    if readelf -lW "$image" | grep -q 'INTERP'; then fail "$name asks for a program interpreter: it is not static"; fi
+    if readelf -dW "$image" 2>/dev/null | grep -q '(NEEDED)'; then fail "$name needs shared libraries"; fi
+    sections=$(readelf -SW "$image" | grep -oE ' \.(debug_[a-z_]+|symtab|strtab) ' | tr -d ' ' | tr '\n' ' ' || true)
+    [[ -z $sections ]] || fail "$name carries $sections"
+    size=$(stat -c %s "$image")
+    # A static image holds the C library's parts that it calls: about 1.3 MB on x86-64.
+    ((size <= 1500000)) || fail "$name is $size bytes, more than 1500000"
 done
-sections=$(readelf -SW "$bin/zelo" | grep -oE ' \.(debug_[a-z_]+|symtab|strtab) ' | tr -d ' ' | tr '\n' ' ' || true)
-[[ -z $sections ]] || fail "the zelo image carries $sections"
-size=$(stat -c %s "$bin/zelo")
-((size <= 600000)) || fail "the zelo image is $size bytes, more than 600000"
+cmp -s "$bin/zelo" "$top/lib/zelo/linux-x86_64/zelo" || fail "bin/zelo is not the linux-x86_64 image"
+needed=$(readelf -d "$bin/tunezelo" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr '\n' ' ')
+for library in $needed; do
+    case $library in
+    libc.so.* | libm.so.* | ld-linux*) ;;
+    *) fail "tunezelo needs $library (only libc and libm may be shared)" ;;
+    esac
+done
 
 # ---- Man pages: well-formed roff that names every command and option of the usage text -----
 usage=$("$bin/tunezelo" --help 2>&1)
@@ -61,8 +75,12 @@ bind_options=$(sed -En '1,/^$/p' <<<"$bind_usage" | grep -oE -- '--[a-z][a-z-]*'
 encodings=$(grep -oE -- '--encoding [a-z0-9|-]+' <<<"$bind_usage" | cut -d' ' -f2 | tr '|' '\n')
 [[ -n $commands && -n $bind_options && -n $encodings ]] || fail "cannot read the usage text: $usage"
 
+# The pages as man reads them, uncompressed.
 for page in zelo tunezelo; do
-    file=$top/share/man/man1/$page.1
+    gzip -dc "$top/share/man/man1/$page.1.gz" >"$work/$page.1" || fail "$page.1.gz is no gzip file"
+done
+for page in zelo tunezelo; do
+    file=$work/$page.1
     head -n 1 "$file" | grep -q "^\.TH ${page^^} 1 " || fail "$page.1 does not start with its .TH ${page^^} 1 header"
     if command -v groff >/dev/null; then
         warnings=$(groff -man -ww -z "$file" 2>&1)
@@ -71,11 +89,11 @@ for page in zelo tunezelo; do
 done
 if command -v groff >/dev/null; then
     # One long line per paragraph, so that no word is hyphenated across lines.
-    page=$(groff -man -Tascii -P-cbu -rLL=2000n "$top/share/man/man1/tunezelo.1" 2>/dev/null)
+    page=$(groff -man -Tascii -P-cbu -rLL=2000n "$work/tunezelo.1" 2>/dev/null)
     for word in $commands $bind_options $encodings; do
         grep -qF -- "$word" <<<"$page" || fail "tunezelo.1 does not mention $word"
     done
-    grep -qE '^NAME' <<<"$(groff -man -Tascii -P-cbu "$top/share/man/man1/zelo.1")" ||
+    grep -qE '^NAME' <<<"$(groff -man -Tascii -P-cbu "$work/zelo.1")" ||
         fail "zelo.1 renders without a NAME section"
 fi
 

@@ -40,7 +40,9 @@ std::string patternBytes(size_t n) {
 
 class FilesTest : public testing::Test {
 protected:
-    void SetUp() override { dosMapping.root = "/"; }
+    // assign rather than = "/": g++ 12 for 32-bit ARM warns of an overlapping copy in the
+    // inlined operator= of a literal that cannot happen.
+    void SetUp() override { dosMapping.root.assign(1, '/'); }
     void TearDown() override {
         FCLOSE();
         std::filesystem::permissions(dir, std::filesystem::perms::owner_all);  // so that it can go

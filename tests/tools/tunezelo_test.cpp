@@ -36,6 +36,15 @@ const std::string NameSlot = "<0>=<<GAZEBO01>>";
 const std::string TitleSlot = "<1>=<<Text file viewer             >>>";
 const std::string DateSlot = "<2>=<<01/01/19 01:13>>";
 const std::string OptionSlot = ">>>>/-MONO /PLPT1: /DOS . ***<<<<";
+// The target this build's programs are for, as the target table names it.
+#if defined(__x86_64__)
+const std::string HostTarget = "linux-x86_64";
+#elif defined(__aarch64__)
+const std::string HostTarget = "linux-aarch64";
+#else
+const std::string HostTarget = "linux-armhf";
+#endif
+
 constexpr size_t ImageSize = 2048;
 constexpr size_t NameAt = 100, TitleAt = 300, DateAt = 500, OptionAt = 700;
 
@@ -356,6 +365,7 @@ TEST_F(Tunezelo, ShowPrintsSlotsAndFigures) {
               "title: Café notes\n"
               "date: 07/15/93 10:00\n"
               "options: /-MONO /PLPT1: /DOS . ***\n"
+              "target: unknown\n"
               "lines: 2\n"
               "widest: 17\n"
               "text bytes: 27\n"
@@ -548,12 +558,14 @@ TEST_F(Tunezelo, WithoutProgramItTakesTheZeloBesideIt) {
     RunResult run = fixture::runProgram(bindArgs);
     if (run.exitCode != 0) {  // on a machine where zelo is installed, that one is bound
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.err.rfind("tunezelo: cannot find the zelo program (not at " + alone +
-                                    "/zelo) nor the installed one at /",
+        EXPECT_EQ(run.err.rfind("tunezelo: cannot find the linux-x86_64 zelo program (not at " +
+                                    alone + "/zelo nor at /",
                                 0),
                   0u)
             << run.err;
-        EXPECT_NE(run.err.find("; name it with --program\n"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("; name it with --program (see tunezelo targets)\n"),
+                  std::string::npos)
+            << run.err;
         EXPECT_FALSE(fixture::exists(dir.file("COPY")));
     }
     fixture::writeFile(alone + "/zelo", programImage());
@@ -825,7 +837,7 @@ TEST_F(Tunezelo, VersionAndHelp) {
     run = tunezelo({"--help"});
     EXPECT_EQ(run.exitCode, 0);
     for (const char* word : {"bind DOCUMENT", "options COPY", "show COPY", "logo PICTURE",
-                             "help [COMMAND]", "--version", "must not be stripped"})
+                             "targets", "help [COMMAND]", "--version", "must not be stripped"})
         EXPECT_NE(run.out.find(word), std::string::npos) << word;
     EXPECT_EQ(tunezelo({"-h"}).out, run.out);
     EXPECT_EQ(tunezelo({"help"}).out, run.out);
@@ -834,7 +846,9 @@ TEST_F(Tunezelo, VersionAndHelp) {
     const std::map<std::string, std::vector<std::string>> options = {
         {"bind",
          {"-o COPY", "--name", "--title", "--date", "--options", "--logo", "--program",
-          "--encoding", "windows-1252", "--keep-tabs", "the zelo beside tunezelo"}},
+          "--encoding", "windows-1252", "--keep-tabs", "--target", "linux-x86_64", "linux-aarch64",
+          "linux-armhf", "tunezelo targets"}},
+        {"targets", {"build tree", "installed"}},
         {"options", {"COPY WORDS"}},
         {"show", {"must not be stripped"}},
         {"logo", {"-o FILE.ADD", "--codes"}}};
@@ -1006,14 +1020,107 @@ TEST_F(Tunezelo, ShowAndOptionsWorkOnZeloItself) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out,
               "name: GAZEBO01\ntitle: Text file viewer             >\ndate: 01/01/19 01:13\n"
-              "options: /-MONO /PLPT1: /DOS . ***\nlines: none\nwidest: none\ntext bytes: none\n"
-              "logo glyphs: none\n");
+              "options: /-MONO /PLPT1: /DOS . ***\ntarget: " +
+                  HostTarget +
+                  "\nlines: none\nwidest: none\ntext bytes: none\n"
+                  "logo glyphs: none\n");
 
     std::string copy = dir.file("zelo");
     fixture::writeFile(copy, fixture::readFile(ZeloProgram));
     ASSERT_EQ(tunezelo({"options", copy, "/MONO /DOS ."}).exitCode, 0);
     EXPECT_NE(tunezelo({"show", copy}).out.find("options: " + padded("/MONO /DOS .", 25) + "\n"),
               std::string::npos);
+}
+
+// ---- Targets ---------------------------------------------------------------------------------
+
+// The built zelo with its first program header made the one that names a loader: an image
+// as a dynamic link makes it, with its image end and its slots where they were.
+std::string dynamicZelo() {
+    std::string image = fixture::readFile(ZeloProgram);
+    bool wide = image[4] == 2;
+    size_t table = static_cast<size_t>(static_cast<unsigned char>(image[wide ? 32 : 28])) |
+                   static_cast<size_t>(static_cast<unsigned char>(image[wide ? 33 : 29])) << 8;
+    image.replace(table, 4, std::string("\x03\0\0\0", 4));  // PT_INTERP
+    return image;
+}
+
+TEST_F(Tunezelo, BindsForATargetAndShowNamesTheCopysTarget) {
+    fixture::writeFile(dir.file("doc.txt"), "hello\n");
+    RunResult run = tunezelo({"bind", dir.file("doc.txt"), "-o", dir.file("host"), "--target",
+                              HostTarget, "--date", "12/31/99 23:59"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    run = tunezelo({"show", dir.file("host")});
+    EXPECT_NE(run.out.find("\ntarget: " + HostTarget + "\n"), std::string::npos) << run.out;
+    EXPECT_EQ(fixture::readFile(dir.file("host")).substr(0, 4096),
+              fixture::readFile(ZeloProgram).substr(0, 4096))
+        << "the default target and --target of this machine bind the same image";
+
+    // Every target the build made is bound and named; the listing says where each image is.
+    RunResult listed = tunezelo({"targets"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_NE(listed.out.find(HostTarget + " (the default): " + ZeloProgram + " (build tree)\n"),
+              std::string::npos)
+        << listed.out;
+    for (const char* target : {"linux-x86_64", "linux-aarch64", "linux-armhf"}) {
+        EXPECT_NE(("\n" + listed.out).find(std::string("\n") + target), std::string::npos)
+            << listed.out;
+        if (listed.out.find(std::string(target) + ": not found") != std::string::npos) continue;
+        std::string copy = dir.file(std::string("copy-") + target);
+        run = tunezelo({"bind", dir.file("doc.txt"), "-o", copy, "--target", target});
+        ASSERT_EQ(run.exitCode, 0) << target << ": " << run.err;
+        run = tunezelo({"show", copy});
+        EXPECT_NE(run.out.find(std::string("\ntarget: ") + target + "\n"), std::string::npos)
+            << run.out;
+    }
+}
+
+TEST_F(Tunezelo, TargetErrorsNameTheProblemAndWriteNothing) {
+    fixture::writeFile(dir.file("doc.txt"), "hello\n");
+    fixture::writeFile(program, programImage());
+    struct Case {
+        const char* what;
+        std::vector<std::string> extra;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"an unknown target",
+         {"--target", "linux-mips"},
+         "tunezelo: unknown target linux-mips (the targets are linux-x86_64, linux-aarch64, "
+         "linux-armhf)\n"},
+        {"a program of no target",
+         {"--target", HostTarget, "--program", program},
+         "tunezelo: " + program + " is no program of a known target, not the " + HostTarget +
+             " one\n"},
+        {"an empty --program", {"--program="}, "tunezelo: --program needs a program\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"bind", dir.file("doc.txt"), "-o", dir.file("COPY")};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        RunResult run = tunezelo(args);
+        EXPECT_EQ(run.exitCode, 1) << c.what;
+        EXPECT_EQ(run.err, c.message) << c.what;
+        EXPECT_FALSE(fixture::exists(dir.file("COPY"))) << c.what;
+    }
+}
+
+TEST_F(Tunezelo, AProgramThatIsNotStaticIsBoundWithAWarning) {
+    fixture::writeFile(dir.file("doc.txt"), "hello\n");
+    fixture::writeFile(program, dynamicZelo());
+    RunResult run =
+        tunezelo({"bind", dir.file("doc.txt"), "-o", dir.file("COPY"), "--program", program});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "tunezelo: warning: " + program +
+                           " is not a static program: its copies open only where the libraries "
+                           "it links are installed\n");
+    EXPECT_TRUE(fixture::exists(dir.file("COPY")));
+    // The static image itself binds without a word.
+    run = tunezelo({"bind", dir.file("doc.txt"), "-o", dir.file("COPY"), "--program", ZeloProgram});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+#ifndef ZELO_SANITIZED_BUILD
+    EXPECT_EQ(run.err, "");
+#endif
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 # bash completion for tunezelo: its commands, each command's options, the values of
-# --encoding and the option words of a copy, and file names where a file is asked for.
+# --encoding and --target, the option words of a copy, and file names where a file is asked
+# for.
 # Only bash builtins are used, so it works with or without the bash-completion package.
 
 # File names one per line, so that names with blanks stay whole.
@@ -13,7 +14,7 @@ _tunezelo() {
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local commands="bind options show logo help"
+    local commands="bind options show logo targets help"
     COMPREPLY=()
 
     # "--encoding=VALUE": bash splits the word at "=".
@@ -36,6 +37,9 @@ _tunezelo() {
         --encoding)
             COMPREPLY=($(compgen -W "auto utf-8 windows-1252 latin1 cp437" -- "$cur"))
             return ;;
+        --target)
+            COMPREPLY=($(compgen -W "linux-x86_64 linux-aarch64 linux-armhf" -- "$cur"))
+            return ;;
         --name | --title | --date | --options)
             return ;;
         -o | --logo | --program)
@@ -43,8 +47,8 @@ _tunezelo() {
             return ;;
         esac
         if [[ $cur == -* ]]; then
-            COMPREPLY=($(compgen -W "-o --name --title --date --options --logo --program
-                                     --encoding --keep-tabs" -- "$cur"))
+            COMPREPLY=($(compgen -W "-o --name --title --date --options --logo --target
+                                     --program --encoding --keep-tabs" -- "$cur"))
         else
             _tunezelo_files "$cur"
         fi ;;
@@ -73,7 +77,7 @@ _tunezelo() {
             _tunezelo_files "$cur"
         fi ;;
     help)
-        ((COMP_CWORD == 2)) && COMPREPLY=($(compgen -W "bind options show logo" -- "$cur")) ;;
+        ((COMP_CWORD == 2)) && COMPREPLY=($(compgen -W "bind options show logo targets" -- "$cur")) ;;
     esac
 }
 

@@ -34,6 +34,8 @@ const char* const Overview =
     "                  of its document\n"
     "  logo PICTURE -o FILE.ADD [--codes LIST]\n"
     "                  draw a logo block from a picture, for bind --logo\n"
+    "  targets         list the targets a copy can be bound for, the program\n"
+    "                  image found for each and where\n"
     "  help [COMMAND]  this text, or the help of COMMAND (also COMMAND --help)\n"
     "\n"
     "Options:\n"
@@ -50,7 +52,8 @@ const char* const Overview =
 
 const char* const BindHelp =
     "usage: tunezelo bind DOCUMENT -o COPY [--name NAME] [--title TITLE]\n"
-    "           [--date DATE] [--options WORDS] [--logo FILE.ADD] [--program ZELO]\n"
+    "           [--date DATE] [--options WORDS] [--logo FILE.ADD]\n"
+    "           [--target TARGET] [--program ZELO]\n"
     "           [--encoding auto|utf-8|windows-1252|latin1|cp437] [--keep-tabs]\n"
     "\n"
     "Writes COPY: the zelo program with its name, title, date and options\n"
@@ -71,9 +74,16 @@ const char* const BindHelp =
     "                   (default: the program's own)\n"
     "  --logo FILE.ADD  the logo block to show, made by tunezelo logo\n"
     "                   (default: none)\n"
-    "  --program ZELO   the program to bind (default: the zelo beside tunezelo,\n"
-    "                   else the installed one, %s); any\n"
-    "                   document already bound into it is left out\n"
+    "  --target TARGET  the machines the copy opens on: linux-x86_64 (64-bit\n"
+    "                   PCs), linux-aarch64 (64-bit ARM: servers, laptops,\n"
+    "                   Raspberry Pi OS 64-bit) or linux-armhf (32-bit ARM:\n"
+    "                   Raspberry Pi OS 32-bit); the default is the machine\n"
+    "                   tunezelo runs on. tunezelo targets lists the program\n"
+    "                   image found for each\n"
+    "  --program ZELO   the program image to bind instead of the target's (any\n"
+    "                   ZELO program; one that is not static is bound with a\n"
+    "                   warning); any document already bound into it is left\n"
+    "                   out\n"
     "  --encoding ENC   what DOCUMENT's bytes are: auto (the default: UTF-8 when\n"
     "                   they are valid UTF-8, otherwise Windows-1252, with a\n"
     "                   note), utf-8 (or utf8), windows-1252 (or cp1252), latin1\n"
@@ -94,7 +104,13 @@ const char* const BindHelp =
     "page) is bound as the plain text, and terminal escape sequences (colours)\n"
     "are dropped, each with a note. Every line ends CR LF; a line wider than the\n"
     "viewer can reach (32766 columns) is warned of. A copy holds at most 16000\n"
-    "lines.\n";
+    "lines.\n"
+    "\n"
+    "A copy opens on any Linux machine of its target, whatever its distribution\n"
+    "and its libraries: the program image is static and needs no library, no\n"
+    "terminal database and no /proc. To give a document to people on several\n"
+    "kinds of machine, bind one copy for each target; the installed images are\n"
+    "under %s.\n";
 
 const char* const OptionsHelp =
     "usage: tunezelo options COPY WORDS...\n"
@@ -107,9 +123,11 @@ const char* const ShowHelp =
     "usage: tunezelo show COPY\n"
     "\n"
     "Prints what COPY carries, one \"name: value\" line each: name, title, date,\n"
-    "options, lines, widest, text bytes and logo glyphs (the last four \"none\" for\n"
-    "the zelo program itself, which carries no document). A copy's layout is\n"
-    "checked as the copy checks it when it starts; a damaged one is an error.\n"
+    "options, target, lines, widest, text bytes and logo glyphs (the last four\n"
+    "\"none\" for the zelo program itself, which carries no document). The target\n"
+    "is read from the program's header: linux-x86_64, linux-aarch64, linux-armhf,\n"
+    "or unknown. A copy's layout is checked as the copy checks it when it starts;\n"
+    "a damaged one is an error.\n"
     "\n"
     "A bound copy must not be stripped or otherwise rewritten (strip, objcopy and\n"
     "the like): that drops the document appended to it. show says so on a bound\n"
@@ -128,12 +146,21 @@ const char* const LogoHelp =
     "  --codes LIST     one to five character codes from 0 to 255, separated by\n"
     "                   commas (default: 221,222,224)\n";
 
+const char* const TargetsHelp =
+    "usage: tunezelo targets\n"
+    "\n"
+    "Lists each target a copy can be bound for (bind --target), the program image\n"
+    "found for it and where: a tunezelo in a build tree takes the images of that\n"
+    "tree's builds, an installed tunezelo the installed images. The default target\n"
+    "is the machine tunezelo runs on. Each line under a target says which machines\n"
+    "its copies open on.\n";
+
 }  // namespace
 
 std::string helpText(const std::string& command) {
     if (command.empty()) return Overview;
     if (command == "bind") {
-        std::string program = installedProgram();
+        std::string program = installedImages();
         std::vector<char> text(std::strlen(BindHelp) + program.size() + 1);
         std::snprintf(text.data(), text.size(), BindHelp, program.c_str());
         return text.data();
@@ -141,6 +168,7 @@ std::string helpText(const std::string& command) {
     if (command == "options") return OptionsHelp;
     if (command == "show") return ShowHelp;
     if (command == "logo") return LogoHelp;
+    if (command == "targets") return TargetsHelp;
     return "";
 }
 
@@ -153,7 +181,8 @@ int finishOutput() {
 int printHelp(const std::string& command) {
     std::string text = helpText(command);
     if (text.empty())
-        fail("no help for \"" + command + "\": the commands are bind, options, show and logo");
+        fail("no help for \"" + command +
+             "\": the commands are bind, options, show, logo and targets");
     std::fputs(text.c_str(), stdout);
     return finishOutput();
 }

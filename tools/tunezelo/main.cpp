@@ -40,10 +40,10 @@ struct Arguments {
     std::string optionAfterEnd;
 };
 
-const OptionRule bindOptions[] = {
-    {"-o", true},        {"--name", true},     {"--title", true},
-    {"--date", true},    {"--options", true},  {"--logo", true},
-    {"--program", true}, {"--encoding", true}, {"--keep-tabs", false}};
+const OptionRule bindOptions[] = {{"-o", true},        {"--name", true},     {"--title", true},
+                                  {"--date", true},    {"--options", true},  {"--logo", true},
+                                  {"--program", true}, {"--encoding", true}, {"--keep-tabs", false},
+                                  {"--target", true}};
 const OptionRule logoOptions[] = {{"-o", true}, {"--codes", true}};
 
 template <size_t N>
@@ -224,13 +224,15 @@ int bind(const std::vector<std::string>& words) {
     if (arguments.positional.size() != 1) fail(operandCount(arguments, "bind", "DOCUMENT"));
     if (!has(arguments, "-o") || option(arguments, "-o").empty()) fail("bind needs -o COPY");
     std::string copy = option(arguments, "-o");
+    if (has(arguments, "--program") && option(arguments, "--program").empty())
+        fail("--program needs a program");
 
     // What can be checked without the document is checked first: a pipe or FIFO is read only
     // once, and its writer should not have written for nothing.
     Encoding encoding = encodingFor(arguments);
     Bytes logo = logoBlockFor(arguments);
-    ProgramFile program = readProgram(has(arguments, "--program") ? option(arguments, "--program")
-                                                                  : defaultProgram());
+    ProgramFile program =
+        programForBind(option(arguments, "--program"), option(arguments, "--target"));
     InputFile document = readDocument(arguments.positional[0]);
     BoundText bound = documentText(document, encoding, arguments);
     // Whatever the program already carries behind its image is left out.
@@ -292,6 +294,7 @@ int show(const std::vector<std::string>& given) {
     showLine("title", cp437ToUtf8(slotTitle(slotText(program, TitleSlot))));
     showLine("date", cp437ToUtf8(slotTitle(slotText(program, DateSlot))));
     showLine("options", cp437ToUtf8(slotOptions(slotText(program, OptionSlot))));
+    showLine("target", targetNameOf(program));
     showLine("lines", figure(figures, figures.lines));
     showLine("widest", figure(figures, figures.widest));
     showLine("text bytes", figure(figures, figures.textBytes));
@@ -338,5 +341,6 @@ int main(int argc, char** argv) {
     if (command == "options") return options(words);
     if (command == "show") return show(words);
     if (command == "logo") return logo(words);
+    if (command == "targets") return listTargets(withoutEndOfOptions(words));
     fail("unknown command \"" + command + "\" (try tunezelo --help)");
 }

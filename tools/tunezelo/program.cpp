@@ -10,11 +10,6 @@
 #include "format/layout.h"
 #include "tunezelo.h"
 
-// Where an installation puts the program that tunezelo binds.
-#ifndef ZELO_INSTALLED_PROGRAM
-#define ZELO_INSTALLED_PROGRAM "/usr/local/bin/zelo"
-#endif
-
 namespace zelo::tunezelo {
 
 // clang-format off
@@ -142,32 +137,6 @@ bool lostItsDocument(const ProgramFile& program, const BoundFigures& figures) {
             return false;
     }
     return true;
-}
-
-namespace {
-
-bool isFile(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-}  // namespace
-
-std::string installedProgram() { return ZELO_INSTALLED_PROGRAM; }
-
-std::string defaultProgram() {
-    char path[PATH_MAX];
-    ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    std::string beside;
-    if (length > 0) {
-        std::string self(path, static_cast<size_t>(length));
-        beside = self.substr(0, self.rfind('/') + 1) + "zelo";
-        if (isFile(beside)) return beside;
-    }
-    if (isFile(installedProgram())) return installedProgram();
-    fail("cannot find the zelo program" +
-         (beside.empty() ? std::string() : " (not at " + beside + ")") +
-         " nor the installed one at " + installedProgram() + "; name it with --program");
 }
 
 }  // namespace zelo::tunezelo

@@ -139,10 +139,22 @@ BoundFigures boundFigures(const ProgramFile& program);
 // image lost that document to a tool that rewrote the file.
 bool lostItsDocument(const ProgramFile& program, const BoundFigures& figures);
 
-// The program a bind uses without --program: the zelo beside tunezelo, else the one the
-// installation put in place (ZELO_INSTALLED_PROGRAM).
-std::string defaultProgram();
-std::string installedProgram();
+// ---- Targets (targets.cpp) -----------------------------------------------------------------
+
+// The program a bind binds: the image at `programPath` when one is given, else the image of
+// the target `targetName` (the machine tunezelo runs on when ""), found as `targets` lists
+// it. A named target must be the image's own; a program given by path that is not static
+// is bound with a warning.
+ProgramFile programForBind(const std::string& programPath, const std::string& targetName);
+
+// The target named by the program's header ("unknown" for none), as `show` tells it.
+const char* targetNameOf(const ProgramFile& program);
+
+// Where an installation puts the image of each target (DIR/TARGET/zelo).
+std::string installedImages();
+
+// The targets command: each target, the image found for it and where, and what it opens on.
+int listTargets(const std::vector<std::string>& words);
 
 // ---- Blocks (logo.cpp) -----------------------------------------------------------------------
 

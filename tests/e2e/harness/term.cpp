@@ -216,6 +216,7 @@ Term::Term(const TermOptions& options) : rows_(options.rows), cols_(options.cols
     vterm_screen_reset(screen_, 1);
 
     std::vector<std::string> argStrings = {options.program};
+    if (!options.emulator.empty()) argStrings.insert(argStrings.begin(), options.emulator);
     argStrings.insert(argStrings.end(), options.args.begin(), options.args.end());
     std::vector<std::string> envStrings = childEnvironment(options.env);
     std::vector<char*> argv = pointers(argStrings);

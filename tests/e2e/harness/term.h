@@ -45,6 +45,10 @@ struct TermOptions {
     int rows = 25;
     int cols = 80;
     std::string cwd;  // working directory of the child; empty: the test's own
+    // A user-mode emulator (its path) that runs the program, a copy of another machine's
+    // target; empty: the program runs itself. The emulator is the child process, and reads
+    // and waits in poll() for the program, so the input waits see the program through it.
+    std::string emulator;
 };
 
 struct CellInfo {

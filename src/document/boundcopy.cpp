@@ -14,12 +14,13 @@
 #include "platform/fatal.h"
 #include "platform/files.h"
 #include "platform/mapped.h"
+#include "platform/ownfile.h"
 #include "platform/screen.h"
 
 namespace zelo {
 
 Text logoText;
-Text runningCopyFile = runningProgramFile();
+Text runningCopyFile = RunningImage;
 
 namespace {
 

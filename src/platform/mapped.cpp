@@ -1,5 +1,4 @@
-// Read-only mappings of regular files with mmap, and the running program's file as the Linux
-// kernel names it (/proc/self/exe), whatever name or link it was started by.
+// Read-only mappings of regular files with mmap.
 #include "platform/mapped.h"
 
 #include <fcntl.h>
@@ -35,7 +34,5 @@ void unmapFile(MappedFile& file) {
     if (file.base != nullptr) ::munmap(file.base, static_cast<size_t>(file.size));
     file = MappedFile{};
 }
-
-Text runningProgramFile() { return "/proc/self/exe"; }
 
 }  // namespace zelo

@@ -1,13 +1,11 @@
 // A regular file mapped read-only as one span of bytes, for the readers of the layout behind a
-// program's image, which look at a few headers and tables anywhere in a large file; and the
-// name of the running program's own file.
+// program's image, which look at a few headers and tables anywhere in a large file.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "platform/text.h"
 
 namespace zelo {
 
@@ -17,13 +15,10 @@ struct MappedFile {
     int64_t size = 0;
 };
 
-// Maps the regular file at `path` (a host path, as runningProgramFile gives it); false when it
+// Maps the regular file at `path` (the running copy's file, as ownfile.h finds it); false when it
 // cannot be opened or is no regular file. A running program's file cannot be cut or written
 // while it runs, so the span stays readable until unmapFile.
 bool mapFile(const std::string& path, MappedFile& file);
 void unmapFile(MappedFile& file);
-
-// The running program's own file, as both mapFile and FOPEN take it.
-Text runningProgramFile();
 
 }  // namespace zelo

@@ -16,6 +16,7 @@
 #include "platform/dos.h"
 #include "platform/files.h"
 #include "platform/mapped.h"
+#include "platform/ownfile.h"
 
 namespace zelo {
 namespace {
@@ -177,7 +178,7 @@ Text zeloProgram() {
 
 // The running test program is a PE with a COFF symbol table; zelo.exe is a stripped one.
 TEST(PeImageEnd, RealProgramsEndAtTheirFileEnds) {
-    for (const Text& program : {runningProgramFile(), zeloProgram()}) {
+    for (const Text& program : {Text(findOwnFile(nullptr)), zeloProgram()}) {
         MappedFile mapped;
         ASSERT_TRUE(mapFile(program, mapped)) << program;
         EXPECT_EQ(imageEndOf(LayoutFile{mapped.bytes, mapped.size}), mapped.size) << program;

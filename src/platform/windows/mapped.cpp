@@ -1,6 +1,5 @@
-// Read-only mappings of regular files through a file mapping object, and the running
-// program's file as Windows names it (GetModuleFileNameW), in its DOS form, which FOPEN's
-// names lead back to exactly (the program's directory is one the system gave).
+// Read-only mappings of regular files through a file mapping object; the path is a name as
+// FOPEN takes it, the running copy's own included.
 #include "platform/mapped.h"
 
 #include "platform/dos.h"
@@ -41,9 +40,5 @@ void unmapFile(MappedFile& file) {
     if (file.base != nullptr) UnmapViewOfFile(file.base);
     file = MappedFile{};
 }
-
-// Asked for before the program's records are set up (a copy's file name is a global of its
-// own), so it asks Windows itself.
-Text runningProgramFile() { return dosFullPathOf(moduleFilePath()); }
 
 }  // namespace zelo

@@ -24,6 +24,7 @@
 #include "platform/dosstate.h"
 #include "platform/geometry.h"
 #include "platform/glyphs.h"
+#include "platform/ownfile.h"
 #include "platform/screen.h"
 #include "winhost.h"
 
@@ -90,6 +91,7 @@ void keepArguments() {
         args += (args.empty() ? "" : " ") + argument;
     dosMapping.args = args;
     dosMapping.exePath = moduleFilePath();
+    dosMapping.ownFile = findOwnFile(nullptr);
 }
 
 bool isConsole(HANDLE handle) {

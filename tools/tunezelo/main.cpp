@@ -233,6 +233,7 @@ int bind(const std::vector<std::string>& words) {
     Bytes logo = logoBlockFor(arguments);
     ProgramFile program =
         programForBind(option(arguments, "--program"), option(arguments, "--target"));
+    copy = copyNameFor(program, copy);
     InputFile document = readDocument(arguments.positional[0]);
     BoundText bound = documentText(document, encoding, arguments);
     // Whatever the program already carries behind its image is left out.

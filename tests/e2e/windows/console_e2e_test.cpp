@@ -131,3 +131,25 @@ TEST_F(WindowsConsoleE2E, TheWindowsCopyShowsWhatTheLinuxCopyShowsForTheSameKeys
 }
 
 }  // namespace
+
+namespace {
+
+// tunezelo binds the Windows image by its target; a copy named without an extension gets
+// ".exe", and tunezelo says so.
+TEST(WindowsBind, ACopyForWindowsIsNamedWithExe) {
+    fs::path dir = fixture::testDirectory("zelo-windows-bind");
+    fixture::writeLines((dir / "doc.txt").string(), {"one", "two"});
+    fixture::RunResult bound =
+        fixture::runProgram({fixture::TunezeloProgram, "bind", (dir / "doc.txt").string(), "-o",
+                             (dir / "READER").string(), "--target", "windows-x86_64"});
+    EXPECT_EQ(bound.exitCode, 0) << bound.err;
+    EXPECT_NE(bound.err.find("named " + (dir / "READER").string() + ".exe"), std::string::npos)
+        << bound.err;
+    EXPECT_FALSE(fs::exists(dir / "READER"));
+    fixture::RunResult shown =
+        fixture::runProgram({fixture::TunezeloProgram, "show", (dir / "READER.exe").string()});
+    EXPECT_NE(shown.out.find("target: windows-x86_64"), std::string::npos) << shown.out;
+    fs::remove_all(dir);
+}
+
+}  // namespace

@@ -164,7 +164,9 @@ void frontForget() {
 void restoreConsole() {
     if (!con.ours.exchange(false)) return;
     const SavedConsole& saved = con.saved;
-    SetConsoleMode(con.in, saved.inputMode);
+    // With the extended flags, the quick-edit and insert bits are set as they were, not left
+    // as ZELO had them.
+    SetConsoleMode(con.in, saved.inputMode | ENABLE_EXTENDED_FLAGS);
     SetConsoleMode(con.out, saved.outputMode);
     SetConsoleScreenBufferSize(con.out, saved.buffer.dwSize);
     SetConsoleWindowInfo(con.out, TRUE, &saved.buffer.srWindow);
@@ -501,7 +503,7 @@ void terminalSuspend() {
     DWORD written = 0;
     WriteConsoleW(con.out, L"\r\n", 2, &written, nullptr);
     con.mouseBeforeShell = mouse.reporting;
-    SetConsoleMode(con.in, con.saved.inputMode);
+    SetConsoleMode(con.in, con.saved.inputMode | ENABLE_EXTENDED_FLAGS);
     SetConsoleMode(con.out, con.saved.outputMode);
     con.suspended = true;
     mouse.reporting = false;

@@ -5,10 +5,8 @@
 # stripped, so that it needs only the DLLs every Windows has.
 
 # The Linux files that have no twin: the terminal's capabilities and its presenter (the console
-# is written cell by cell instead), and the Linux side of files and devices, which the Windows
-# files.cpp does itself.
-set(ZELO_LINUX_ONLY platform/termpen.cpp platform/presenter.cpp platform/fileupdate.cpp
-    platform/devices.cpp)
+# is written cell by cell instead).
+set(ZELO_LINUX_ONLY platform/termpen.cpp platform/presenter.cpp)
 
 # The source list of a layer for Windows: the Linux I/O files out, their twins in.
 function(zelo_windows_sources layer var)

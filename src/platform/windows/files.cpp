@@ -1,12 +1,9 @@
 // File channels 1 to 255 over Win32 file handles, the Windows twin of the Linux channels with
 // the same rules: positions are 1-based; reads go through one buffer per channel (dropped by
 // seeks and writes), at the channel's position (a positioned ReadFile), and writes go straight
-// to the file. An output lands whole or leaves its file as it was: a new or replaced file is
-// written beside its place and renamed over it (ReplaceFileW keeps the old file's attributes
-// and security; MoveFileExW where there is no old file), an appended file goes back to its old
-// length and last bytes. LPT1: to LPT3: and PRN: are the Windows devices of those names, NUL:
-// discards. Apart from the channels, a whole host file is read by its host name for the plain
-// program to show, and standard input to its end.
+// to the file. An output lands whole or leaves its file as it was (fileupdate.cpp); devices
+// are those of devices.cpp. Apart from the channels, a whole host file is read by its host
+// name for the plain program to show, and standard input to its end.
 #include "platform/files.h"
 
 #include <algorithm>
@@ -17,7 +14,9 @@
 
 #include "platform/dos.h"
 #include "platform/fatal.h"
+#include "windevices.h"
 #include "winhost.h"
+#include "winupdate.h"
 
 namespace zelo {
 
@@ -28,8 +27,6 @@ constexpr size_t DirectReadSize = size_t{16} * 1024;
 // Append mode looks for the end-of-file mark among this many bytes at the file's end.
 constexpr int64_t AppendTailSize = 128;
 constexpr int CtrlZ = 0x1A;
-constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-constexpr int BesideAttempts = 100;
 
 using Failure = const char*;
 
@@ -45,31 +42,14 @@ Text failureText(Failure failure) { return failure == nullptr ? Text() : Text(fa
 
 enum class ChannelKind { File, Stream, Printer, Null };
 
-// A file that is appended to or replaced, kept so that a failure leaves it as it was found.
-struct Update {
-    bool active = false;
-    std::wstring target;     // the file named
-    std::wstring beside;     // the file written in its place and renamed over it; empty: append
-    bool existed = false;    // replace: there was a file to replace
-    int64_t oldLength = 0;   // append: the length before, and its last bytes
-    int64_t tailAt = 0;
-    std::string oldTail;
-};
-
-// A file's identity on its volume, so that no file is written through one channel while
-// another reads it.
-struct FileId {
-    DWORD volume = 0, high = 0, low = 0;
-    bool operator==(const FileId&) const = default;
-};
-
 struct Channel {
     bool open = false;
     ChannelMode mode = ChannelMode::Input;
     ChannelKind kind = ChannelKind::File;
     HANDLE handle = INVALID_HANDLE_VALUE;
     bool regular = false;
-    Update update;
+    FileUpdate update;  // an output's file that lands whole or not at all
+    bool updating = false;
     FileId id;
     bool hasId = false;
     int64_t position = 1;
@@ -106,28 +86,7 @@ bool isWriting(ChannelMode mode) {
     return mode == ChannelMode::Output || mode == ChannelMode::Append;
 }
 
-OVERLAPPED at(int64_t offset) {
-    OVERLAPPED where{};
-    where.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset) & 0xFFFFFFFFu);
-    where.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
-    return where;
-}
-
 // ---- reading
-
-// Bytes at `offset` of a file, or the next bytes of a stream; 0 at the end. A pipe whose
-// writer has gone is at its end.
-size_t handleRead(HANDLE handle, bool stream, char* into, size_t count, int64_t offset,
-                  DWORD& error) {
-    DWORD got = 0;
-    OVERLAPPED where = at(offset);
-    const DWORD asked = static_cast<DWORD>(std::min<size_t>(count, 1u << 30));
-    error = ERROR_SUCCESS;
-    if (ReadFile(handle, into, asked, &got, stream ? nullptr : &where)) return got;
-    error = GetLastError();
-    if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) error = ERROR_SUCCESS;
-    return 0;
-}
 
 size_t hostRead(const Channel& channel, char* into, size_t count, int64_t offset) {
     DWORD error = ERROR_SUCCESS;
@@ -189,34 +148,14 @@ size_t readBytes(Channel& channel, char* into, size_t count) {
     return done;
 }
 
-int64_t handleSize(HANDLE handle) {
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(handle, &size)) hostFailure(GetLastError());
-    return size.QuadPart;
-}
-
 int64_t hostSize(const Channel& channel) {
     if (channel.kind != ChannelKind::File) return 0;
-    return handleSize(channel.handle);
+    int64_t length = handleLength(channel.handle);
+    if (length < 0) hostFailure(GetLastError());
+    return length;
 }
 
 // ---- writing
-
-// All the bytes, at `offset` of a file or in order to a stream or device; the error, or 0.
-DWORD handleWrite(HANDLE handle, bool positioned, const char* bytes, size_t count, int64_t offset) {
-    while (count > 0) {
-        DWORD written = 0;
-        OVERLAPPED where = at(offset);
-        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(count, 1u << 30));
-        if (!WriteFile(handle, bytes, chunk, &written, positioned ? &where : nullptr))
-            return GetLastError();
-        if (written == 0) return ERROR_DISK_FULL;
-        bytes += written;
-        count -= written;
-        offset += written;
-    }
-    return ERROR_SUCCESS;
-}
 
 Failure writeBytes(Channel& channel, const std::string& bytes) {
     Failure failure = nullptr;
@@ -271,18 +210,6 @@ bool accessRefused(DWORD error) {
            error == ERROR_SHARING_VIOLATION;
 }
 
-bool isDirectory(const std::wstring& path) {
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-std::wstring parentOf(const std::wstring& path) {
-    size_t slash = path.find_last_of(L"\\/");
-    if (slash == std::wstring::npos) return L".";
-    if (slash == 0 || (slash == 2 && path[1] == L':')) return path.substr(0, slash + 1);
-    return path.substr(0, slash);
-}
-
 [[noreturn]] void openFailure(const std::wstring& path, ChannelMode mode, DWORD error) {
     bool mustExist = mode == ChannelMode::Input || mode == ChannelMode::BinaryReadOnly;
     if (error == ERROR_FILE_NOT_FOUND && mustExist && isDirectory(parentOf(path)))
@@ -307,25 +234,10 @@ HANDLE hostOpen(const std::wstring& path, ChannelMode mode, DWORD& accessUsed) {
     openFailure(path, mode, firstError);
 }
 
-bool idOf(HANDLE handle, FileId& id) {
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(handle, &info)) return false;
-    id = FileId{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
-    return true;
-}
-
 bool openElsewhere(const FileId& id) {
     for (const Channel& channel : channels)
         if (channel.open && channel.hasId && channel.id == id) return true;
     return false;
-}
-
-DWORD cutHandle(HANDLE handle, int64_t length) {
-    LARGE_INTEGER to{};
-    to.QuadPart = length;
-    if (!SetFilePointerEx(handle, to, nullptr, FILE_BEGIN) || !SetEndOfFile(handle))
-        return GetLastError();
-    return ERROR_SUCCESS;
 }
 
 void cutFile(Channel& channel, int64_t length) {
@@ -338,16 +250,6 @@ int64_t markOrEnd(const std::string& tail, int64_t tailAt, int64_t size) {
     return mark == std::string::npos ? size : tailAt + static_cast<int64_t>(mark);
 }
 
-// The file's last bytes, at most AppendTailSize, and where they start.
-std::string tailOf(HANDLE handle, int64_t size, int64_t& tailAt) {
-    int64_t tail = std::min(size, AppendTailSize);
-    tailAt = size - tail;
-    std::string bytes(static_cast<size_t>(tail), '\0');
-    DWORD error = ERROR_SUCCESS;
-    bytes.resize(handleRead(handle, false, bytes.data(), bytes.size(), tailAt, error));
-    return bytes;
-}
-
 void startFile(Channel& channel, ChannelMode mode, DWORD access) {
     if (mode == ChannelMode::Output) cutFile(channel, 0);
     if (mode != ChannelMode::Append) return;
@@ -355,7 +257,7 @@ void startFile(Channel& channel, ChannelMode mode, DWORD access) {
     int64_t start = size;
     if ((access & GENERIC_READ) && channel.regular) {
         int64_t tailAt = 0;
-        std::string tail = tailOf(channel.handle, size, tailAt);
+        std::string tail = tailOf(channel.handle, size, AppendTailSize, tailAt);
         start = markOrEnd(tail, tailAt, size);
     }
     if (start < size) cutFile(channel, start);
@@ -386,49 +288,7 @@ void openFile(Channel& channel, const Text& name, ChannelMode mode) {
     startFile(channel, mode, access);
 }
 
-// ---- devices
-
-enum class DeviceKind { NotDevice, Printer, Null, Unknown };
-
-struct DeviceName {
-    const char* name;
-    DeviceKind kind;
-};
-
-// clang-format off
-const DeviceName deviceNames[] = {
-    {"LPT1", DeviceKind::Printer}, {"LPT2", DeviceKind::Printer}, {"LPT3", DeviceKind::Printer},
-    {"PRN", DeviceKind::Printer},  {"NUL", DeviceKind::Null},
-};
-// clang-format on
-
-Text upperAscii(Text text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
-// A name ending in ":", or in ":BIN", is a device; a single letter before the ":" is a drive.
-// `device` gets the device's own name.
-DeviceKind deviceKindOf(const Text& name, Text& device) {
-    Text upper = upperAscii(name);
-    if (upper.size() >= 4 && upper.compare(upper.size() - 3, 3, "BIN") == 0)
-        upper.resize(upper.size() - 3);
-    if (upper.empty() || upper.back() != ':') return DeviceKind::NotDevice;
-    upper.pop_back();
-    if (upper.size() <= 1) return DeviceKind::NotDevice;
-    device = upper;
-    for (const DeviceName& known : deviceNames)
-        if (upper == known.name) return known.kind;
-    return DeviceKind::Unknown;
-}
-
-// The printer port as the Windows device of that name; none there is "Device unavailable".
-Failure printerOpen(const Text& device, HANDLE& handle) {
-    std::wstring name = L"\\\\.\\" + wideOf(device);
-    handle = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    return handle == INVALID_HANDLE_VALUE ? "Device unavailable" : nullptr;
-}
+// ---- devices and outputs
 
 Failure openDevice(Channel& channel, const Text& name, ChannelMode mode) {
     Text device;
@@ -461,150 +321,37 @@ bool badFileName(const Text& name) {
     return name.empty() || lastName(name).find_first_of("*?") != Text::npos;
 }
 
-// ---- outputs that land whole
-
-// A name of its own beside the target, made by creating it: the file the new content goes to.
-HANDLE createBeside(const std::wstring& target, std::wstring& beside) {
-    for (int attempt = 0; attempt < BesideAttempts; ++attempt) {
-        beside = target + L".zelo" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                 std::to_wstring(attempt);
-        HANDLE handle = CreateFileW(beside.c_str(), ReadWrite, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return handle;
-    }
-    SetLastError(ERROR_FILE_EXISTS);
-    return INVALID_HANDLE_VALUE;
-}
-
-// Whether the existing file may be written at all: a read-only or locked file is refused
-// before anything is made beside it.
-DWORD writableExisting(const std::wstring& target, FileId& id) {
-    // Windows refuses to write a read-only file to anyone; a replacement renamed over it
-    // would not ask.
-    if (GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_READONLY) return ERROR_ACCESS_DENIED;
-    HANDLE handle = CreateFileW(target.c_str(), GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return GetLastError();
-    DWORD error = GetFileType(handle) == FILE_TYPE_DISK && idOf(handle, id) ? ERROR_SUCCESS
-                                                                            : ERROR_DIRECTORY;
-    CloseHandle(handle);
-    return error;
-}
-
-Failure beginReplace(Channel& channel, const std::wstring& target, bool existed) {
-    FileId id;
-    if (existed) {
-        if (DWORD error = writableExisting(target, id)) return messageOf(error);
-        if (openElsewhere(id)) return "File already open";
-    }
-    std::wstring beside;
-    HANDLE handle = createBeside(target, beside);
-    if (handle == INVALID_HANDLE_VALUE) return messageOf(GetLastError());
-    channel.handle = handle;
-    channel.id = id;
-    channel.hasId = existed;
-    channel.update.active = true;
-    channel.update.target = target;
-    channel.update.beside = beside;
-    channel.update.existed = existed;
-    return nullptr;
-}
-
-Failure beginAppend(Channel& channel, const std::wstring& target) {
-    if (GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_READONLY) return "Permission denied";
-    HANDLE handle = CreateFileW(target.c_str(), ReadWrite, ShareAll, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return messageOf(GetLastError());
-    FileId id;
-    if (GetFileType(handle) != FILE_TYPE_DISK || !idOf(handle, id)) {
-        CloseHandle(handle);
-        return "Bad file name";
-    }
-    if (openElsewhere(id)) {
-        CloseHandle(handle);
-        return "File already open";
-    }
-    Update update;
-    update.active = true;
-    update.target = target;
-    update.existed = true;
-    update.oldLength = handleSize(handle);
-    update.oldTail = tailOf(handle, update.oldLength, update.tailAt);
-    channel.handle = handle;
-    channel.id = id;
-    channel.hasId = true;
-    channel.position = markOrEnd(update.oldTail, update.tailAt, update.oldLength) + 1;
-    channel.update = std::move(update);
-    return nullptr;
-}
-
-// An output's file is only ever a regular file or a new one.
+// An output's file is only ever a regular file or a new one, written so that a failure leaves
+// it as it was.
 Failure openOutputFile(Channel& channel, const Text& name, ChannelMode mode) {
     if (badFileName(name)) return "Bad file name";
-    std::wstring target = wideOf(hostPath(name));
-    DWORD attributes = GetFileAttributesW(target.c_str());
-    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-    if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return "Bad file name";
-    if (!exists && !isDirectory(parentOf(target))) return "Path not found";
-    channel = Channel{};
-    channel.mode = mode;
-    channel.regular = true;
-    Failure failure = mode == ChannelMode::Append && exists ? beginAppend(channel, target)
-                                                            : beginReplace(channel, target, exists);
-    if (failure != nullptr) {
-        channel = Channel{};
+    FileUpdate update;
+    const bool append = mode == ChannelMode::Append;
+    if (Failure failure = updateBegin(update, wideOf(hostPath(name)), append, AppendTailSize))
         return failure;
+    if (update.existed && openElsewhere(update.id)) {
+        updateAbandon(update);
+        return "File already open";
     }
+    channel = Channel{};
     channel.open = true;
+    channel.mode = mode;
+    channel.handle = update.handle;
+    channel.regular = true;
+    channel.id = update.id;
+    channel.hasId = update.existed;
+    if (update.beside.empty())
+        channel.position = markOrEnd(update.oldTail, update.tailAt, update.oldLength) + 1;
+    channel.update = std::move(update);
+    channel.updating = true;
     return nullptr;
-}
-
-// The file written beside takes the target's place: over an old file by ReplaceFileW, which
-// keeps its attributes, or by a rename where there was none (or where the file system cannot
-// replace).
-DWORD putInPlace(const Update& update) {
-    if (update.existed &&
-        ReplaceFileW(update.target.c_str(), update.beside.c_str(), nullptr,
-                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
-        return ERROR_SUCCESS;
-    DWORD flags = MOVEFILE_WRITE_THROUGH | (update.existed ? MOVEFILE_REPLACE_EXISTING : 0);
-    if (MoveFileExW(update.beside.c_str(), update.target.c_str(), flags)) return ERROR_SUCCESS;
-    return GetLastError();
-}
-
-// The appended file back at its old length with its old last bytes.
-void putBack(Channel& channel) {
-    const Update& update = channel.update;
-    if (update.beside.empty()) {
-        cutHandle(channel.handle, update.oldLength);
-        handleWrite(channel.handle, true, update.oldTail.data(), update.oldTail.size(),
-                    update.tailAt);
-    }
-    CloseHandle(channel.handle);
-    if (!update.beside.empty()) DeleteFileW(update.beside.c_str());
-}
-
-Failure commitUpdate(Channel& channel) {
-    const Update& update = channel.update;
-    DWORD error = FlushFileBuffers(channel.handle) ? ERROR_SUCCESS : GetLastError();
-    if (error == ERROR_SUCCESS && update.beside.empty())
-        error = cutHandle(channel.handle, channel.position - 1);
-    if (error != ERROR_SUCCESS) {
-        putBack(channel);
-        return messageOf(error);
-    }
-    CloseHandle(channel.handle);
-    if (update.beside.empty()) return nullptr;
-    error = putInPlace(update);
-    if (error != ERROR_SUCCESS) DeleteFileW(update.beside.c_str());
-    return messageOf(error);
 }
 
 Failure closeChannel(Channel& channel) {
     if (!channel.open) return nullptr;
     Channel closing = std::move(channel);
     channel = Channel{};
-    if (closing.update.active) return commitUpdate(closing);
+    if (closing.updating) return updateCommit(closing.update, closing.position - 1);
     if (closing.handle == INVALID_HANDLE_VALUE) return nullptr;
     bool closed = CloseHandle(closing.handle);
     if (closing.kind == ChannelKind::Printer && !closed) return "Device fault";
@@ -615,8 +362,8 @@ void abandonChannel(Channel& channel) {
     if (!channel.open) return;
     Channel closing = std::move(channel);
     channel = Channel{};
-    if (closing.update.active)
-        putBack(closing);
+    if (closing.updating)
+        updateAbandon(closing.update);
     else if (closing.handle != INVALID_HANDLE_VALUE)
         CloseHandle(closing.handle);
 }

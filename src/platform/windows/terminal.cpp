@@ -521,6 +521,24 @@ void terminalResume() {
     terminalPresent();
 }
 
+// The twins of what the Linux terminal gains for the pager (terminal.h of the branches that
+// add them): Windows has no job control, so Ctrl-Z cannot stop the program and rings the
+// bell; while a document is read from a pipe, Ctrl-C and Ctrl-Break end ZELO at once through
+// the console's own handling of them (onControlEvent restores the console first).
+void terminalStopJob() { BEEP(); }
+
+void terminalReadingDocument(bool reading) {
+    if (!terminal.active) return;
+    setInputMode();
+    if (reading) {
+        DWORD mode = 0;
+        GetConsoleMode(con.in, &mode);
+        SetConsoleMode(con.in, mode | ENABLE_PROCESSED_INPUT);
+    }
+}
+
+bool inputIsTerminal() { return isConsole(GetStdHandle(STD_INPUT_HANDLE)); }
+
 bool bothEndsTerminal() {
     return isConsole(GetStdHandle(STD_INPUT_HANDLE)) && isConsole(GetStdHandle(STD_OUTPUT_HANDLE));
 }

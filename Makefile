@@ -13,6 +13,8 @@ CROSS_PACKAGES := g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user-static
                   $(foreach a,$(CROSS_ARCHES),$(addsuffix :$(a),$(CROSS_LIBRARIES)))
 # Each cross target's preset (CMakePresets.json: build-NAME).
 CROSS_TARGETS := aarch64 armhf
+# The Windows build's cross compiler, and wine to run its tests.
+WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine64
 # `make deb` checks its package with lintian.
 DEB_PACKAGES := lintian
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -36,13 +38,13 @@ define install_missing
 	    for a in $$arches; do echo "Adding the architecture $$a"; dpkg --add-architecture $$a; done; \
 	    echo "Installing:" $$missing; \
 	    if [ -n "$$arches" ]; then apt-get update; fi; \
-	    DEBIAN_FRONTEND=noninteractive apt-get install -y $$missing || \
-	      { apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $$missing; }; \
+	    DEBIAN_FRONTEND=noninteractive apt-get install -y $(3) $$missing || \
+	      { apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $(3) $$missing; }; \
 	  else \
 	    echo "Missing packages. Run:"; \
 	    for a in $$arches; do echo "  sudo dpkg --add-architecture $$a"; done; \
 	    if [ -n "$$arches" ]; then echo "  sudo apt-get update"; fi; \
-	    echo "  sudo apt-get install -y $$missing"; exit 1; \
+	    echo "  sudo apt-get install -y $(3) $$missing"; exit 1; \
 	  fi; \
 	fi
 endef
@@ -55,6 +57,10 @@ setup-cross: setup
 
 setup-deb: setup-cross
 	$(call install_missing,$(DEB_PACKAGES),)
+
+# wine without its recommends, which would bring wine's 32-bit half for a foreign architecture.
+setup-windows: setup
+	$(call install_missing,$(WINDOWS_PACKAGES),,--no-install-recommends)
 
 configure: setup
 	cmake --preset default >/dev/null
@@ -91,7 +97,7 @@ test: cross build tidy fuzz-build windows
 	@for t in $(CROSS_TARGETS); do ctest --preset $$t -j $(JOBS) || exit 1; done
 
 # zelo.exe for Windows (build-windows), with the test programs that run under wine.
-windows: setup
+windows: setup-windows
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows -j $(JOBS)
 

@@ -3,7 +3,8 @@
 // pseudo-terminal and its screens after the first one, PgDn, End, a search, F1 and Esc are
 // kept; then the Windows driver (console_driver.exe) runs the Windows copy on wine's console,
 // types the same keys as key records and reads the cells back, screen by screen. The copy must
-// end with code 0 and leave the console's size, window, modes and cursor as they were.
+// end with code 0 and leave the console's size, window, modes and cursor as they were. The
+// Windows copy lies in a directory named in Cyrillic.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -68,7 +69,10 @@ TEST_F(WindowsConsoleE2E, TheWindowsCopyShowsWhatTheLinuxCopyShowsForTheSameKeys
     for (int k = 1; k <= 120; ++k) lines.push_back("Line " + std::to_string(k) + " of the document");
     fixture::writeLines((dir / "doc.txt").string(), lines);
     const std::string linuxCopy = (dir / "SHOWME").string();
-    const std::string windowsCopy = (dir / "SHOWME.EXE").string();
+    // The Windows copy lies in a directory whose name the code page cannot hold: it still
+    // finds its own file, by the wide name of the directory the system gives it.
+    fs::create_directories(dir / "Дмитрий");
+    const std::string windowsCopy = (dir / "Дмитрий" / "SHOWME.EXE").string();
     bind(linuxCopy, {});
     bind(windowsCopy, {"--program", WindowsBuild + "/zelo.exe"});
 

@@ -11,6 +11,7 @@
 // driver waits for the program's end and writes "exit N", then "console as before" or what
 // of the console's size, window, modes and cursor the program left changed.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstring>
@@ -159,12 +160,16 @@ int main(int argc, char** argv) {
     std::ofstream report(argv[3], std::ios::binary | std::ios::trunc);
     const ConsoleState before = consoleState();
 
-    std::string commandLine = std::string("\"") + argv[1] + "\"";
-    STARTUPINFOA startup{};
+    // The program by its wide name: its directory's name may lie outside the ANSI code page.
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::wstring program = wide != nullptr && count > 1 ? wide[1] : L"";
+    std::wstring commandLine = L"\"" + program + L"\"";
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION child{};
-    if (!CreateProcessA(argv[1], commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &child)) {
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &child)) {
         report << "cannot start " << argv[1] << ": error " << GetLastError() << "\n";
         return 1;
     }

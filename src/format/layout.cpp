@@ -132,16 +132,16 @@ int32_t elfImageEnd(const LayoutFile& file, const Text& ident, uint64_t fileSize
 // ---- PE (a Windows program behind its DOS stub)
 
 // Offsets of the PE32 and PE32+ headers that the image end depends on (the PE/COFF format).
-constexpr size_t MzPeOffset = 0x3C;       // e_lfanew: where the PE signature stands
-constexpr size_t CoffSize = 20;           // the COFF file header behind the signature
-constexpr size_t CoffSections = 2;        // NumberOfSections
-constexpr size_t CoffSymbols = 8;         // PointerToSymbolTable
-constexpr size_t CoffSymbolCount = 12;    // NumberOfSymbols
-constexpr size_t CoffOptionalSize = 16;   // SizeOfOptionalHeader
+constexpr size_t MzPeOffset = 0x3C;         // e_lfanew: where the PE signature stands
+constexpr size_t CoffSize = 20;             // the COFF file header behind the signature
+constexpr size_t CoffSections = 2;          // NumberOfSections
+constexpr size_t CoffSymbols = 8;           // PointerToSymbolTable
+constexpr size_t CoffSymbolCount = 12;      // NumberOfSymbols
+constexpr size_t CoffOptionalSize = 16;     // SizeOfOptionalHeader
 constexpr size_t OptionalHeadersSize = 60;  // SizeOfHeaders, the same in PE32 and PE32+
 constexpr size_t SectionEntrySize = 40;
-constexpr size_t SectionRawSize = 16;     // SizeOfRawData
-constexpr size_t SectionRawOffset = 20;   // PointerToRawData
+constexpr size_t SectionRawSize = 16;    // SizeOfRawData
+constexpr size_t SectionRawOffset = 20;  // PointerToRawData
 constexpr size_t SymbolSize = 18;
 
 // Where the PE signature stands, or 0 when the MZ header points to none (a DOS program).
@@ -163,8 +163,8 @@ uint64_t peSectionsEnd(const LayoutFile& file, uint64_t tableAt, uint64_t count,
         size_t at = static_cast<size_t>(i * SectionEntrySize);
         uint64_t rawBytes = unsignedAt(table, at + SectionRawSize, 4);
         if (rawBytes == 0) continue;
-        end = std::max(end, extentEnd(unsignedAt(table, at + SectionRawOffset, 4), rawBytes,
-                                      fileSize));
+        end = std::max(end,
+                       extentEnd(unsignedAt(table, at + SectionRawOffset, 4), rawBytes, fileSize));
     }
     return end;
 }
@@ -203,7 +203,8 @@ int32_t peImageEnd(const LayoutFile& file, uint64_t peAt, uint64_t fileSize) {
 }
 
 int32_t mzImageEndOf(const LayoutFile& file, const Text& head) {
-    if (uint64_t peAt = peHeaderAt(file)) return peImageEnd(file, peAt, static_cast<uint64_t>(file.size));
+    if (uint64_t peAt = peHeaderAt(file))
+        return peImageEnd(file, peAt, static_cast<uint64_t>(file.size));
     int32_t end = mzImageEnd(static_cast<int32_t>(unsignedAt(head, 2, 2)),
                              static_cast<int32_t>(unsignedAt(head, 4, 2)));
     return end < 6 || end > file.size ? -1 : end;

@@ -104,8 +104,7 @@ bool peMatches(const Target& target, const Text& image) {
 }
 
 bool formatMatches(const Target& target, const Text& image) {
-    return target.format == ImageFormat::Elf ? elfMatches(target, image)
-                                             : peMatches(target, image);
+    return target.format == ImageFormat::Elf ? elfMatches(target, image) : peMatches(target, image);
 }
 
 // The file offset of a relative virtual address, through the section that holds it; 0 when
@@ -153,7 +152,8 @@ bool peImportsOnlySystemDlls(const Text& image) {
         uint64_t nameAt = fileOffsetOf(image, tableAt, sections, nameAddress);
         size_t end = nameAt == 0 ? Text::npos : image.find('\0', static_cast<size_t>(nameAt));
         if (end == Text::npos) return false;
-        if (!isSystemDll(image.substr(static_cast<size_t>(nameAt), end - static_cast<size_t>(nameAt))))
+        if (!isSystemDll(
+                image.substr(static_cast<size_t>(nameAt), end - static_cast<size_t>(nameAt))))
             return false;
     }
     return false;
@@ -169,8 +169,7 @@ const Target* targetNamed(const std::string& name) {
 
 const Target* targetOfImage(const Text& image) {
     for (size_t i = 0; i < targetCount; ++i)
-        if (formatMatches(targets[i], image))
-            return &targets[i];
+        if (formatMatches(targets[i], image)) return &targets[i];
     return nullptr;
 }
 

@@ -160,7 +160,8 @@ std::vector<MouseReport> consoleMouseReports(uint32_t heldBefore, const ConsoleM
     if (has(event.flags, MouseWheeled)) {
         // The high word is the turn: positive away from the user.
         const auto delta = static_cast<int16_t>(event.buttons >> 16);
-        if (delta != 0) reports.push_back(reportOf(event, delta > 0 ? XtermWheelUp : XtermWheelDown, true));
+        if (delta != 0)
+            reports.push_back(reportOf(event, delta > 0 ? XtermWheelUp : XtermWheelDown, true));
         return reports;
     }
     const struct {

@@ -23,8 +23,8 @@ bool mapFile(const std::string& path, MappedFile& file) {
     if (!regular) return false;
     if (base != nullptr) {
         file.base = base;
-        file.bytes = std::string_view(static_cast<const char*>(base),
-                                      static_cast<size_t>(info.st_size));
+        file.bytes =
+            std::string_view(static_cast<const char*>(base), static_cast<size_t>(info.st_size));
     }
     file.size = info.st_size;
     return true;

@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-
 namespace zelo {
 
 struct MappedFile {

@@ -121,7 +121,8 @@ TEST(IsStaticImage, AProgramInterpreterMakesItDynamic) {
     EXPECT_FALSE(isStaticImage(cut.substr(0, 64 + 56)));
     EXPECT_FALSE(isStaticImage("MZ" + std::string(200, '\0')));
     // A Windows program needs nothing installed when it imports only from the system's DLLs.
-    EXPECT_TRUE(isStaticImage(peHeader(0x8664, 0x20B, {"KERNEL32.dll", "msvcrt.dll", "SHELL32.dll"})));
+    EXPECT_TRUE(
+        isStaticImage(peHeader(0x8664, 0x20B, {"KERNEL32.dll", "msvcrt.dll", "SHELL32.dll"})));
     EXPECT_FALSE(isStaticImage(peHeader(0x8664, 0x20B, {"KERNEL32.dll", "libstdc++-6.dll"})));
     EXPECT_FALSE(isStaticImage(peHeader(0x8664).substr(0, 0x500))) << "names past the file";
 }

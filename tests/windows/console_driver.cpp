@@ -10,8 +10,8 @@
 // F1, Esc, Enter, or "type:TEXT" for the characters of TEXT. When the steps are done the
 // driver waits for the program's end and writes "exit N", then "console as before" or what
 // of the console's size, window, modes and cursor the program left changed.
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <cstring>

@@ -50,9 +50,9 @@ protected:
 
     void SetUp() override {
         saved = fs::current_path();
-        dir = fs::temp_directory_path() /
-              (L"zelo-Дмитрий-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-               std::to_wstring(GetTickCount64()));
+        dir =
+            fs::temp_directory_path() / (L"zelo-Дмитрий-" + std::to_wstring(GetCurrentProcessId()) +
+                                         L"-" + std::to_wstring(GetTickCount64()));
         fs::create_directories(dir);
         fs::current_path(dir);
         dos = CURDRIVE() + ":" + CURDIR("");
@@ -64,7 +64,8 @@ protected:
     }
     Text dosName(const Text& name) const { return dos + "\\" + name; }
     size_t entries() const {
-        return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+        return static_cast<size_t>(
+            std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
     }
 };
 

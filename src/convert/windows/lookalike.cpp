@@ -92,8 +92,8 @@ bool inRanges(uint32_t c, const CodeRange* ranges, size_t count) {
 
 // Unicode's space separators (category Zs) above ASCII.
 constexpr CodeRange spaces[] = {
-    {0x00A0, 0x00A0}, {0x1680, 0x1680}, {0x2000, 0x200A}, {0x202F, 0x202F},
-    {0x205F, 0x205F}, {0x3000, 0x3000},
+    {0x00A0, 0x00A0}, {0x1680, 0x1680}, {0x2000, 0x200A},
+    {0x202F, 0x202F}, {0x205F, 0x205F}, {0x3000, 0x3000},
 };
 
 // Format characters (zero-width spaces and joiners, direction marks, the soft hyphen) and the

@@ -52,8 +52,7 @@ std::vector<uint32_t> normalized(const uint32_t* codes, size_t count) {
 
 }  // namespace
 
-uint32_t* u32_normalize(uninorm_t, const uint32_t* codes, size_t count, uint32_t*,
-                        size_t* length) {
+uint32_t* u32_normalize(uninorm_t, const uint32_t* codes, size_t count, uint32_t*, size_t* length) {
     std::vector<uint32_t> result = normalized(codes, count);
     auto* copy = static_cast<uint32_t*>(std::malloc((result.size() + 1) * sizeof(uint32_t)));
     if (copy == nullptr) return nullptr;

@@ -22,7 +22,9 @@ bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 
 char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-std::wstring driveRoot(char letter) { return {static_cast<wchar_t>(upperAscii(letter)), L':', L'\\'}; }
+std::wstring driveRoot(char letter) {
+    return {static_cast<wchar_t>(upperAscii(letter)), L':', L'\\'};
+}
 
 bool driveExists(char letter) {
     return isLetter(letter) && GetDriveTypeW(driveRoot(letter).c_str()) != DRIVE_NO_ROOT_DIR;
@@ -109,7 +111,8 @@ int16_t DIREXIST(const Text& path) {
     if (isDriveOnly(name)) return driveExists(name[0]) ? -1 : 0;
     if (isSeparator(name.back()) || namesMissingDrive(name)) return 0;
     DWORD attributes = attributesOf(name);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? -1 : 0;
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? -1
+                                                                                            : 0;
 }
 
 // ---- The DOS shell ----------------------------------------------------------------------------

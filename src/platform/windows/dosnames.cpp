@@ -67,8 +67,8 @@ bool reachedByLongNames(const std::wstring& full) {
             HANDLE search = FindFirstFileW(full.substr(0, end).c_str(), &found);
             if (search == INVALID_HANDLE_VALUE) return true;  // nothing there: taken as typed
             FindClose(search);
-            if (CompareStringOrdinal(found.cFileName, -1, name.c_str(), static_cast<int>(name.size()),
-                                     TRUE) != CSTR_EQUAL)
+            if (CompareStringOrdinal(found.cFileName, -1, name.c_str(),
+                                     static_cast<int>(name.size()), TRUE) != CSTR_EQUAL)
                 return false;
         }
         at = end + 1;

@@ -90,8 +90,8 @@ bool isWriting(ChannelMode mode) {
 
 size_t hostRead(const Channel& channel, char* into, size_t count, int64_t offset) {
     DWORD error = ERROR_SUCCESS;
-    size_t got = handleRead(channel.handle, channel.kind == ChannelKind::Stream, into, count,
-                            offset, error);
+    size_t got =
+        handleRead(channel.handle, channel.kind == ChannelKind::Stream, into, count, offset, error);
     if (error != ERROR_SUCCESS) hostFailure(error);
     return got;
 }
@@ -585,7 +585,8 @@ HostFile readStandardInput(size_t most) {
     HostFile file;
     HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
     FILETIME written{};
-    const bool regular = GetFileType(in) == FILE_TYPE_DISK && GetFileTime(in, nullptr, nullptr, &written);
+    const bool regular =
+        GetFileType(in) == FILE_TYPE_DISK && GetFileTime(in, nullptr, nullptr, &written);
     if (DWORD error = readUpTo(in, most, file.bytes)) {
         file.failure = systemMessage(error);
         file.bytes.clear();

@@ -76,9 +76,8 @@ const char* beginAppend(FileUpdate& update, int64_t tailSize) {
 }
 
 DWORD putInPlace(const FileUpdate& update) {
-    if (update.existed &&
-        ReplaceFileW(update.target.c_str(), update.beside.c_str(), nullptr,
-                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
+    if (update.existed && ReplaceFileW(update.target.c_str(), update.beside.c_str(), nullptr,
+                                       REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
         return ERROR_SUCCESS;
     DWORD flags = MOVEFILE_WRITE_THROUGH | (update.existed ? MOVEFILE_REPLACE_EXISTING : 0);
     if (MoveFileExW(update.beside.c_str(), update.target.c_str(), flags)) return ERROR_SUCCESS;

@@ -29,8 +29,8 @@ bool mapFile(const std::string& path, MappedFile& file) {
     if (!regular) return false;
     if (base != nullptr) {
         file.base = base;
-        file.bytes = std::string_view(static_cast<const char*>(base),
-                                      static_cast<size_t>(size.QuadPart));
+        file.bytes =
+            std::string_view(static_cast<const char*>(base), static_cast<size_t>(size.QuadPart));
     }
     file.size = size.QuadPart;
     return true;

@@ -8,8 +8,8 @@
 // the input handle until a record arrives or the caller's deadline, and never ticks.
 #include "platform/terminal.h"
 
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <atomic>
@@ -55,7 +55,7 @@ struct ConsoleState {
     std::atomic<bool> ours{false};  // our modes are in force; restoring clears it
     bool suspended = false;
     bool mouseBeforeShell = false;
-    SMALL_RECT window{};                    // the console window in buffer cells
+    SMALL_RECT window{};                        // the console window in buffer cells
     std::vector<std::vector<CHAR_INFO>> front;  // what each window row shows; empty: unknown
     bool cursorShown = true;
     bool cursorKnown = false;
@@ -181,8 +181,8 @@ void restoreConsole() {
 // The cursor goes where a normal end leaves it, the start of the row above the bottom one.
 void parkCursor() {
     const int row = std::max(1, std::min<int>(screen.rows, terminal.termRows) - 1);
-    SetConsoleCursorPosition(con.out, COORD{con.window.Left,
-                                            static_cast<SHORT>(con.window.Top + row - 1)});
+    SetConsoleCursorPosition(con.out,
+                             COORD{con.window.Left, static_cast<SHORT>(con.window.Top + row - 1)});
 }
 
 // Ctrl-Break, the window's close button, log-off and shut-down end the program: the console
@@ -237,7 +237,8 @@ bool sameCells(const std::vector<CHAR_INFO>& a, const std::vector<CHAR_INFO>& b)
 void writeRow(int16_t termRow, const std::vector<CHAR_INFO>& cells) {
     const SHORT top = static_cast<SHORT>(con.window.Top + termRow - 1);
     SMALL_RECT area{con.window.Left, top,
-                    static_cast<SHORT>(con.window.Left + static_cast<SHORT>(cells.size()) - 1), top};
+                    static_cast<SHORT>(con.window.Left + static_cast<SHORT>(cells.size()) - 1),
+                    top};
     WriteConsoleOutputW(con.out, cells.data(), COORD{static_cast<SHORT>(cells.size()), 1},
                         COORD{0, 0}, &area);
 }
@@ -308,7 +309,8 @@ void takeKey(const KEY_EVENT_RECORD& record) {
                    static_cast<uint16_t>(record.uChar.UnicodeChar), record.dwControlKeyState};
     std::string text = consoleKeyText(key);
     if (text.empty()) return;
-    for (WORD n = std::max<WORD>(record.wRepeatCount, 1); n > 0; --n) screen.pendingKeys.push_back(text);
+    for (WORD n = std::max<WORD>(record.wRepeatCount, 1); n > 0; --n)
+        screen.pendingKeys.push_back(text);
 }
 
 void takeMouse(const MOUSE_EVENT_RECORD& record) {
@@ -335,7 +337,8 @@ bool readRecords() {
     if (!GetNumberOfConsoleInputEvents(con.in, &waiting) || waiting == 0) return false;
     INPUT_RECORD records[InputRecordsAtOnce];
     DWORD got = 0;
-    if (!ReadConsoleInputW(con.in, records, std::min(waiting, InputRecordsAtOnce), &got)) return false;
+    if (!ReadConsoleInputW(con.in, records, std::min(waiting, InputRecordsAtOnce), &got))
+        return false;
     bool happened = false;
     for (DWORD i = 0; i < got; ++i) {
         const INPUT_RECORD& record = records[i];
@@ -358,8 +361,9 @@ int msUntilWake() {
 bool pollOnce(int timeout) {
     const int64_t deadline = timeout < 0 ? -1 : monotonicMs() + timeout;
     for (;;) {
-        const DWORD wait = deadline < 0 ? INFINITE
-                                        : static_cast<DWORD>(std::max<int64_t>(deadline - monotonicMs(), 0));
+        const DWORD wait = deadline < 0
+                               ? INFINITE
+                               : static_cast<DWORD>(std::max<int64_t>(deadline - monotonicMs(), 0));
         if (WaitForSingleObject(con.in, wait) != WAIT_OBJECT_0) return false;
         if (readRecords()) {
             con.emptyLooks = 0;

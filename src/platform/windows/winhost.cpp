@@ -20,7 +20,8 @@ std::string utf8Of(const wchar_t* wide, size_t count) {
     const int have = static_cast<int>(count);
     int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, have, nullptr, 0, nullptr, nullptr);
     std::string utf8(static_cast<size_t>(bytes > 0 ? bytes : 0), '\0');
-    if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, wide, have, utf8.data(), bytes, nullptr, nullptr);
+    if (bytes > 0)
+        WideCharToMultiByte(CP_UTF8, 0, wide, have, utf8.data(), bytes, nullptr, nullptr);
     return utf8;
 }
 

@@ -66,7 +66,8 @@ protected:
 
 TEST_F(WindowsConsoleE2E, TheWindowsCopyShowsWhatTheLinuxCopyShowsForTheSameKeys) {
     std::vector<std::string> lines;
-    for (int k = 1; k <= 120; ++k) lines.push_back("Line " + std::to_string(k) + " of the document");
+    for (int k = 1; k <= 120; ++k)
+        lines.push_back("Line " + std::to_string(k) + " of the document");
     fixture::writeLines((dir / "doc.txt").string(), lines);
     const std::string linuxCopy = (dir / "SHOWME").string();
     // The Windows copy lies in a directory whose name the code page cannot hold: it still
@@ -88,7 +89,8 @@ TEST_F(WindowsConsoleE2E, TheWindowsCopyShowsWhatTheLinuxCopyShowsForTheSameKeys
     std::string expected;
     std::vector<std::string> driverSteps = {"screen"};
     {
-        Term t({.program = linuxCopy, .env = {"TERM=xterm", "ZELO_MOUSE=off"}, .cwd = dir.string()});
+        Term t(
+            {.program = linuxCopy, .env = {"TERM=xterm", "ZELO_MOUSE=off"}, .cwd = dir.string()});
         ASSERT_TRUE(t.waitFor("Line     1:")) << t.screenText();
         t.settle();
         expected += screenOf(t) + "\f\n";
@@ -128,8 +130,7 @@ TEST_F(WindowsConsoleE2E, TheWindowsCopyShowsWhatTheLinuxCopyShowsForTheSameKeys
     const std::vector<std::string> want = screensIn(expected), got = screensIn(shown);
     ASSERT_EQ(got.size(), want.size()) << shown;
     const char* names[] = {"the first screen", "PgDn", "End", "a search", "F1", "Esc"};
-    for (size_t i = 0; i < want.size(); ++i)
-        EXPECT_EQ(got[i], want[i]) << "after " << names[i];
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i], want[i]) << "after " << names[i];
     const std::string tail = shown.substr(shown.rfind("\f\n") + 2);
     EXPECT_EQ(tail, "exit 0\nconsole as before\n");
 }

@@ -10,8 +10,9 @@
 // F1, Esc, Enter, or "type:TEXT" for the characters of TEXT. When the steps are done the
 // driver waits for the program's end and writes "exit N", then "console as before" or what
 // of the console's size, window, modes and cursor the program left changed.
-#include <shellapi.h>
 #include <windows.h>
+// shellapi.h needs the types of windows.h before it.
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstring>

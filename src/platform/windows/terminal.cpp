@@ -8,8 +8,9 @@
 // the input handle until a record arrives or the caller's deadline, and never ticks.
 #include "platform/terminal.h"
 
-#include <shellapi.h>
 #include <windows.h>
+// shellapi.h needs the types of windows.h before it.
+#include <shellapi.h>
 
 #include <algorithm>
 #include <atomic>

@@ -6,8 +6,9 @@
 //
 // EXPECTED holds screens (80 x 25 text, rows ended LF, screens ended by a line "\f"); each
 // step "screen" waits until the console shows the next of them (at most 10 s) and writes
-// what the console shows to OUT in the same form. Any other step is a key: PgDn, End, Home,
-// F1, Esc, Enter, or "type:TEXT" for the characters of TEXT. When the steps are done the
+// what the console shows to OUT in the same form; "wait:TEXT" waits (as long) until a row
+// shows TEXT and writes "seen TEXT" or "missing TEXT". Any other step is a key: PgDn, End,
+// Home, F1, Esc, Enter, AltJ, or "type:TEXT" for the characters of TEXT. When the steps are done the
 // driver waits for the program's end and writes "exit N", then "console as before" or what
 // of the console's size, window, modes and cursor the program left changed.
 #include <windows.h>
@@ -41,7 +42,7 @@ constexpr NamedKey namedKeys[] = {
     {"PgDn", VK_NEXT, 0x51, 0, ENHANCED_KEY},  {"PgUp", VK_PRIOR, 0x49, 0, ENHANCED_KEY},
     {"End", VK_END, 0x4F, 0, ENHANCED_KEY},    {"Home", VK_HOME, 0x47, 0, ENHANCED_KEY},
     {"F1", VK_F1, 0x3B, 0, 0},                 {"Esc", VK_ESCAPE, 0x01, 0x1B, 0},
-    {"Enter", VK_RETURN, 0x1C, L'\r', 0},
+    {"Enter", VK_RETURN, 0x1C, L'\r', 0},     {"AltJ", 'J', 0x24, L'j', LEFT_ALT_PRESSED},
 };
 // clang-format on
 
@@ -186,6 +187,15 @@ int main(int argc, char** argv) {
                 shown = screenText();
             }
             report << shown << "\f\n";
+        } else if (step.rfind("wait:", 0) == 0) {
+            const std::string text = step.substr(5);
+            DWORD waited = 0;
+            while (screenText().find(text) == std::string::npos && waited < ScreenWaitMs) {
+                Sleep(PollMs);
+                waited += PollMs;
+            }
+            report << (screenText().find(text) != std::string::npos ? "seen " : "missing ") << text
+                   << "\n";
         } else if (step.rfind("type:", 0) == 0) {
             typeText(step.substr(5));
         } else if (!pressNamed(step)) {

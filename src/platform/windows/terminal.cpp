@@ -500,11 +500,12 @@ void terminalRestore() {
     con.suspended = false;
 }
 
-// The shell starts on a fresh line below the whole screen, with the console's own modes.
+// The shell starts on a fresh line below the whole screen, with the console's own modes: its
+// output scrolls the console instead of writing over the screen's last rows.
 void terminalSuspend() {
     if (!terminal.active) return;
     terminalPresent();
-    parkCursor();
+    SetConsoleCursorPosition(con.out, COORD{con.window.Left, con.window.Bottom});
     DWORD written = 0;
     WriteConsoleW(con.out, L"\r\n", 2, &written, nullptr);
     con.mouseBeforeShell = mouse.reporting;

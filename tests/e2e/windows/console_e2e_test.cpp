@@ -43,6 +43,23 @@ std::vector<std::string> screensIn(const std::string& all) {
     return screens;
 }
 
+// Runs the Windows copy under the driver on wine's console in a pseudo-terminal, with the
+// screens it waits for in expected.txt; what the driver reported.
+std::string runDriver(const fs::path& dir, const std::string& copy,
+                      const std::vector<std::string>& steps) {
+    std::vector<std::string> args = {WindowsBuild + "/tests/windows/console_driver.exe",
+                                     winePath(copy), winePath(dir / "expected.txt"),
+                                     winePath(dir / "shown.txt")};
+    args.insert(args.end(), steps.begin(), steps.end());
+    Term wine({.program = "/usr/lib/wine/wine64",
+               .args = args,
+               .env = {"WINEPREFIX=" + WindowsBuild + "/wine-prefix", "WINEDEBUG=-all",
+                       "WINEDLLOVERRIDES=mscoree,mshtml=", "TERM=xterm", "ZELO_MOUSE=off"},
+               .cwd = dir.string()});
+    EXPECT_EQ(wine.waitExit(90000).code, 0) << wine.screenText();
+    return fixture::readFile((dir / "shown.txt").string());
+}
+
 struct Step {
     const char* name;
     std::string linuxKeys;   // what a terminal sends
@@ -115,24 +132,33 @@ TEST_F(WindowsConsoleE2E, TheWindowsCopyShowsWhatTheLinuxCopyShowsForTheSameKeys
     driverSteps.push_back("Esc");
     fixture::writeFile((dir / "expected.txt").string(), expected);
 
-    std::vector<std::string> args = {WindowsBuild + "/tests/windows/console_driver.exe",
-                                     winePath(windowsCopy), winePath(dir / "expected.txt"),
-                                     winePath(dir / "shown.txt")};
-    args.insert(args.end(), driverSteps.begin(), driverSteps.end());
-    Term wine({.program = "/usr/lib/wine/wine64",
-               .args = args,
-               .env = {"WINEPREFIX=" + WindowsBuild + "/wine-prefix", "WINEDEBUG=-all",
-                       "WINEDLLOVERRIDES=mscoree,mshtml=", "TERM=xterm", "ZELO_MOUSE=off"},
-               .cwd = dir.string()});
-    ASSERT_EQ(wine.waitExit(90000).code, 0) << wine.screenText();
-
-    const std::string shown = fixture::readFile((dir / "shown.txt").string());
+    const std::string shown = runDriver(dir, windowsCopy, driverSteps);
     const std::vector<std::string> want = screensIn(expected), got = screensIn(shown);
     ASSERT_EQ(got.size(), want.size()) << shown;
     const char* names[] = {"the first screen", "PgDn", "End", "a search", "F1", "Esc"};
     for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i], want[i]) << "after " << names[i];
     const std::string tail = shown.substr(shown.rfind("\f\n") + 2);
     EXPECT_EQ(tail, "exit 0\nconsole as before\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Alt-J runs COMSPEC (wine's cmd) on the copy's console; its EXIT brings the document back,
+// and the console is as it was at the end.
+TEST_F(WindowsConsoleE2E, TheShellRunsOnTheConsoleAndTheDocumentComesBack) {
+    fixture::writeLines((dir / "doc.txt").string(), {"first line", "second line"});
+    const std::string copy = (dir / "SHELL.EXE").string();
+    bind(copy, {"--program", WindowsBuild + "/zelo.exe"});
+    fixture::writeFile((dir / "expected.txt").string(), "");
+    const std::string shown =
+        runDriver(dir, copy,
+                  {"wait:Line     1:", "AltJ", "wait:Type EXIT to return to ZELO", "wait:>",
+                   "type:exit", "Enter", "wait:first line", "Esc"});
+    EXPECT_EQ(shown,
+              "seen Line     1:\nseen Type EXIT to return to ZELO\nseen >\nseen first line\n"
+              "exit 0\nconsole as before\n");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The Windows platform layer on a real Windows file system (under wine): outputs that land
 // whole or leave the file as it was, DOS names that lead back to the system's directories by
-// their wide names and never reach a file through its short name, the PE image end of real
-// programs read through a mapping, whole host files, and the plain program's lines in CR LF.
+// their wide names and never reach a file through its short name, the printer ports as the
+// host's devices, the PE image end of real programs read through a mapping, whole host files,
+// and the plain program's lines in CR LF.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -167,6 +168,16 @@ TEST_F(WideDirectory, WholeHostFilesAreReadByTheirWideNames) {
     EXPECT_EQ(readHostFile(utf8(dir / "none.txt"), 100).bytes, "");
     EXPECT_NE(readHostFile(utf8(dir / "none.txt"), 100).failure, "");
     EXPECT_EQ(readHostFile(utf8(dir), 100).failure, "it is a directory");
+}
+
+// The printer ports are Windows's devices of those names; a prefix without them has none, and
+// no file of such a name is ever made in their stead. NUL: takes every byte.
+TEST_F(WideDirectory, DevicesAreTheHostsOwn) {
+    EXPECT_EQ(outputOpen("LPT3:", 9, ChannelMode::Output), "Device unavailable");
+    EXPECT_EQ(outputOpen("PRN:BIN", 9, ChannelMode::Output), "Device unavailable");
+    EXPECT_EQ(outputOpen("COM9:", 9, ChannelMode::Output), "Device unavailable");
+    output("NUL:", ChannelMode::Output, "gone", "");
+    EXPECT_EQ(entries(), 0u);
 }
 
 // The build's zelo.exe by its DOS name: wine's drive Z: is the host's root.

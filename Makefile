@@ -13,6 +13,8 @@ CROSS_PACKAGES := g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user-static
                   $(foreach a,$(CROSS_ARCHES),$(addsuffix :$(a),$(CROSS_LIBRARIES)))
 # Each cross target's preset (CMakePresets.json: build-NAME).
 CROSS_TARGETS := aarch64 armhf
+# The Windows build's cross compiler, and wine to run its tests.
+WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine64
 # `make deb` checks its package with lintian.
 DEB_PACKAGES := lintian
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -21,8 +23,8 @@ FUZZ_JOBS ?= $(JOBS)
 # Where `make install` puts bin/, share/man/ and share/doc/; DESTDIR stages it elsewhere.
 PREFIX ?= /usr/local
 
-.PHONY: all setup setup-cross setup-deb configure build programs cross cross-images cross-test test \
-        tidy demo install deb bench fuzz fuzz-build clean format unicode-tables
+.PHONY: all setup setup-cross setup-deb setup-windows configure build programs cross cross-images \
+        cross-test test tidy demo install deb bench fuzz fuzz-build clean format windows unicode-tables
 
 all: build
 
@@ -36,13 +38,13 @@ define install_missing
 	    for a in $$arches; do echo "Adding the architecture $$a"; dpkg --add-architecture $$a; done; \
 	    echo "Installing:" $$missing; \
 	    if [ -n "$$arches" ]; then apt-get update; fi; \
-	    DEBIAN_FRONTEND=noninteractive apt-get install -y $$missing || \
-	      { apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $$missing; }; \
+	    DEBIAN_FRONTEND=noninteractive apt-get install -y $(3) $$missing || \
+	      { apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $(3) $$missing; }; \
 	  else \
 	    echo "Missing packages. Run:"; \
 	    for a in $$arches; do echo "  sudo dpkg --add-architecture $$a"; done; \
 	    if [ -n "$$arches" ]; then echo "  sudo apt-get update"; fi; \
-	    echo "  sudo apt-get install -y $$missing"; exit 1; \
+	    echo "  sudo apt-get install -y $(3) $$missing"; exit 1; \
 	  fi; \
 	fi
 endef
@@ -55,6 +57,10 @@ setup-cross: setup
 
 setup-deb: setup-cross
 	$(call install_missing,$(DEB_PACKAGES),)
+
+# wine without its recommends, which would bring wine's 32-bit half for a foreign architecture.
+setup-windows: setup
+	$(call install_missing,$(WINDOWS_PACKAGES),,--no-install-recommends)
 
 configure: setup
 	cmake --preset default >/dev/null
@@ -76,14 +82,24 @@ cross-test: cross
 
 # Every test, then again under the sanitizers, then each fuzz target for a few seconds, so
 # that they keep building and running; then the ARM builds' unit tests under the emulator.
-# The end-to-end tests drive the ARM copies too, so those are built first.
-test: cross build tidy fuzz-build
+# The end-to-end tests drive the ARM copies too, so those are built first. The Windows
+# build's tests run under wine, and the Linux build's end-to-end tests of the Windows copy
+# with the others.
+test: cross build tidy fuzz-build windows
+	ctest --preset windows -j $(JOBS)
+	cmake --preset default -DZELO_WINDOWS_BINARY_DIR=$(CURDIR)/build-windows >/dev/null
+	cmake --build --preset default -j $(JOBS)
 	ctest --preset default -j $(JOBS)
 	cmake --preset sanitize >/dev/null
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
 	ctest --preset fuzz -j $(JOBS)
 	@for t in $(CROSS_TARGETS); do ctest --preset $$t -j $(JOBS) || exit 1; done
+
+# zelo.exe for Windows (build-windows), with the test programs that run under wine.
+windows: setup-windows
+	cmake --preset windows >/dev/null
+	cmake --build --preset windows -j $(JOBS)
 
 # The fuzz targets (fuzz/), a clang build of their own.
 fuzz-build: setup
@@ -147,7 +163,7 @@ bench: build
 	cmake --build --preset default --target bench
 
 clean:
-	rm -rf build build-sanitize build-fuzz build-deb $(addprefix build-,$(CROSS_TARGETS)) ZELODOC
+	rm -rf build build-sanitize build-fuzz build-deb build-windows $(addprefix build-,$(CROSS_TARGETS)) ZELODOC
 
 # The house style of .clang-format over every C++ file the repository tracks.
 format:

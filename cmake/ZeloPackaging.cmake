@@ -20,6 +20,9 @@ foreach(row IN LISTS ZELO_IMAGE_BUILDS)
     install(PROGRAMS ${CMAKE_SOURCE_DIR}/${folder}/zelo DESTINATION lib/zelo/${target} OPTIONAL)
   endif()
 endforeach()
+# The Windows image is data on Linux, which cannot run it: no run bit.
+install(FILES ${CMAKE_SOURCE_DIR}/build-windows/zelo.exe DESTINATION lib/zelo/windows-x86_64
+        OPTIONAL)
 
 # Man pages and the changelog go compressed, as man and Debian expect them; gzip -n keeps
 # the archives free of a name and a time, so that a build repeats byte for byte.

@@ -12,6 +12,7 @@
 #include "document/boundcopy.h"
 #include "document/lines.h"
 #include "format/layout.h"
+#include "platform/mapped.h"
 #include "fuzz_support.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
@@ -79,10 +80,10 @@ void loadLogo() {
 }
 
 void compareImageEnds(const std::string& bytes) {
-    LayoutFile onDisk;
-    fuzz::require(layoutOpen(runningCopyFile, onDisk), "the copy opens");
-    int32_t fromFile = imageEndOf(onDisk);
-    layoutClose(onDisk);
+    MappedFile onDisk;
+    fuzz::require(mapFile(runningCopyFile, onDisk), "the copy opens");
+    int32_t fromFile = imageEndOf(LayoutFile{onDisk.bytes, onDisk.size});
+    unmapFile(onDisk);
     int32_t fromMemory = imageEndOf(layoutInMemory(bytes));
     fuzz::require(fromFile == fromMemory, "the file and its bytes in memory have one image end");
     fuzz::require(fromFile >= -1 && fromFile <= static_cast<int64_t>(bytes.size()),

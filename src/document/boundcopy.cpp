@@ -13,12 +13,14 @@
 #include "platform/dos.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
+#include "platform/mapped.h"
+#include "platform/ownfile.h"
 #include "platform/screen.h"
 
 namespace zelo {
 
 Text logoText;
-Text runningCopyFile = "/proc/self/exe";
+Text runningCopyFile = RunningImage;
 
 namespace {
 
@@ -53,11 +55,26 @@ int32_t runningImageEnd(const LayoutFile& file) {
     return imageEndMemo.imageEnd;
 }
 
-// The running copy read as bytes; FOPEN has already reported a copy that cannot be opened.
-LayoutFile openRunningCopy() {
+// The running copy's file mapped, and the layout's view of its bytes. The mapping goes with
+// the record, also when a damaged copy ends the reading through FATALERR in a fuzz build.
+struct CopyBytes {
+    MappedFile mapped;
     LayoutFile file;
-    if (!layoutOpen(runningCopyFile, file)) FATALERR("Device I/O error");
-    return file;
+    CopyBytes() = default;
+    CopyBytes(const CopyBytes&) = delete;
+    CopyBytes& operator=(const CopyBytes&) = delete;
+    ~CopyBytes() { unmapFile(mapped); }
+};
+
+bool copyOpen(CopyBytes& copy) {
+    if (!mapFile(runningCopyFile, copy.mapped)) return false;
+    copy.file = LayoutFile{copy.mapped.bytes, copy.mapped.size};
+    return true;
+}
+
+// FOPEN has already reported a copy that cannot be opened.
+void openRunningCopy(CopyBytes& copy) {
+    if (!copyOpen(copy)) FATALERR("Device I/O error");
 }
 
 // Whether `count` bytes from `offset` lie inside a file of `size` bytes.
@@ -107,11 +124,10 @@ void readLineEnds(const LayoutFile& file, int32_t at, int32_t textBytes) {
 
 // A copy whose header makes no sense counts as carrying one: opening it reports the damage.
 bool copyCarriesDocument() {
-    LayoutFile file;
-    if (!layoutOpen(runningCopyFile, file)) return false;
-    int32_t imageEnd = runningImageEnd(file);
-    bool carries = imageEnd < 0 || imageEnd < file.size;
-    layoutClose(file);
+    CopyBytes copy;
+    if (!copyOpen(copy)) return false;
+    int32_t imageEnd = runningImageEnd(copy.file);
+    bool carries = imageEnd < 0 || imageEnd < copy.file.size;
     return carries;
 }
 
@@ -119,7 +135,9 @@ bool copyCarriesDocument() {
 void openBoundDocument() {
     // Read-only and never created: a copy does not write its own file.
     FOPEN(runningCopyFile, DocumentChannel, ChannelMode::BinaryReadOnly);
-    LayoutFile file = openRunningCopy();
+    CopyBytes copy;
+    openRunningCopy(copy);
+    const LayoutFile& file = copy.file;
     int32_t size = static_cast<int32_t>(file.size);
     const char* damage = "Damaged document layout: bad length of the logo block";
     int32_t index = blockOffset(file, 2, size, damage);
@@ -129,7 +147,6 @@ void openBoundDocument() {
     documentSource.basePos = index + blockLength;
     if (lineIndex.entries == nullptr) allocateLineIndex();
     readLineEnds(file, index + IndexBlockFixed, size - documentSource.basePos);
-    layoutClose(file);
 }
 
 namespace {
@@ -172,14 +189,13 @@ void LOADLOGO(const Text&, int16_t blockNumber, Text& logo) {
     if (HASVGA() == 0 || major < 3) return;
 
     // A copy that cannot be read has no logo either; opening its document reports it.
-    LayoutFile file;
-    if (!layoutOpen(runningCopyFile, file)) return;
-    int32_t size = static_cast<int32_t>(file.size);
+    CopyBytes copy;
+    if (!copyOpen(copy)) return;
+    int32_t size = static_cast<int32_t>(copy.file.size);
     const char* damage = "Damaged logo block";
-    int32_t at = blockOffset(file, blockNumber, size, damage);
+    int32_t at = blockOffset(copy.file, blockNumber, size, damage);
     LogoRecords records;
-    bool readable = at < 0 || readLogo(file, at, size, records);
-    layoutClose(file);
+    bool readable = at < 0 || readLogo(copy.file, at, size, records);
     // A copy without appended data has no logo; SELFDOC reports the missing document.
     if (at < 0) return;
     if (!readable) FATALERR(damage);

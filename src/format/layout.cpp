@@ -1,59 +1,24 @@
-// Where the executable image ends, so that the blocks appended behind it can be found: the
-// DOS rule for a file that starts with "MZ", and for an ELF file the end of the last of its
-// header tables and section contents; then the checks of those blocks. The reader and the
+// Where the executable image ends, so that the blocks appended behind it can be found: for a
+// Windows program the end of the last of its headers, section contents and symbol tables, the
+// DOS rule for any other file that starts with "MZ", and for an ELF file the end of the last
+// of its header tables and section contents; then the checks of those blocks. The reader and the
 // binder both rely on this one set of answers.
 #include "format/layout.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstddef>
 #include <limits>
 
 namespace zelo {
 
 LayoutFile layoutInMemory(std::string_view bytes) {
-    return LayoutFile{bytes, -1, static_cast<int64_t>(bytes.size())};
-}
-
-bool layoutOpen(const std::string& hostPath, LayoutFile& file) {
-    file = LayoutFile{};
-    int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    file.fd = fd;
-    file.size = info.st_size;
-    return true;
-}
-
-void layoutClose(LayoutFile& file) {
-    if (file.fd >= 0) ::close(file.fd);
-    file = LayoutFile{};
+    return LayoutFile{bytes, static_cast<int64_t>(bytes.size())};
 }
 
 Text layoutBytes(const LayoutFile& file, int64_t offset, int64_t count) {
     if (offset < 0 || count <= 0 || offset >= file.size) return Text();
     count = std::min(count, file.size - offset);
-    if (file.fd < 0)
-        return Text(file.bytes.substr(static_cast<size_t>(offset), static_cast<size_t>(count)));
-    Text bytes(static_cast<size_t>(count), '\0');
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t got = ::pread(file.fd, bytes.data() + done, bytes.size() - done,
-                              static_cast<off_t>(offset + static_cast<int64_t>(done)));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        done += static_cast<size_t>(got);
-    }
-    bytes.resize(done);
-    return bytes;
+    return Text(file.bytes.substr(static_cast<size_t>(offset), static_cast<size_t>(count)));
 }
 
 namespace {
@@ -164,6 +129,87 @@ int32_t elfImageEnd(const LayoutFile& file, const Text& ident, uint64_t fileSize
     return end > fileSize ? -1 : static_cast<int32_t>(end);
 }
 
+// ---- PE (a Windows program behind its DOS stub)
+
+// Offsets of the PE32 and PE32+ headers that the image end depends on (the PE/COFF format).
+constexpr size_t MzPeOffset = 0x3C;         // e_lfanew: where the PE signature stands
+constexpr size_t CoffSize = 20;             // the COFF file header behind the signature
+constexpr size_t CoffSections = 2;          // NumberOfSections
+constexpr size_t CoffSymbols = 8;           // PointerToSymbolTable
+constexpr size_t CoffSymbolCount = 12;      // NumberOfSymbols
+constexpr size_t CoffOptionalSize = 16;     // SizeOfOptionalHeader
+constexpr size_t OptionalHeadersSize = 60;  // SizeOfHeaders, the same in PE32 and PE32+
+constexpr size_t SectionEntrySize = 40;
+constexpr size_t SectionRawSize = 16;    // SizeOfRawData
+constexpr size_t SectionRawOffset = 20;  // PointerToRawData
+constexpr size_t SymbolSize = 18;
+
+// Where the PE signature stands, or 0 when the MZ header points to none (a DOS program).
+uint64_t peHeaderAt(const LayoutFile& file) {
+    Text pointer = bytesAt(file, MzPeOffset, 4);
+    if (pointer.size() < 4) return 0;
+    uint64_t at = unsignedAt(pointer, 0, 4);
+    if (at < MzPeOffset + 4) return 0;
+    return bytesAt(file, static_cast<int64_t>(at), 4) == Text("PE\0\0", 4) ? at : 0;
+}
+
+// The raw data of every section in the section table.
+uint64_t peSectionsEnd(const LayoutFile& file, uint64_t tableAt, uint64_t count,
+                       uint64_t fileSize) {
+    uint64_t end = tableEnd(tableAt, count, SectionEntrySize, fileSize);
+    if (end == Unreadable) return end;
+    Text table = tableBytes(file, tableAt, count, SectionEntrySize);
+    for (uint64_t i = 0; i < count; ++i) {
+        size_t at = static_cast<size_t>(i * SectionEntrySize);
+        uint64_t rawBytes = unsignedAt(table, at + SectionRawSize, 4);
+        if (rawBytes == 0) continue;
+        end = std::max(end,
+                       extentEnd(unsignedAt(table, at + SectionRawOffset, 4), rawBytes, fileSize));
+    }
+    return end;
+}
+
+// The COFF symbol table and the string table right behind it, whose first four bytes give its
+// length including themselves.
+uint64_t peSymbolsEnd(const LayoutFile& file, const Text& coff, uint64_t fileSize) {
+    uint64_t at = unsignedAt(coff, CoffSymbols, 4);
+    if (at == 0) return 0;
+    uint64_t symbolsEnd = tableEnd(at, unsignedAt(coff, CoffSymbolCount, 4), SymbolSize, fileSize);
+    if (symbolsEnd == Unreadable) return symbolsEnd;
+    symbolsEnd = std::max(symbolsEnd, at);
+    Text length = bytesAt(file, static_cast<int64_t>(symbolsEnd), 4);
+    if (length.size() < 4) return Unreadable;
+    return extentEnd(symbolsEnd, std::max<uint64_t>(unsignedAt(length, 0, 4), 4), fileSize);
+}
+
+int32_t peImageEnd(const LayoutFile& file, uint64_t peAt, uint64_t fileSize) {
+    const uint64_t coffAt = peAt + 4;
+    Text coff = bytesAt(file, static_cast<int64_t>(coffAt), CoffSize);
+    if (coff.size() < CoffSize) return -1;
+    const uint64_t optionalAt = coffAt + CoffSize;
+    const uint64_t optionalSize = unsignedAt(coff, CoffOptionalSize, 2);
+    if (optionalSize < OptionalHeadersSize + 4) return -1;
+    Text optional = bytesAt(file, static_cast<int64_t>(optionalAt), OptionalHeadersSize + 4);
+    if (optional.size() < OptionalHeadersSize + 4) return -1;
+    const uint64_t tableAt = optionalAt + optionalSize;
+    uint64_t end = extentEnd(0, unsignedAt(optional, OptionalHeadersSize, 4), fileSize);
+    for (uint64_t part :
+         {end, peSectionsEnd(file, tableAt, unsignedAt(coff, CoffSections, 2), fileSize),
+          extentEnd(tableAt, 0, fileSize), peSymbolsEnd(file, coff, fileSize)}) {
+        if (part == Unreadable) return -1;
+        end = std::max(end, part);
+    }
+    return end > fileSize || end > uint64_t{INT32_MAX} ? -1 : static_cast<int32_t>(end);
+}
+
+int32_t mzImageEndOf(const LayoutFile& file, const Text& head) {
+    if (uint64_t peAt = peHeaderAt(file))
+        return peImageEnd(file, peAt, static_cast<uint64_t>(file.size));
+    int32_t end = mzImageEnd(static_cast<int32_t>(unsignedAt(head, 2, 2)),
+                             static_cast<int32_t>(unsignedAt(head, 4, 2)));
+    return end < 6 || end > file.size ? -1 : end;
+}
+
 }  // namespace
 
 bool isLogoHead(const Text& head) {
@@ -204,11 +250,7 @@ int32_t mzImageEnd(int32_t lastPageBytes, int32_t pages) {
 int32_t imageEndOf(const LayoutFile& file) {
     int64_t fileSize = file.size;
     Text head = bytesAt(file, 0, 6);
-    if (head.size() >= 6 && head[0] == 'M' && head[1] == 'Z') {
-        int32_t end = mzImageEnd(static_cast<int32_t>(unsignedAt(head, 2, 2)),
-                                 static_cast<int32_t>(unsignedAt(head, 4, 2)));
-        return end < 6 || end > fileSize ? -1 : end;
-    }
+    if (head.size() >= 6 && head[0] == 'M' && head[1] == 'Z') return mzImageEndOf(file, head);
     if (head.size() >= 6 && head.compare(0, 4,
                                          "\x7f"
                                          "ELF") == 0)

@@ -1,5 +1,5 @@
-// The on-disk layout of a bound copy: where the executable image ends (DOS MZ header or ELF
-// tables), and the blocks appended behind it (LogoBlock, IndexBlock, text). Shared by the
+// The on-disk layout of a bound copy: where the executable image ends (DOS MZ header, Windows
+// PE headers or ELF tables), and the blocks appended behind it (LogoBlock, IndexBlock, text). Shared by the
 // reader (SELFDOC, LOADLOGO) and the binder, tunezelo.
 #pragma once
 
@@ -12,23 +12,20 @@
 
 namespace zelo {
 
-// A file as the layout rules read it: its bytes held in memory, or a host file open for
-// reading. Either way the rules see only bytes, never the viewer's file channels.
+// A file as the layout rules read it: a span of its bytes, held in memory or mapped by the
+// platform. The rules see only bytes, never a host file or the viewer's file channels.
 struct LayoutFile {
-    std::string_view bytes;  // the whole file, when it is held in memory
-    int fd = -1;             // otherwise the open file
+    std::string_view bytes;  // the whole file
     int64_t size = 0;
 };
 
 LayoutFile layoutInMemory(std::string_view bytes);
-// Opens a regular host file read-only; false when it cannot be opened.
-bool layoutOpen(const std::string& hostPath, LayoutFile& file);
-void layoutClose(LayoutFile& file);
 // `count` bytes from 0-based `offset`; shorter where the file ends.
 Text layoutBytes(const LayoutFile& file, int64_t offset, int64_t count);
 
-// The image end of the file, as a 0-based offset: the MZ rule for a file starting with "MZ",
-// the ELF rule for an ELF file; -1 when the file is neither or its header is damaged.
+// The image end of the file, as a 0-based offset: the PE rule for a file starting with "MZ"
+// whose header points to a PE header, else the MZ rule for one starting with "MZ", the ELF
+// rule for an ELF file; -1 when the file is none of them or its headers are damaged.
 int32_t imageEndOf(const LayoutFile& file);
 
 // The MZ rule alone, on the header's last-page count and page count.

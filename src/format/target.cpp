@@ -4,7 +4,9 @@
 // of a copy as little-endian.
 #include "format/target.h"
 
+#include <algorithm>
 #include <iterator>
+#include <string>
 
 namespace zelo {
 
@@ -17,6 +19,9 @@ const Target targets[] = {
     // The hard-float calling convention (EF_ARM_ABI_FLOAT_HARD), which the armhf libraries use.
     {"linux-armhf", "32-bit ARM running Linux (ARMv7, hard float): Raspberry Pi OS 32-bit",
      ImageFormat::Elf, 40, 1, 0x400},
+    // IMAGE_FILE_MACHINE_AMD64, PE32+.
+    {"windows-x86_64", "64-bit PCs running Windows (x86-64), in the console",
+     ImageFormat::Pe, 0x8664, 2, 0},
 };
 // clang-format on
 const size_t targetCount = sizeof targets / sizeof targets[0];
@@ -59,6 +64,101 @@ bool elfMatches(const Target& target, const Text& image) {
            (flags & target.flagsNeeded) == target.flagsNeeded;
 }
 
+// ---- PE: a Windows program behind its DOS stub (the PE/COFF format)
+
+constexpr size_t MzPeOffset = 0x3C;  // e_lfanew
+constexpr size_t CoffSize = 20;
+constexpr size_t CoffSectionsAt = 2, CoffOptionalSizeAt = 16;
+constexpr size_t SectionEntrySize = 40;
+constexpr size_t SectionVirtualSizeAt = 8, SectionAddressAt = 12, SectionRawSizeAt = 16,
+                 SectionRawAt = 20;
+constexpr uint64_t Pe32Magic = 0x10B, Pe32PlusMagic = 0x20B;
+// The import directory's place in the optional header's data directories, by the magic.
+constexpr size_t Pe32ImportAt = 104, Pe32PlusImportAt = 120;
+constexpr size_t ImportEntrySize = 20, ImportNameAt = 12;
+constexpr size_t MostImports = 64;
+
+// The DLLs every Windows has: a program that imports from no other needs nothing installed.
+constexpr const char* SystemDlls[] = {"kernel32.dll", "msvcrt.dll", "shell32.dll", "user32.dll",
+                                      "advapi32.dll", "ntdll.dll",  "gdi32.dll"};
+
+// Where the PE signature stands, or 0 when `image` holds no PE header.
+size_t peHeaderAt(const Text& image) {
+    if (image.size() < MzPeOffset + 4 || image.compare(0, 2, "MZ") != 0) return 0;
+    uint64_t at = unsignedAt(image, MzPeOffset, 4);
+    if (at < MzPeOffset + 4 || at > image.size() || image.size() - at < 4 + CoffSize + 2) return 0;
+    return image.compare(static_cast<size_t>(at), 4, std::string("PE\0\0", 4)) == 0
+               ? static_cast<size_t>(at)
+               : 0;
+}
+
+uint8_t peWordClass(const Text& image, size_t peAt) {
+    uint64_t magic = unsignedAt(image, peAt + 4 + CoffSize, 2);
+    return magic == Pe32PlusMagic ? 2 : magic == Pe32Magic ? 1 : 0;
+}
+
+bool peMatches(const Target& target, const Text& image) {
+    size_t peAt = peHeaderAt(image);
+    return peAt != 0 && unsignedAt(image, peAt + 4, 2) == target.machine &&
+           peWordClass(image, peAt) == target.wordClass;
+}
+
+bool formatMatches(const Target& target, const Text& image) {
+    return target.format == ImageFormat::Elf ? elfMatches(target, image) : peMatches(target, image);
+}
+
+// The file offset of a relative virtual address, through the section that holds it; 0 when
+// none does.
+uint64_t fileOffsetOf(const Text& image, size_t tableAt, uint64_t sections, uint64_t address) {
+    for (uint64_t i = 0; i < sections; ++i) {
+        size_t entry = tableAt + static_cast<size_t>(i) * SectionEntrySize;
+        if (entry + SectionEntrySize > image.size()) return 0;
+        uint64_t start = unsignedAt(image, entry + SectionAddressAt, 4);
+        uint64_t size = std::max(unsignedAt(image, entry + SectionVirtualSizeAt, 4),
+                                 unsignedAt(image, entry + SectionRawSizeAt, 4));
+        if (address >= start && address < start + size)
+            return unsignedAt(image, entry + SectionRawAt, 4) + (address - start);
+    }
+    return 0;
+}
+
+bool isSystemDll(std::string name) {
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (const char* dll : SystemDlls)
+        if (name == dll) return true;
+    return false;
+}
+
+// Every DLL the import directory names is one of the system's; an import directory the file
+// does not hold cannot be told static.
+bool peImportsOnlySystemDlls(const Text& image) {
+    size_t peAt = peHeaderAt(image);
+    uint8_t wordClass = peAt == 0 ? 0 : peWordClass(image, peAt);
+    if (wordClass == 0) return false;
+    const size_t optionalAt = peAt + 4 + CoffSize;
+    const size_t tableAt =
+        optionalAt + static_cast<size_t>(unsignedAt(image, peAt + 4 + CoffOptionalSizeAt, 2));
+    const uint64_t sections = unsignedAt(image, peAt + 4 + CoffSectionsAt, 2);
+    const size_t importAt = optionalAt + (wordClass == 2 ? Pe32PlusImportAt : Pe32ImportAt);
+    if (importAt + 8 > image.size() || tableAt > image.size()) return false;
+    uint64_t imports = fileOffsetOf(image, tableAt, sections, unsignedAt(image, importAt, 4));
+    if (unsignedAt(image, importAt, 4) == 0) return true;  // imports nothing at all
+    for (size_t i = 0; imports != 0 && i < MostImports; ++i) {
+        size_t entry = static_cast<size_t>(imports) + i * ImportEntrySize;
+        if (entry + ImportEntrySize > image.size()) return false;
+        uint64_t nameAddress = unsignedAt(image, entry + ImportNameAt, 4);
+        if (nameAddress == 0) return true;  // the directory's closing entry
+        uint64_t nameAt = fileOffsetOf(image, tableAt, sections, nameAddress);
+        size_t end = nameAt == 0 ? Text::npos : image.find('\0', static_cast<size_t>(nameAt));
+        if (end == Text::npos) return false;
+        if (!isSystemDll(
+                image.substr(static_cast<size_t>(nameAt), end - static_cast<size_t>(nameAt))))
+            return false;
+    }
+    return false;
+}
+
 }  // namespace
 
 const Target* targetNamed(const std::string& name) {
@@ -69,12 +169,12 @@ const Target* targetNamed(const std::string& name) {
 
 const Target* targetOfImage(const Text& image) {
     for (size_t i = 0; i < targetCount; ++i)
-        if (targets[i].format == ImageFormat::Elf && elfMatches(targets[i], image))
-            return &targets[i];
+        if (formatMatches(targets[i], image)) return &targets[i];
     return nullptr;
 }
 
 bool isStaticImage(const Text& image) {
+    if (peHeaderAt(image) != 0) return peImportsOnlySystemDlls(image);
     const ElfLayout* layout = elfLayout(image);
     if (layout == nullptr) return false;
     uint64_t offset = unsignedAt(image, layout->phOffAt, layout->word);

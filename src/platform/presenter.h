@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/glyphs.h"
 #include "platform/screen.h"
 #include "platform/termpen.h"
 
@@ -60,10 +61,5 @@ std::string presentBytes(FrontBuffer& front, const ScreenModel& model, int16_t t
 // The terminal's content is unknown (after a resize or the DOS shell): the next presentation
 // clears it and shows the whole model.
 void frontForget(FrontBuffer& front);
-
-// The glyph a cell's character shows: its CP437 glyph, or for a loaded glyph the quadrant
-// block character that best matches the bitmap.
-char32_t shownGlyph(const ScreenModel& model, uint8_t ch);
-char32_t quadrantGlyph(const uint8_t bitmap[16]);
 
 }  // namespace zelo

@@ -1,5 +1,6 @@
-// Where the executable image ends: the DOS header rule, the ELF rule on small ELF files of
-// both classes and on the built zelo, and the answer -1 for files that are neither or damaged.
+// Where the executable image ends: the DOS header rule, the PE rule on small Windows programs,
+// the ELF rule on small ELF files of both classes and on the built zelo, and the answer -1 for
+// files that are none of them or damaged.
 #include "format/layout.h"
 
 #include <gtest/gtest.h>
@@ -13,17 +14,10 @@ using namespace zelo;
 
 namespace {
 
-// The image end of the file read both ways the rule reads files, from the open file and from
-// its bytes in memory; the two must agree.
 int32_t imageEndOfFile(const std::string& path) {
-    LayoutFile file;
-    EXPECT_TRUE(layoutOpen(path, file)) << path;
-    int32_t end = imageEndOf(file);
-    layoutClose(file);
     std::ifstream in(path, std::ios::binary);
     std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    EXPECT_EQ(imageEndOf(layoutInMemory(bytes)), end) << path << ": held in memory";
-    return end;
+    return imageEndOf(layoutInMemory(bytes));
 }
 
 TEST(MzImageEnd, FollowsThePageCounts) {
@@ -205,6 +199,117 @@ TEST(ImageEndOf, RefusesAnExtendedSectionCountPastTheFile) {
         fixture::writeFile(dir.file("elf"), bytes);
         EXPECT_EQ(imageEndOfFile(dir.file("elf")), c.end) << c.name;
     }
+}
+
+// ---- PE --------------------------------------------------------------------------------------
+
+// A Windows program as a linker lays it out: a DOS stub whose own header claims one page, the
+// PE signature at `peAt`, the COFF header, a PE32+ optional header of 240 bytes with
+// SizeOfHeaders, the section table, the sections' raw data and optionally the COFF symbol and
+// string tables.
+struct PeLayout {
+    uint32_t peAt = 0x80;
+    uint32_t headersSize = 0x400;
+    std::vector<std::pair<uint32_t, uint32_t>> sections = {{0x400, 0x200}, {0x600, 0x400}};
+    uint32_t symbolsAt = 0, symbols = 0, stringsLength = 0;
+    uint32_t fileSize = 0xA00;
+    bool signature = true;  // "PE\0\0" where the pointer leads
+};
+
+std::string peFile(const PeLayout& layout) {
+    std::string bytes = "MZ" + fixture::le16(0x90) + fixture::le16(1);
+    bytes.resize(std::max<size_t>(layout.fileSize, 0x40), '\0');
+    put(bytes, 0x3C, layout.peAt, 4);
+    if (layout.peAt + 24 + 240 + 40 * layout.sections.size() > bytes.size()) return bytes;
+    if (layout.signature) bytes.replace(layout.peAt, 4, std::string("PE\0\0", 4));
+    const size_t coff = layout.peAt + 4;
+    put(bytes, coff + 2, layout.sections.size(), 2);
+    put(bytes, coff + 8, layout.symbolsAt, 4);
+    put(bytes, coff + 12, layout.symbols, 4);
+    put(bytes, coff + 16, 240, 2);
+    put(bytes, coff + 20, 0x20B, 2);  // PE32+
+    put(bytes, coff + 20 + 60, layout.headersSize, 4);
+    for (size_t i = 0; i < layout.sections.size(); ++i) {
+        size_t entry = coff + 20 + 240 + 40 * i;
+        put(bytes, entry + 16, layout.sections[i].second, 4);
+        put(bytes, entry + 20, layout.sections[i].first, 4);
+    }
+    size_t strings = layout.symbolsAt + 18 * size_t{layout.symbols};
+    if (layout.symbolsAt != 0 && strings + 4 <= bytes.size())
+        put(bytes, strings, layout.stringsLength, 4);
+    return bytes;
+}
+
+TEST(ImageEndOf, PeEndsAtItsLastHeaderSectionOrSymbolTable) {
+    struct Case {
+        const char* name;
+        PeLayout layout;
+        int32_t end;
+    };
+    PeLayout plain;
+    PeLayout overlay = plain;
+    overlay.fileSize = 0x2000;  // appended data behind the last section
+    PeLayout symbols = overlay;
+    symbols.symbolsAt = 0xA00;
+    symbols.symbols = 10;
+    symbols.stringsLength = 20;
+    PeLayout headersLast = overlay;
+    headersLast.headersSize = 0x1000;
+    headersLast.sections = {{0x400, 0x200}};
+    PeLayout emptySection = overlay;
+    emptySection.sections = {{0x400, 0x200}, {0x1800, 0}};  // raw size 0: no file bytes
+    PeLayout dosOnly = overlay;
+    dosOnly.signature = false;  // a DOS program with a pointer-sized word at 3Ch
+    PeLayout pastFile = overlay;
+    pastFile.peAt = 0x7FFFFFF0;
+    // clang-format off
+    const Case cases[] = {
+        {"sections last", plain, 0xA00},
+        {"with an overlay", overlay, 0xA00},
+        {"symbol and string tables last", symbols, 0xA00 + 180 + 20},
+        {"headers last", headersLast, 0x1000},
+        {"a section without raw data", emptySection, 0x600},
+        {"no PE signature where the header points", dosOnly, 0x90},
+        {"a pointer past the file", pastFile, 0x90},
+    };
+    // clang-format on
+    for (const Case& c : cases)
+        EXPECT_EQ(imageEndOf(layoutInMemory(peFile(c.layout))), c.end) << c.name;
+}
+
+TEST(ImageEndOf, RefusesCutOrDamagedPe) {
+    std::string whole = peFile(PeLayout{});
+    PeLayout sectionPast;
+    sectionPast.sections = {{0x400, 0x200}, {0x600, 0x800}};
+    PeLayout stringsPast;
+    stringsPast.symbolsAt = 0x900;
+    stringsPast.symbols = 4;
+    stringsPast.stringsLength = 0x1000;
+    PeLayout symbolsPast;
+    symbolsPast.symbolsAt = 0x900;
+    symbolsPast.symbols = 0x10000000;
+    PeLayout headersPast;
+    headersPast.headersSize = 0x4000;
+    std::string smallOptional = whole;
+    put(smallOptional, 0x80 + 4 + 16, 8, 2);
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"cut in the COFF header", whole.substr(0, 0x80 + 10)},
+        {"cut in the optional header", whole.substr(0, 0x80 + 24 + 30)},
+        {"cut in the section table", whole.substr(0, 0x80 + 24 + 240 + 50)},
+        {"cut in a section's raw data", whole.substr(0, 0x900)},
+        {"a section past the file", peFile(sectionPast)},
+        {"a string table past the file", peFile(stringsPast)},
+        {"a symbol table past the file", peFile(symbolsPast)},
+        {"headers past the file", peFile(headersPast)},
+        {"an optional header too small for SizeOfHeaders", smallOptional},
+    };
+    // clang-format on
+    for (const Case& c : cases) EXPECT_EQ(imageEndOf(layoutInMemory(c.bytes)), -1) << c.name;
 }
 
 TEST(ImageEndOf, BuiltZeloEndsAtItsFileEndAndKeepsThatEndWhenDataFollows) {

@@ -42,6 +42,36 @@ std::string elfHeader(int wordClass, uint16_t machine, uint32_t flags = 0,
     return bytes + std::string(64, '\0');  // room for a header's reader that reads 64 bytes
 }
 
+// A Windows program's headers for `machine` with optional header `magic` (0x20B PE32+, 0x10B
+// PE32), one section at file offset and address 0x400 holding an import directory that names
+// each of `dlls`.
+std::string peHeader(uint16_t machine, uint16_t magic = 0x20B,
+                     std::initializer_list<const char*> dlls = {"KERNEL32.dll"}) {
+    std::string bytes(0x800, '\0');
+    bytes.replace(0, 2, "MZ");
+    put(bytes, 0x3C, 0x80, 4);
+    bytes.replace(0x80, 4, std::string("PE\0\0", 4));
+    put(bytes, 0x84, machine, 2);
+    put(bytes, 0x86, 1, 2);    // one section
+    put(bytes, 0x94, 240, 2);  // SizeOfOptionalHeader
+    put(bytes, 0x98, magic, 2);
+    const size_t importEntry = 0x98 + (magic == 0x20B ? 120 : 104);
+    put(bytes, importEntry, 0x400, 4);
+    const size_t section = 0x98 + 240;
+    put(bytes, section + 8, 0x400, 4);   // VirtualSize
+    put(bytes, section + 12, 0x400, 4);  // VirtualAddress
+    put(bytes, section + 16, 0x400, 4);  // SizeOfRawData
+    put(bytes, section + 20, 0x400, 4);  // PointerToRawData
+    size_t entry = 0x400, name = 0x600;
+    for (const char* dll : dlls) {
+        put(bytes, entry + 12, name, 4);
+        bytes.replace(name, std::string(dll).size(), dll);
+        entry += 20;
+        name += 32;
+    }
+    return bytes;
+}
+
 std::string targetOf(const std::string& image) {
     const Target* target = targetOfImage(image);
     return target == nullptr ? "none" : target->name;
@@ -64,6 +94,10 @@ TEST(TargetOfImage, EachHeaderNamesItsRowAndNoOther) {
         {"a DOS program", "MZ" + std::string(200, '\0'), "none"},
         {"a cut-off ELF header", elfHeader(2, 62).substr(0, 20), "none"},
         {"no program", std::string(200, 'x'), "none"},
+        {"Windows x86-64", peHeader(0x8664), "windows-x86_64"},
+        {"Windows x86-64 headers of a PE32", peHeader(0x8664, 0x10B), "none"},
+        {"Windows on 32-bit x86", peHeader(0x14C, 0x10B), "none"},
+        {"Windows on ARM64", peHeader(0xAA64), "none"},
     };
     for (const Case& c : cases) EXPECT_EQ(targetOf(c.image), c.target) << c.what;
 }
@@ -86,6 +120,11 @@ TEST(IsStaticImage, AProgramInterpreterMakesItDynamic) {
     std::string cut = elfHeader(2, 62, 0, {1, 1, 1});
     EXPECT_FALSE(isStaticImage(cut.substr(0, 64 + 56)));
     EXPECT_FALSE(isStaticImage("MZ" + std::string(200, '\0')));
+    // A Windows program needs nothing installed when it imports only from the system's DLLs.
+    EXPECT_TRUE(
+        isStaticImage(peHeader(0x8664, 0x20B, {"KERNEL32.dll", "msvcrt.dll", "SHELL32.dll"})));
+    EXPECT_FALSE(isStaticImage(peHeader(0x8664, 0x20B, {"KERNEL32.dll", "libstdc++-6.dll"})));
+    EXPECT_FALSE(isStaticImage(peHeader(0x8664).substr(0, 0x500))) << "names past the file";
 }
 
 std::string fileBytes(const std::string& path) {

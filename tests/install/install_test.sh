@@ -31,6 +31,8 @@ for image in linux-x86_64=build linux-aarch64=build-aarch64 linux-armhf=build-ar
     [[ ${image%%=*} == linux-x86_64 || -f $source/${image#*=}/zelo ]] &&
         images+="$prefix/lib/zelo/${image%%=*}/zelo 755"$'\n'
 done
+# The Windows image, where it has been built, is data here: no run bit.
+[[ -f $source/build-windows/zelo.exe ]] && images+="$prefix/lib/zelo/windows-x86_64/zelo.exe 644"$'\n'
 expected=$(printf '%s\n' \
     "$prefix/bin/tunezelo 755" \
     "$prefix/bin/zelo 755" \

@@ -1313,7 +1313,7 @@ TEST_F(Tunezelo, TargetErrorsNameTheProblemAndWriteNothing) {
         {"an unknown target",
          {"--target", "linux-mips"},
          "tunezelo: unknown target linux-mips (the targets are linux-x86_64, linux-aarch64, "
-         "linux-armhf)\n"},
+         "linux-armhf, windows-x86_64)\n"},
         {"a program of no target",
          {"--target", HostTarget, "--program", program},
          "tunezelo: " + program + " is no program of a known target, not the " + HostTarget +

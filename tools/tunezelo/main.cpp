@@ -242,6 +242,7 @@ int bind(const std::vector<std::string>& words) {
     Bytes logo = logoBlockFor(arguments);
     ProgramFile program =
         programForBind(option(arguments, "--program"), option(arguments, "--target"));
+    copy = copyNameFor(program, copy);
     refuseSameFile(copy, program.path, "program being bound");
     refuseSameFile(copy, ownProgram(), "tunezelo program");
     Conversion converted;

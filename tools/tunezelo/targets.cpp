@@ -44,8 +44,15 @@ struct BuildFolder {
     const char* target;
     const char* folder;
 };
-constexpr BuildFolder buildFolders[] = {
-    {"linux-x86_64", "build"}, {"linux-aarch64", "build-aarch64"}, {"linux-armhf", "build-armhf"}};
+constexpr BuildFolder buildFolders[] = {{"linux-x86_64", "build"},
+                                        {"linux-aarch64", "build-aarch64"},
+                                        {"linux-armhf", "build-armhf"},
+                                        {"windows-x86_64", "build-windows"}};
+
+// The image's file name: a Windows program is found by its extension.
+std::string imageFileOf(const Target& target) {
+    return target.format == ImageFormat::Pe ? "zelo.exe" : "zelo";
+}
 
 const char* buildFolderOf(const Target& target) {
     for (const BuildFolder& row : buildFolders)
@@ -86,15 +93,16 @@ std::vector<ImagePlace> placesOf(const Target& target) {
     std::string own = ownDirectory();
     bool buildTree = inBuildTree();
     std::vector<ImagePlace> places;
+    const std::string file = imageFileOf(target);
     if (std::string(target.name) == HostTarget && !own.empty())
-        places.push_back({own + "/zelo", buildTree ? "build tree" : "beside tunezelo"});
+        places.push_back({own + "/" + file, buildTree ? "build tree" : "beside tunezelo"});
     const char* folder = buildFolderOf(target);
     if (buildTree && folder != nullptr) {
-        std::string path = std::string(ZELO_SOURCE_DIR) + "/" + folder + "/zelo";
+        std::string path = std::string(ZELO_SOURCE_DIR) + "/" + folder + "/" + file;
         if (places.empty() || places[0].path != path) places.push_back({path, "build tree"});
     } else if (!buildTree) {
         places.push_back(
-            {std::string(ZELO_INSTALLED_IMAGES) + "/" + target.name + "/zelo", "installed"});
+            {std::string(ZELO_INSTALLED_IMAGES) + "/" + target.name + "/" + file, "installed"});
     }
     return places;
 }
@@ -152,6 +160,15 @@ ProgramFile programForBind(const std::string& programPath, const std::string& ta
              ", not the " + wanted->name + " one");
     if (!programPath.empty()) warnIfDynamic(program);
     return program;
+}
+
+std::string copyNameFor(const ProgramFile& program, const std::string& copy) {
+    const Target* target = targetOfImage(program.bytes);
+    if (target == nullptr || target->format != ImageFormat::Pe) return copy;
+    const std::string name = copy.substr(copy.rfind('/') + 1);
+    if (name.find('.') != std::string::npos) return copy;
+    note("the Windows copy is named " + copy + ".exe: Windows runs a program by its extension");
+    return copy + ".exe";
 }
 
 const char* targetNameOf(const ProgramFile& program) {

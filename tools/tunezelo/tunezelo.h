@@ -168,6 +168,10 @@ std::string ownProgram();
 // is bound with a warning.
 ProgramFile programForBind(const std::string& programPath, const std::string& targetName);
 
+// The copy's file name for the program: a Windows copy named without an extension gets ".exe",
+// and a note says so.
+std::string copyNameFor(const ProgramFile& program, const std::string& copy);
+
 // The target named by the program's header ("unknown" for none), as `show` tells it.
 const char* targetNameOf(const ProgramFile& program);
 

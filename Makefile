@@ -3,12 +3,12 @@
 # `make fuzz` runs every fuzz target for FUZZ_SECONDS, FUZZ_JOBS of them at a time.
 
 PACKAGES := g++ cmake ninja-build pkg-config make libncurses-dev libgtest-dev libgmock-dev libvterm-dev \
-            libbenchmark-dev clang libclang-rt-14-dev dpkg-dev libunistring-dev clang-tidy-14 less most man-db
+            libbenchmark-dev clang libclang-rt-14-dev dpkg-dev clang-tidy-14 less most man-db
 # The other targets' program images (ARM), built by Debian's cross compilers against the
 # target's multiarch libraries and tested under the user-mode emulator: `make test` and
 # `make deb` need them, `make demo` does not.
 CROSS_ARCHES := arm64 armhf
-CROSS_LIBRARIES := libncurses-dev libgtest-dev libgmock-dev libunistring-dev
+CROSS_LIBRARIES := libncurses-dev libgtest-dev libgmock-dev
 CROSS_PACKAGES := g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user-static \
                   $(foreach a,$(CROSS_ARCHES),$(addsuffix :$(a),$(CROSS_LIBRARIES)))
 # Each cross target's preset (CMakePresets.json: build-NAME).
@@ -17,6 +17,8 @@ CROSS_TARGETS := aarch64 armhf
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine64
 # `make deb` checks its package with lintian.
 DEB_PACKAGES := lintian
+# `make unicode-tables` writes the generated Unicode tables from the host's Unicode data.
+UNICODE_PACKAGES := libunistring-dev
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= $(JOBS)
@@ -122,6 +124,7 @@ tidy: configure
 # The generated Unicode tables (look-alikes, composition, tunezelo's character names), written
 # again from this machine's libunistring (libunistring-dev, the one use of it).
 unicode-tables: setup
+	$(call install_missing,$(UNICODE_PACKAGES),)
 	mkdir -p build
 	g++ -std=c++20 -O1 -Isrc tools/unitables/unitables.cpp src/bytes/cp437.cpp -l:libunistring.a -o build/unitables
 	build/unitables > src/convert/unicode_tables.cpp

@@ -377,6 +377,23 @@ void pipeSignal(int number) {
         tty.piped.push_back(number);
 }
 
+// A job that is not the terminal's foreground job (started with &, or continued with bg) is
+// stopped by the kernel (SIGTTOU) at its first change of the terminal's modes, until fg. While
+// it waits there, the signals it takes go back to their default action, which ends even a
+// stopped program: a plain kill, or a timeout's, still ends it.
+void waitForForeground() {
+    if (tty.fd < 0 || ::tcgetpgrp(tty.fd) == ::getpgrp()) return;
+    std::vector<struct sigaction> handled(tty.piped.size());
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    for (size_t i = 0; i < tty.piped.size(); ++i)
+        if (tty.piped[i] != SIGWINCH) ::sigaction(tty.piped[i], &byDefault, &handled[i]);
+    termios modes{};
+    if (::tcgetattr(tty.fd, &modes) == 0) ::tcsetattr(tty.fd, TCSANOW, &modes);
+    for (size_t i = 0; i < tty.piped.size(); ++i)
+        if (tty.piped[i] != SIGWINCH) ::sigaction(tty.piped[i], &handled[i], nullptr);
+}
+
 bool installSignals() {
     if (::pipe2(tty.signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
     for (int number : PipedSignals) pipeSignal(number);
@@ -482,6 +499,7 @@ void presentAgain() {
 void continueAfterStop() {
     if (!tty.suspended) return;
     tty.suspended = false;
+    waitForForeground();
     if (!enterRawMode()) endBySignal(SIGHUP);
     presentAgain();
 }
@@ -658,7 +676,13 @@ void platformStart(int argc, char** argv) {
         return;
     }
     measureTerminal();
-    if (!installSignals() || !enterRawMode()) {
+    if (!installSignals()) {
+        terminalRestore();
+        terminal.plainOutput = true;
+        return;
+    }
+    waitForForeground();
+    if (!enterRawMode()) {
         terminalRestore();
         terminal.plainOutput = true;
         return;

@@ -203,4 +203,25 @@ TEST_F(Platform, CtrlZRingsTheBellWithoutJobControl) {
     EXPECT_EQ(t.waitExit().describe(), "exit 0");
 }
 
+// A copy started in the background is stopped by the kernel as it takes the terminal; a kill
+// followed by SIGCONT (as bash's kill and timeout send them) must end it there, not leave it
+// stopped for good.
+TEST_F(Platform, ACopyStartedInTheBackgroundEndsWhenKilled) {
+    Term t({.program = "/bin/sh",
+            .args = {"-i"},
+            .env = {"TERM=xterm", "PS1=READY> ", "ENV"},
+            .cwd = dir.string()});
+    ASSERT_TRUE(t.waitFor("READY>")) << t.screenText();
+    t.send(copy + " & sleep 1; jobs -l > before.txt; kill %1; kill -CONT %1; sleep 1; jobs -l > after.txt; "
+                  "echo ALL'-'LISTED\r");
+    ASSERT_TRUE(t.waitFor("ALL-LISTED")) << t.screenText();
+    ASSERT_TRUE(t.waitFor([&] { return fs::exists(dir / "after.txt"); }));
+    const std::string before = fixture::readFile((dir / "before.txt").string());
+    const std::string after = fixture::readFile((dir / "after.txt").string());
+    EXPECT_NE(before.find("Stopped"), std::string::npos) << before;
+    EXPECT_EQ(after.find("Stopped"), std::string::npos) << after;
+    t.send("exit\r");
+    EXPECT_EQ(t.waitExit().describe(), "exit 0");
+}
+
 }  // namespace

@@ -1049,6 +1049,22 @@ TEST_F(Tunezelo, OptionWordsTheCopyWouldNotTakeAreRefused) {
 
 // A name or word from outside reaches the terminal with its control bytes and the bytes that
 // are no UTF-8 as \xHH, in an error and in the notes and warnings of a bind that succeeds.
+// The targets listing names the folders it found images in: a folder named with an escape
+// sequence is shown, never sent.
+TEST_F(Tunezelo, TheTargetsListingShowsTheControlBytesOfItsPaths) {
+    const std::string odd = dir.file("t\x1b]0;PWN\a");
+    ASSERT_EQ(::mkdir(odd.c_str(), 0755), 0);
+    for (const std::string& from : {fixture::TunezeloProgram, fixture::ZeloProgram}) {
+        const std::string to = odd + from.substr(from.rfind('/'));
+        fixture::writeFile(to, fixture::readFile(from));
+        ASSERT_EQ(::chmod(to.c_str(), 0755), 0);
+    }
+    RunResult listed = fixture::runProgram({odd + "/tunezelo", "targets"}, dir.path);
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_NE(listed.out.find("t\\x1B]0;PWN\\x07/zelo"), std::string::npos) << listed.out;
+    EXPECT_EQ(listed.out.find_first_of("\x1b\a"), std::string::npos) << listed.out;
+}
+
 TEST_F(Tunezelo, NamesInMessagesShowTheirControlBytes) {
     const std::string odd = "a\x1b]0;PWN\a\xff\nb";
     const std::string shown = "a\\x1B]0;PWN\\x07\\xFF\\x0Ab";

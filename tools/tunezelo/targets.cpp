@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bytes/cp437.h"
 #include "format/target.h"
 #include "tunezelo.h"
 
@@ -184,8 +185,10 @@ int listTargets(const std::vector<std::string>& words) {
         const ImagePlace* found = foundPlace(places);
         std::string where = found != nullptr ? found->path + " (" + found->kind + ")"
                                              : "not found (looked at " + places.back().path + ")";
+        // A path is outside data: its control bytes are shown, never sent.
         std::printf("%s%s: %s\n", target.name,
-                    std::string(target.name) == HostTarget ? " (the default)" : "", where.c_str());
+                    std::string(target.name) == HostTarget ? " (the default)" : "",
+                    visibleName(where).c_str());
         std::printf("  opens on %s\n", target.machines);
     }
     return finishOutput();

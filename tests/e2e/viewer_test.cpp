@@ -864,6 +864,9 @@ TEST_F(Viewer, DosShellRefusedUnderNoDos) {
     e2e::InputMark mark = t->inputMark();
     t->send(key::alt('j') + key::alt('g'));
     ASSERT_TRUE(t->waitInputTaken(mark)) << t->screenText();
+    // The bells may still be on their way when the keys are taken: wait for them.
+    EXPECT_TRUE(t->waitFor([&] { return t->bellCount() == 2; })) << t->bellCount();
+    t->settle();
     EXPECT_EQ(t->bellCount(), 2);
     expectScreen(*t, 1);
     EXPECT_EQ(t->screenText().find("Type EXIT"), std::string::npos);

@@ -694,6 +694,8 @@ PassedThrough passHostFileThrough(const std::string& path) {
 
 PassedThrough passStandardInputThrough() { return passThrough(STDIN_FILENO); }
 
+const char* const hostLineEnd = "\n";
+
 HostFile readStandardInput(size_t most) {
     HostFile file;
     struct stat st;

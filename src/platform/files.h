@@ -87,4 +87,8 @@ struct PassedThrough {
 PassedThrough passHostFileThrough(const std::string& path);
 PassedThrough passStandardInputThrough();
 
+// How a line of this host's text files ends: a copy to a file and the lines written to an
+// output that is no terminal end each line so ("\n" on Linux, "\r\n" on Windows).
+extern const char* const hostLineEnd;
+
 }  // namespace zelo

@@ -8,9 +8,10 @@
 // step "screen" waits until the console shows the next of them (at most 10 s) and writes
 // what the console shows to OUT in the same form; "wait:TEXT" waits (as long) until a row
 // shows TEXT and writes "seen TEXT" or "missing TEXT". Any other step is a key: PgDn, End,
-// Home, F1, Esc, Enter, AltJ, or "type:TEXT" for the characters of TEXT. When the steps are done the
-// driver waits for the program's end and writes "exit N", then "console as before" or what
-// of the console's size, window, modes and cursor the program left changed.
+// Home, F1, Esc, Enter, AltJ, AltC, or "type:TEXT" for the characters of TEXT. When the
+// steps are done the driver waits for the program's end and writes "exit N", then "console
+// as before" or what of the console's size, window, modes and cursor the program left
+// changed.
 #include <windows.h>
 // shellapi.h needs the types of windows.h before it.
 #include <shellapi.h>
@@ -43,6 +44,7 @@ constexpr NamedKey namedKeys[] = {
     {"End", VK_END, 0x4F, 0, ENHANCED_KEY},    {"Home", VK_HOME, 0x47, 0, ENHANCED_KEY},
     {"F1", VK_F1, 0x3B, 0, 0},                 {"Esc", VK_ESCAPE, 0x01, 0x1B, 0},
     {"Enter", VK_RETURN, 0x1C, L'\r', 0},     {"AltJ", 'J', 0x24, L'j', LEFT_ALT_PRESSED},
+    {"AltC", 'C', 0x2E, L'c', LEFT_ALT_PRESSED},
 };
 // clang-format on
 

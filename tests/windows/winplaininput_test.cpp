@@ -189,8 +189,8 @@ TEST_F(PlainInput, InputPassesThroughToStandardOutputByteForByte) {
     const std::string bytes = "one\ntwo\r\nthree\r\x1a\xff end";
     writeAll(dir / "doc.txt", bytes);
     for (const bool named : {true, false}) {
-        HANDLE out = CreateFileW((dir / "out.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                                 nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE out = CreateFileW((dir / "out.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(out, INVALID_HANDLE_VALUE);
         SetStdHandle(STD_OUTPUT_HANDLE, out);
         HANDLE pipe = named ? INVALID_HANDLE_VALUE : pipeHolding(bytes);

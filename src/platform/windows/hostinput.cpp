@@ -31,7 +31,8 @@ bool describe(HostInput& input) {
     }
     LARGE_INTEGER size{}, at{};
     FILETIME written{};
-    if (!GetFileSizeEx(handle, &size) || !SetFilePointerEx(handle, LARGE_INTEGER{}, &at, FILE_CURRENT) ||
+    if (!GetFileSizeEx(handle, &size) ||
+        !SetFilePointerEx(handle, LARGE_INTEGER{}, &at, FILE_CURRENT) ||
         !GetFileTime(handle, nullptr, nullptr, &written))
         return fail(input, GetLastError());
     input.size = size.QuadPart;

@@ -11,6 +11,8 @@
 #include <iterator>
 #include <string>
 
+#include "document/filedoc.h"
+#include "document/lines.h"
 #include "platform/dos.h"
 #include "platform/files.h"
 #include "platform/hostinput.h"
@@ -121,6 +123,20 @@ TEST_F(PlainInput, WhatIsNoRegularFileIsRefusedBeforeAnythingIsRead) {
             EXPECT_EQ(input.failure, c.failure) << c.path;
         EXPECT_EQ(input.fd, -1) << c.path << ": nothing is left open";
     }
+}
+
+// The title of a named file is its own name, after a Windows path's last separator of any kind.
+TEST_F(PlainInput, ANamedFileIsTitledByItsOwnName) {
+    const std::pair<std::string, std::string> names[] = {
+        {"C:\\docs\\read me.txt", "read me.txt"},
+        {"C:readme.txt", "readme.txt"},
+        {"docs/sub\\x.txt", "x.txt"},
+        {"plain.txt", "plain.txt"},
+    };
+    for (const auto& [path, name] : names) EXPECT_EQ(hostFileName(path), name) << path;
+    writeAll(dir / "titled.txt", "text\n");
+    ASSERT_EQ(openFileDocument(utf8(dir / "titled.txt")), "");
+    EXPECT_EQ(documentSource.title, "titled.txt");
 }
 
 // A file given as standard input may have been read partly before: reading starts, and starts

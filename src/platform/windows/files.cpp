@@ -542,6 +542,11 @@ PassedThrough passThrough(HANDLE in) {
 
 }  // namespace
 
+std::string hostFileName(const std::string& path) {
+    const size_t separator = path.find_last_of("\\/:");
+    return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
 bool isHostFile(const std::string& path) {
     if (path.empty()) return false;
     DWORD attributes = GetFileAttributesW(wideOf(path).c_str());

@@ -8,10 +8,10 @@
 // step "screen" waits until the console shows the next of them (at most 10 s) and writes
 // what the console shows to OUT in the same form; "wait:TEXT" waits (as long) until a row
 // shows TEXT and writes "seen TEXT" or "missing TEXT". Any other step is a key: PgDn, End,
-// Home, F1, Esc, Enter, AltJ, AltC, or "type:TEXT" for the characters of TEXT. When the
-// steps are done the driver waits for the program's end and writes "exit N", then "console
-// as before" or what of the console's size, window, modes and cursor the program left
-// changed.
+// Home, F1, Esc, Enter, AltJ, AltC, or "type:TEXT" for the characters of TEXT. Steps
+// "arg:TEXT" before all others give the program its arguments. When the steps are done the
+// driver waits for the program's end and writes "exit N", then "console as before" or what
+// of the console's size, window, modes and cursor the program left changed.
 #include <windows.h>
 // shellapi.h needs the types of windows.h before it.
 #include <shellapi.h>
@@ -169,6 +169,9 @@ int main(int argc, char** argv) {
     LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
     std::wstring program = wide != nullptr && count > 1 ? wide[1] : L"";
     std::wstring commandLine = L"\"" + program + L"\"";
+    int first = 4;
+    for (; wide != nullptr && first < count && std::strncmp(argv[first], "arg:", 4) == 0; ++first)
+        commandLine += L" \"" + std::wstring(wide[first] + 4) + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION child{};
@@ -178,7 +181,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     size_t next = 0;
-    for (int i = 4; i < argc; ++i) {
+    for (int i = first; i < argc; ++i) {
         std::string step = argv[i];
         if (step == "screen") {
             std::string want = next < expected.size() ? expected[next] : std::string();

@@ -8,6 +8,7 @@
 // and the output that is no console, both as Windows text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -181,6 +182,20 @@ TEST_F(WindowsConsoleE2E, ACopyToAFileIsUtf8WithCrLf) {
               "seen Console test\nexit 0\nconsole as before\n");
     EXPECT_EQ(fixture::readFile((dir / "COPY.TXT").string()),
               "first line\r\nsecond caf\xc3\xa9\r\n");
+}
+
+// The plain program shows a file it is named, whose name the code page cannot hold all of,
+// titled by the file's own name (a path would not fit the title before its name begins).
+TEST_F(WindowsConsoleE2E, ThePlainProgramShowsANamedFile) {
+    const fs::path file = dir / "notes café Дмитрий.txt";
+    fixture::writeLines(file.string(), {"first line", "second line"});
+    fixture::writeFile((dir / "expected.txt").string(), "");
+    std::string named = winePath(file);  // as Windows writes a path
+    std::replace(named.begin(), named.end(), '/', '\\');
+    const std::string shown =
+        runDriver(dir, WindowsBuild + "/zelo.exe",
+                  {"arg:" + named, "wait:second line", "wait:notes caf", "Esc"});
+    EXPECT_EQ(shown, "seen second line\nseen notes caf\nexit 0\nconsole as before\n");
 }
 
 // A copy whose output is no console writes its document's lines, as the Linux copy does, in

@@ -9,9 +9,10 @@
 // what the console shows to OUT in the same form; "wait:TEXT" waits (as long) until a row
 // shows TEXT and writes "seen TEXT" or "missing TEXT". Any other step is a key: PgDn, End,
 // Home, F1, Esc, Enter, AltJ, AltC, or "type:TEXT" for the characters of TEXT. Steps
-// "arg:TEXT" before all others give the program its arguments. When the steps are done the
-// driver waits for the program's end and writes "exit N", then "console as before" or what
-// of the console's size, window, modes and cursor the program left changed.
+// "arg:TEXT" and "stdin:FILE" before all others give the program its arguments and its
+// standard input. When the steps are done the driver waits for the program's end and writes
+// "exit N", then "console as before" or what of the console's size, window, modes and cursor
+// the program left changed.
 #include <windows.h>
 // shellapi.h needs the types of windows.h before it.
 #include <shellapi.h>
@@ -169,14 +170,31 @@ int main(int argc, char** argv) {
     LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
     std::wstring program = wide != nullptr && count > 1 ? wide[1] : L"";
     std::wstring commandLine = L"\"" + program + L"\"";
-    int first = 4;
-    for (; wide != nullptr && first < count && std::strncmp(argv[first], "arg:", 4) == 0; ++first)
-        commandLine += L" \"" + std::wstring(wide[first] + 4) + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    int first = 4;
+    for (; wide != nullptr && first < count; ++first) {
+        const std::wstring step = wide[first];
+        if (step.rfind(L"arg:", 0) == 0) {
+            commandLine += L" \"" + step.substr(4) + L"\"";
+        } else if (step.rfind(L"stdin:", 0) == 0) {
+            // Standard input a file, opened as the shell's "PROGRAM < FILE" opens it; the
+            // output stays the console.
+            SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+            startup.dwFlags = STARTF_USESTDHANDLES;
+            startup.hStdInput = CreateFileW(step.substr(6).c_str(), GENERIC_READ,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            startup.hStdOutput = startup.hStdError = CreateFileW(
+                L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                &inherit, OPEN_EXISTING, 0, nullptr);
+        } else {
+            break;
+        }
+    }
     PROCESS_INFORMATION child{};
-    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &child)) {
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, startup.dwFlags != 0,
+                        0, nullptr, nullptr, &startup, &child)) {
         report << "cannot start " << argv[1] << ": error " << GetLastError() << "\n";
         return 1;
     }

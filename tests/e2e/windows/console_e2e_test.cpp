@@ -198,6 +198,23 @@ TEST_F(WindowsConsoleE2E, ThePlainProgramShowsANamedFile) {
     EXPECT_EQ(shown, "seen second line\nseen notes caf\nexit 0\nconsole as before\n");
 }
 
+// The plain program shows its standard input, a file given as with <, and keeps that file
+// from a copy that would write over it: the file stays as it was.
+TEST_F(WindowsConsoleE2E, ThePlainProgramKeepsTheFileItReadsAsInputFromACopy) {
+    fixture::writeLines((dir / "DOC.TXT").string(), {"first line", "second line"});
+    const std::string before = fixture::readFile((dir / "DOC.TXT").string());
+    fixture::writeFile((dir / "expected.txt").string(), "");
+    const std::string shown = runDriver(
+        dir, WindowsBuild + "/zelo.exe",
+        {"stdin:" + winePath(dir / "DOC.TXT"), "wait:second line", "AltC", "wait:COPY <F>ile",
+         "type:f", "wait:Enter file name to write to?", "type:DOC.TXT", "Enter",
+         "wait:File already exists", "type:o", "wait:File already open", "Esc", "Esc"});
+    EXPECT_EQ(shown,
+              "seen second line\nseen COPY <F>ile\nseen Enter file name to write to?\n"
+              "seen File already exists\nseen File already open\nexit 0\nconsole as before\n");
+    EXPECT_EQ(fixture::readFile((dir / "DOC.TXT").string()), before);
+}
+
 // A copy whose output is no console writes its document's lines, as the Linux copy does, in
 // UTF-8 but each ended CR LF.
 TEST_F(WindowsConsoleE2E, ACopyWhoseOutputIsNoConsoleWritesItsLinesEndedCrLf) {

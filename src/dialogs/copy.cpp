@@ -1,7 +1,8 @@
 // Copy and print: COPYDLG asks on the prompt row which lines to write and where, WRITERNG moves
 // their bytes from the document channel to channel 2 in blocks of at most CopyBlock bytes: to
 // a printer unchanged, wrapped in the printer control strings when the destination is the
-// printer port; to a file as the lines' text in UTF-8 with LF ends. A destination that fails is
+// printer port; to a file as the lines' text in UTF-8, each ended as the host's text files end
+// their lines. A destination that fails is
 // reported on the prompt row and the viewer goes on; the output channel has left it as it was.
 #include "dialogs/copy.h"
 
@@ -186,12 +187,12 @@ struct TextCursor {
 };
 
 // One block of the range, starting at file position `pos`, as text: the CR that ends a line
-// is an LF, the LF after it dropped, and every other byte is its glyph in UTF-8, as the
+// is the host's line end, the LF after it dropped, and every other byte is its glyph in UTF-8, as the
 // piped output writes the lines. The index tells the line ends, so the blocks may cut a
 // CR LF pair anywhere.
 void appendTextByte(char byte, int32_t pos, TextCursor& at, Text& out) {
     if (at.line <= lineIndex.lineCount && pos == lineIndex.entries[at.line]) {
-        out += '\n';
+        out += hostLineEnd;
         ++at.line;
         at.afterLineEnd = true;
         return;
@@ -238,7 +239,8 @@ void announceCopy(int64_t count, const Text& name) {
     terminalPresent();
 }
 
-// A copy to a file: the lines in UTF-8, each ended by LF, counted before they are written.
+// A copy to a file: the lines in UTF-8, each with the host's line end, counted before they are
+// written.
 Text writeText(int32_t from, int32_t count, int16_t first, const Text& name) {
     announceCopy(copyAsText(from, count, first, false).size, name);
     return copyAsText(from, count, first, true).failure;

@@ -11,6 +11,7 @@
 
 #include "convert/convert.h"
 #include "document/lines.h"
+#include "platform/files.h"
 #include "platform/hostinput.h"
 
 namespace zelo {
@@ -23,14 +24,9 @@ constexpr size_t LargestText = INT32_MAX - 1;
 constexpr size_t TitleField = 30;
 constexpr size_t InputBlock = size_t{1} << 18;
 
-std::string fileNameOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The name in the display's code page, cut and trimmed as the title slot of a copy holds it.
 Text titleOf(const std::string& path) {
-    return STRIPR(toCp437(fileNameOf(path), Encoding::Auto).text.substr(0, TitleField));
+    return STRIPR(toCp437(hostFileName(path), Encoding::Auto).text.substr(0, TitleField));
 }
 
 void takeIndex(const BoundText& bound) {

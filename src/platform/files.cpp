@@ -626,6 +626,11 @@ PassedThrough passThrough(int fd) {
 
 }  // namespace
 
+std::string hostFileName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 bool isHostFile(const std::string& path) {
     struct stat st;
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
@@ -693,6 +698,8 @@ PassedThrough passHostFileThrough(const std::string& path) {
 }
 
 PassedThrough passStandardInputThrough() { return passThrough(STDIN_FILENO); }
+
+const char* const hostLineEnd = "\n";
 
 HostFile readStandardInput(size_t most) {
     HostFile file;

@@ -61,6 +61,10 @@ struct HostFile {
 // Whether `path` names something that exists and is no directory.
 bool isHostFile(const std::string& path);
 
+// The last component of a host path, the file's own name: after the last "/" on Linux, after
+// the last "\\", "/" or drive colon on Windows.
+std::string hostFileName(const std::string& path);
+
 // Reads a regular file whole, but no more than `most` bytes (a caller sees a longer file as
 // most + 1 bytes). Anything else is refused without waiting: a FIFO or a device could keep
 // the viewer waiting with the terminal in raw mode, or never end.
@@ -86,5 +90,9 @@ struct PassedThrough {
 };
 PassedThrough passHostFileThrough(const std::string& path);
 PassedThrough passStandardInputThrough();
+
+// How a line of this host's text files ends: a copy to a file and the lines written to an
+// output that is no terminal end each line so ("\n" on Linux, "\r\n" on Windows).
+extern const char* const hostLineEnd;
 
 }  // namespace zelo

@@ -12,7 +12,7 @@
 namespace zelo {
 
 struct HostInput {
-    int fd = -1;
+    int fd = -1;           // the descriptor (on Windows the handle, as HandleToLong keeps it)
     bool owned = false;    // opened here, closed by closeHostInput
     bool regular = false;  // a regular file: its size is known and it can be read again
     int64_t size = 0;      // a regular file's size

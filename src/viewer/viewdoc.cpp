@@ -1,7 +1,7 @@
 // VIEWDOC: shows the document whose index is in place, from the opening line until the user
 // leaves (a text cut short at the index's limit saying so first), then closes every channel.
-// With no terminal to show it on, the document's lines go to standard output as UTF-8 with LF
-// line ends instead, read in blocks as the screen would.
+// With no terminal to show it on, the document's lines go to standard output as UTF-8 with the
+// host's line ends instead, read in blocks as the screen would.
 #include "viewer/viewdoc.h"
 
 #include <algorithm>
@@ -66,7 +66,7 @@ void appendLine(int16_t line, PlainBlockRead& block, std::string& out) {
         from += take;
         left -= take;
     }
-    out += '\n';
+    out += hostLineEnd;
 }
 
 // Writes `out` to standard output; false when the reader has gone away (a closed pipe),

@@ -8,9 +8,11 @@
 // step "screen" waits until the console shows the next of them (at most 10 s) and writes
 // what the console shows to OUT in the same form; "wait:TEXT" waits (as long) until a row
 // shows TEXT and writes "seen TEXT" or "missing TEXT". Any other step is a key: PgDn, End,
-// Home, F1, Esc, Enter, AltJ, or "type:TEXT" for the characters of TEXT. When the steps are done the
-// driver waits for the program's end and writes "exit N", then "console as before" or what
-// of the console's size, window, modes and cursor the program left changed.
+// Home, F1, Esc, Enter, AltJ, AltC, or "type:TEXT" for the characters of TEXT. Steps
+// "arg:TEXT" and "stdin:FILE" before all others give the program its arguments and its
+// standard input. When the steps are done the driver waits for the program's end and writes
+// "exit N", then "console as before" or what of the console's size, window, modes and cursor
+// the program left changed.
 #include <windows.h>
 // shellapi.h needs the types of windows.h before it.
 #include <shellapi.h>
@@ -43,6 +45,7 @@ constexpr NamedKey namedKeys[] = {
     {"End", VK_END, 0x4F, 0, ENHANCED_KEY},    {"Home", VK_HOME, 0x47, 0, ENHANCED_KEY},
     {"F1", VK_F1, 0x3B, 0, 0},                 {"Esc", VK_ESCAPE, 0x01, 0x1B, 0},
     {"Enter", VK_RETURN, 0x1C, L'\r', 0},     {"AltJ", 'J', 0x24, L'j', LEFT_ALT_PRESSED},
+    {"AltC", 'C', 0x2E, L'c', LEFT_ALT_PRESSED},
 };
 // clang-format on
 
@@ -169,14 +172,34 @@ int main(int argc, char** argv) {
     std::wstring commandLine = L"\"" + program + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    int first = 4;
+    for (; wide != nullptr && first < count; ++first) {
+        const std::wstring step = wide[first];
+        if (step.rfind(L"arg:", 0) == 0) {
+            commandLine += L" \"" + step.substr(4) + L"\"";
+        } else if (step.rfind(L"stdin:", 0) == 0) {
+            // Standard input a file, opened as the shell's "PROGRAM < FILE" opens it; the
+            // output stays the console.
+            SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+            startup.dwFlags = STARTF_USESTDHANDLES;
+            startup.hStdInput = CreateFileW(step.substr(6).c_str(), GENERIC_READ,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            startup.hStdOutput = startup.hStdError = CreateFileW(
+                L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                &inherit, OPEN_EXISTING, 0, nullptr);
+        } else {
+            break;
+        }
+    }
     PROCESS_INFORMATION child{};
-    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &child)) {
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, startup.dwFlags != 0,
+                        0, nullptr, nullptr, &startup, &child)) {
         report << "cannot start " << argv[1] << ": error " << GetLastError() << "\n";
         return 1;
     }
     size_t next = 0;
-    for (int i = 4; i < argc; ++i) {
+    for (int i = first; i < argc; ++i) {
         std::string step = argv[i];
         if (step == "screen") {
             std::string want = next < expected.size() ? expected[next] : std::string();

@@ -2,7 +2,7 @@
 // whole or leave the file as it was, DOS names that lead back to the system's directories by
 // their wide names and never reach a file through its short name, the printer ports as the
 // host's devices, the PE image end of real programs read through a mapping, whole host files,
-// and the plain program's lines in CR LF.
+// and the plain program's input passed through unchanged.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -198,33 +198,43 @@ TEST(PeImageEnd, RealProgramsEndAtTheirFileEnds) {
     }
 }
 
-// zelo.exe given a file, its output a file: the document's lines in UTF-8, each ended CR LF.
-TEST_F(WideDirectory, ThePlainProgramWritesLinesEndedCrLfWhereOutputIsNoConsole) {
-    writeAll(dir / "doc.txt", "first\nsecond caf\xc3\xa9\n");
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    const fs::path outPath = dir / "out.txt";
-    HANDLE out = CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(out, INVALID_HANDLE_VALUE);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = out;
-    startup.hStdError = out;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    std::wstring program = fs::u8path(hostPath(zeloProgram())).wstring();
-    std::wstring commandLine = L"\"" + program + L"\" doc.txt";
-    PROCESS_INFORMATION child{};
-    ASSERT_TRUE(CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                               CREATE_NO_WINDOW, nullptr, nullptr, &startup, &child));
-    CloseHandle(out);
-    ASSERT_EQ(WaitForSingleObject(child.hProcess, 30000), WAIT_OBJECT_0);
-    DWORD code = 1;
-    GetExitCodeProcess(child.hProcess, &code);
-    CloseHandle(child.hThread);
-    CloseHandle(child.hProcess);
-    EXPECT_EQ(code, 0u);
-    EXPECT_EQ(readAll(outPath), "first\r\nsecond caf\xc3\xa9\r\n");
+// zelo.exe with its output a file, given a file or reading it as standard input: the input
+// lands as it is, byte for byte, as cat passes it, with no LF made CR LF or CR LF made LF.
+TEST_F(WideDirectory, ThePlainProgramPassesItsInputThroughWhereOutputIsNoConsole) {
+    const std::string bytes = "first\nsecond caf\xc3\xa9\r\nthird \x1a\xff\n";
+    writeAll(dir / "doc.txt", bytes);
+    for (const bool named : {true, false}) {
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        // A file of each run's own: wine's console host of the child may hold its inherited
+        // handles a little longer than the child lives.
+        const fs::path outPath = dir / (named ? "named.txt" : "input.txt");
+        HANDLE out = CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE in = CreateFileW((dir / "doc.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(out, INVALID_HANDLE_VALUE);
+        ASSERT_NE(in, INVALID_HANDLE_VALUE);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = out;
+        startup.hStdError = out;
+        startup.hStdInput = in;
+        std::wstring program = fs::u8path(hostPath(zeloProgram())).wstring();
+        std::wstring commandLine = L"\"" + program + (named ? L"\" doc.txt" : L"\"");
+        PROCESS_INFORMATION child{};
+        ASSERT_TRUE(CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                   CREATE_NO_WINDOW, nullptr, nullptr, &startup, &child));
+        CloseHandle(out);
+        CloseHandle(in);
+        ASSERT_EQ(WaitForSingleObject(child.hProcess, 30000), WAIT_OBJECT_0);
+        DWORD code = 1;
+        GetExitCodeProcess(child.hProcess, &code);
+        CloseHandle(child.hThread);
+        CloseHandle(child.hProcess);
+        EXPECT_EQ(code, 0u) << (named ? "named" : "standard input");
+        EXPECT_EQ(readAll(outPath), bytes) << (named ? "named" : "standard input");
+    }
 }
 
 }  // namespace

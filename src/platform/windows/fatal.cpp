@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bytes/cp437.h"
 #include "platform/console.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
@@ -19,10 +20,10 @@ namespace zelo {
 namespace {
 
 // Standard error may be a pipe nobody reads any more: the report is then lost, but the
-// program still ends with its own code, not by a broken-pipe signal.
-void writeReport(const std::string& bytes) {
-    std::string lines;
-    for (char c : bytes) lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+// program still ends with its own code, not by a broken-pipe signal. A message may quote a
+// name from outside; its control bytes are shown, never sent to a console.
+void writeReport(const std::string& message, bool lineEndFirst) {
+    const std::string lines = (lineEndFirst ? "\r\n" : "") + visibleName(message) + "\r\n";
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), lines.data(), static_cast<DWORD>(lines.size()),
               &written, nullptr);
@@ -74,7 +75,7 @@ void endOfFuzzRun(int code, const std::string& message) {
     if (++reports > 2) ExitProcess(255);
     if (reports == 2) {
         terminalRestore();
-        writeReport("\n" + firstMessage + "\n");
+        writeReport(firstMessage, true);
         ExitProcess(255);
     }
     firstMessage = message;
@@ -95,7 +96,7 @@ void endOfFuzzRun(int code, const std::string& message) {
         terminalPresent();
         terminalRestore();
     } else {
-        writeReport("\n" + message + "\n");
+        writeReport(message, true);
     }
     ExitProcess(255);
 }
@@ -104,7 +105,7 @@ void endOfFuzzRun(int code, const std::string& message) {
     endOfFuzzRun(1, message);
     std::fflush(nullptr);
     terminalRestore();
-    writeReport(message + "\n");
+    writeReport(message, false);
     ExitProcess(1);
 }
 

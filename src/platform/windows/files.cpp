@@ -3,7 +3,8 @@
 // seeks and writes), at the channel's position (a positioned ReadFile), and writes go straight
 // to the file. An output lands whole or leaves its file as it was (fileupdate.cpp); devices
 // are those of devices.cpp. Apart from the channels, a whole host file is read by its host
-// name for the plain program to show, and standard input to its end.
+// name for the plain program to show, and standard input to its end, or either is passed
+// through to standard output as it is; the document in memory is kept from every output.
 #include "platform/files.h"
 
 #include <algorithm>
@@ -234,10 +235,15 @@ HANDLE hostOpen(const std::wstring& path, ChannelMode mode, DWORD& accessUsed) {
     openFailure(path, mode, firstError);
 }
 
+// The document held in memory: no channel is open on it, yet it is being read.
+std::vector<FileId> protectedFiles;
+
+// A file may be open on several channels for reading, but is written through one channel only,
+// and never while another channel reads it or while it is the document in memory.
 bool openElsewhere(const FileId& id) {
     for (const Channel& channel : channels)
         if (channel.open && channel.hasId && channel.id == id) return true;
-    return false;
+    return std::find(protectedFiles.begin(), protectedFiles.end(), id) != protectedFiles.end();
 }
 
 void cutFile(Channel& channel, int64_t length) {
@@ -496,23 +502,6 @@ Text outputFinish(int32_t channel, const Text& failure) {
 
 namespace {
 
-// The date as the binder writes it into a copy's date slot, in local time.
-Text dateText(const FILETIME& when) {
-    FILETIME local{};
-    SYSTEMTIME time{};
-    if (!FileTimeToLocalFileTime(&when, &local) || !FileTimeToSystemTime(&local, &time)) return "";
-    char text[32];
-    std::snprintf(text, sizeof text, "%02u/%02u/%02u %02u:%02u", time.wMonth, time.wDay,
-                  time.wYear % 100, time.wHour, time.wMinute);
-    return text;
-}
-
-Text dateNow() {
-    FILETIME now{};
-    GetSystemTimeAsFileTime(&now);
-    return dateText(now);
-}
-
 // Everything the handle holds up to its end, or `most` + 1 bytes of it; the error, or 0.
 DWORD readUpTo(HANDLE handle, size_t most, Text& bytes) {
     std::vector<char> block(65536);
@@ -529,21 +518,34 @@ DWORD readUpTo(HANDLE handle, size_t most, Text& bytes) {
     return ERROR_SUCCESS;
 }
 
-// The words of the host's own message for a failure, without its line end.
-std::string systemMessage(DWORD error) {
-    wchar_t* text = nullptr;
-    DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string message = length > 0 ? utf8Of(text, length) : "error " + std::to_string(error);
-    if (text != nullptr) LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                                message.back() == '.' || message.back() == ' '))
-        message.pop_back();
-    return message;
+void protect(HANDLE handle) {
+    FileId id;
+    if (GetFileType(handle) == FILE_TYPE_DISK && idOf(handle, id)) protectedFiles.push_back(id);
+}
+
+// Block by block from `in` to standard output's handle, past the C library's text mode, until
+// the end of the input. A reader that went away has all it wanted: that ends the copy as it
+// ends a pipe's writer, with no failure.
+PassedThrough passThrough(HANDLE in) {
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    std::vector<char> block(65536);
+    for (;;) {
+        DWORD error = ERROR_SUCCESS;
+        size_t got = handleRead(in, true, block.data(), block.size(), 0, error);
+        if (error != ERROR_SUCCESS) return PassedThrough{systemMessage(error), ""};
+        if (got == 0) return PassedThrough{};
+        error = handleWrite(out, false, block.data(), got, 0);
+        if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) return PassedThrough{};
+        if (error != ERROR_SUCCESS) return PassedThrough{"", systemMessage(error)};
+    }
 }
 
 }  // namespace
+
+std::string hostFileName(const std::string& path) {
+    const size_t separator = path.find_last_of("\\/:");
+    return separator == std::string::npos ? path : path.substr(separator + 1);
+}
 
 bool isHostFile(const std::string& path) {
     if (path.empty()) return false;
@@ -595,5 +597,32 @@ HostFile readStandardInput(size_t most) {
     file.modified = regular ? dateText(written) : dateNow();
     return file;
 }
+
+bool protectHostFile(const std::string& path) {
+    HANDLE handle = CreateFileW(wideOf(path).c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    protect(handle);
+    CloseHandle(handle);
+    return true;
+}
+
+void protectStandardInput() { protect(GetStdHandle(STD_INPUT_HANDLE)); }
+
+PassedThrough passHostFileThrough(const std::string& path) {
+    const std::wstring wide = wideOf(path);
+    if (isDirectory(wide)) return PassedThrough{"it is a directory", ""};
+    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return PassedThrough{systemMessage(GetLastError()), ""};
+    PassedThrough passed = passThrough(handle);
+    CloseHandle(handle);
+    return passed;
+}
+
+PassedThrough passStandardInputThrough() { return passThrough(GetStdHandle(STD_INPUT_HANDLE)); }
+
+// Text files end their lines CR LF here; the copies and the plain output write them so.
+const char* const hostLineEnd = "\r\n";
 
 }  // namespace zelo

@@ -8,6 +8,8 @@
 // the input handle until a record arrives or the caller's deadline, and never ticks.
 #include "platform/terminal.h"
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 // shellapi.h needs the types of windows.h before it.
 #include <shellapi.h>
@@ -412,6 +414,9 @@ void appendLineByte(std::string& out, uint8_t code) {
 
 void platformStart(int, char**) {
     keepArguments();
+    // The lines written to an output that is no console end as the host's text files do
+    // (hostLineEnd) already: the C library's text mode would turn each LF into CR LF again.
+    _setmode(_fileno(stdout), _O_BINARY);
     if (!isConsole(GetStdHandle(STD_OUTPUT_HANDLE)) || !openConsole()) {
         terminal.plainOutput = true;
         return;
@@ -527,9 +532,7 @@ void terminalResume() {
     terminalPresent();
 }
 
-// The twins of what the Linux terminal gains for the pager (terminal.h of the branches that
-// add them): Windows has no job control, so Ctrl-Z cannot stop the program and rings the
-// bell; while a document is read from a pipe, Ctrl-C and Ctrl-Break end ZELO at once through
+// Windows has no job control, so Ctrl-Z cannot stop the program and rings the bell; while a document is read from a pipe, Ctrl-C and Ctrl-Break end ZELO at once through
 // the console's own handling of them (onControlEvent restores the console first).
 void terminalStopJob() { BEEP(); }
 

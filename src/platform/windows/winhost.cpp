@@ -2,6 +2,7 @@
 // short name; and the DOS program's words for the errors of the Win32 calls.
 #include "winhost.h"
 
+#include <cstdio>
 #include <vector>
 
 namespace zelo {
@@ -74,6 +75,35 @@ const char* messageOfWin32(DWORD error) {
     for (const ErrorMessage& known : win32Messages)
         if (known.error == error) return known.message;
     return "Device I/O error";
+}
+
+std::string systemMessage(DWORD error) {
+    wchar_t* text = nullptr;
+    DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string message = length > 0 ? utf8Of(text, length) : "error " + std::to_string(error);
+    if (text != nullptr) LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                                message.back() == '.' || message.back() == ' '))
+        message.pop_back();
+    return message;
+}
+
+Text dateText(const FILETIME& when) {
+    FILETIME local{};
+    SYSTEMTIME time{};
+    if (!FileTimeToLocalFileTime(&when, &local) || !FileTimeToSystemTime(&local, &time)) return "";
+    char text[32];
+    std::snprintf(text, sizeof text, "%02u/%02u/%02u %02u:%02u", time.wMonth, time.wDay,
+                  time.wYear % 100, time.wHour, time.wMinute);
+    return text;
+}
+
+Text dateNow() {
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    return dateText(now);
 }
 
 }  // namespace zelo

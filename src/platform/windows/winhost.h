@@ -1,6 +1,6 @@
 // What the Windows twins of the platform share: host paths as UTF-8 text and the wide names
-// of the Windows API, and the DOS form of a host path. Only the platform's windows/ files
-// include this.
+// of the Windows API, the DOS form of a host path, a file's date as a copy's date slot holds
+// it, and the words of a Win32 failure. Only the platform's windows/ files include this.
 #pragma once
 
 #include <windows.h>
@@ -24,5 +24,12 @@ Text dosFullPathOf(const std::string& host);
 
 // The message of a failed Win32 call's error (GetLastError), in the DOS program's words.
 const char* messageOfWin32(DWORD error);
+// The host's own words for it, without the line end and the full stop ("Access is denied"),
+// for the plain program's messages about the file it was given.
+std::string systemMessage(DWORD error);
+
+// "MM/DD/YY HH:MM" in local time, as the binder writes a copy's date slot.
+Text dateText(const FILETIME& when);
+Text dateNow();
 
 }  // namespace zelo

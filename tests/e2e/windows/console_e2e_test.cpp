@@ -4,9 +4,11 @@
 // kept; then the Windows driver (console_driver.exe) runs the Windows copy on wine's console,
 // types the same keys as key records and reads the cells back, screen by screen. The copy must
 // end with code 0 and leave the console's size, window, modes and cursor as they were. The
-// Windows copy lies in a directory named in Cyrillic.
+// Windows copy lies in a directory named in Cyrillic. Beside it: the shell, a copy to a file
+// and the output that is no console, both as Windows text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -159,6 +161,72 @@ TEST_F(WindowsConsoleE2E, TheShellRunsOnTheConsoleAndTheDocumentComesBack) {
     EXPECT_EQ(shown,
               "seen Line     1:\nseen Type EXIT to return to ZELO\nseen >\nseen first line\n"
               "exit 0\nconsole as before\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Alt-C writes the whole document to a file as Windows text: UTF-8, each line ended CR LF.
+TEST_F(WindowsConsoleE2E, ACopyToAFileIsUtf8WithCrLf) {
+    fixture::writeLines((dir / "doc.txt").string(), {"first line", "second caf\xc3\xa9"});
+    const std::string copy = (dir / "COPIES.EXE").string();
+    bind(copy, {"--program", WindowsBuild + "/zelo.exe"});
+    fixture::writeFile((dir / "expected.txt").string(), "");
+    const std::string shown = runDriver(dir, copy,
+                                        {"wait:Line     1:", "AltC", "wait:COPY <F>ile", "type:f",
+                                         "wait:Enter file name to write to?", "type:COPY.TXT",
+                                         "Enter", "wait:Console test", "Esc"});
+    EXPECT_EQ(shown,
+              "seen Line     1:\nseen COPY <F>ile\nseen Enter file name to write to?\n"
+              "seen Console test\nexit 0\nconsole as before\n");
+    EXPECT_EQ(fixture::readFile((dir / "COPY.TXT").string()),
+              "first line\r\nsecond caf\xc3\xa9\r\n");
+}
+
+// The plain program shows a file it is named, whose name the code page cannot hold all of,
+// titled by the file's own name (a path would not fit the title before its name begins).
+TEST_F(WindowsConsoleE2E, ThePlainProgramShowsANamedFile) {
+    const fs::path file = dir / "notes café Дмитрий.txt";
+    fixture::writeLines(file.string(), {"first line", "second line"});
+    fixture::writeFile((dir / "expected.txt").string(), "");
+    std::string named = winePath(file);  // as Windows writes a path
+    std::replace(named.begin(), named.end(), '/', '\\');
+    const std::string shown =
+        runDriver(dir, WindowsBuild + "/zelo.exe",
+                  {"arg:" + named, "wait:second line", "wait:notes caf", "Esc"});
+    EXPECT_EQ(shown, "seen second line\nseen notes caf\nexit 0\nconsole as before\n");
+}
+
+// The plain program shows its standard input, a file given as with <, and keeps that file
+// from a copy that would write over it: the file stays as it was.
+TEST_F(WindowsConsoleE2E, ThePlainProgramKeepsTheFileItReadsAsInputFromACopy) {
+    fixture::writeLines((dir / "DOC.TXT").string(), {"first line", "second line"});
+    const std::string before = fixture::readFile((dir / "DOC.TXT").string());
+    fixture::writeFile((dir / "expected.txt").string(), "");
+    const std::string shown = runDriver(
+        dir, WindowsBuild + "/zelo.exe",
+        {"stdin:" + winePath(dir / "DOC.TXT"), "wait:second line", "AltC", "wait:COPY <F>ile",
+         "type:f", "wait:Enter file name to write to?", "type:DOC.TXT", "Enter",
+         "wait:File already exists", "type:o", "wait:File already open", "Esc", "Esc"});
+    EXPECT_EQ(shown,
+              "seen second line\nseen COPY <F>ile\nseen Enter file name to write to?\n"
+              "seen File already exists\nseen File already open\nexit 0\nconsole as before\n");
+    EXPECT_EQ(fixture::readFile((dir / "DOC.TXT").string()), before);
+}
+
+// A copy whose output is no console writes its document's lines, as the Linux copy does, in
+// UTF-8 but each ended CR LF.
+TEST_F(WindowsConsoleE2E, ACopyWhoseOutputIsNoConsoleWritesItsLinesEndedCrLf) {
+    fixture::writeLines((dir / "doc.txt").string(), {"first line", "second caf\xc3\xa9"});
+    const std::string copy = (dir / "PIPED.EXE").string();
+    bind(copy, {"--program", WindowsBuild + "/zelo.exe"});
+    fixture::RunResult piped = fixture::runProgram(
+        {"/usr/bin/env", "WINEPREFIX=" + WindowsBuild + "/wine-prefix", "WINEDEBUG=-all",
+         "WINEDLLOVERRIDES=mscoree,mshtml=", "/usr/lib/wine/wine64", copy},
+        dir.string());
+    EXPECT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_EQ(piped.out, "first line\r\nsecond caf\xc3\xa9\r\n");
 }
 
 }  // namespace

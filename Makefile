@@ -155,7 +155,7 @@ cross-images: setup-cross
 
 # build-deb/zelo_VERSION_amd64.deb, from a release build installed under /usr, with every
 # target's image; lintian checks it.
-deb: setup-deb cross-images
+deb: setup-deb cross-images windows
 	cmake --preset deb >/dev/null
 	cmake --build --preset deb -j $(JOBS)
 	cpack --preset deb

@@ -20,6 +20,13 @@ int64_t markOrEnd(const std::string& tail, int64_t tailAt, int64_t size) {
     return mark == std::string::npos ? size : tailAt + static_cast<int64_t>(mark);
 }
 
+void channelOpened(Channel& channel, ChannelMode mode, ChannelKind kind) {
+    channel = Channel{};
+    channel.open = true;
+    channel.mode = mode;
+    channel.kind = kind;
+}
+
 namespace {
 
 constexpr size_t ReadBufferSize = size_t{64} * 1024;

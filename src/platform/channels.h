@@ -55,6 +55,10 @@ inline bool isWriting(ChannelMode mode) {
 // offset tailAt), or after its last byte.
 int64_t markOrEnd(const std::string& tail, int64_t tailAt, int64_t size);
 
+// Empties the channel for a host's open and marks it open in MODE as KIND; the host then
+// gives it its HostChannel.
+void channelOpened(Channel& channel, ChannelMode mode, ChannelKind kind);
+
 // ---- what each host's files.cpp does
 
 // Up to `count` bytes at `offset` (a stream reads in order); 0 at the end. A failure ends the

@@ -21,6 +21,7 @@
 #include "platform/dos.h"
 #include "platform/fatal.h"
 #include "platform/fileupdate.h"
+#include "platform/hostdate.h"
 
 namespace zelo {
 
@@ -79,10 +80,7 @@ Failure messageOf(int error) {
 
 // A channel newly opened: nothing of the one before it is kept.
 HostChannel& freshChannel(Channel& channel, ChannelMode mode, ChannelKind kind) {
-    channel = Channel{};
-    channel.open = true;
-    channel.mode = mode;
-    channel.kind = kind;
+    channelOpened(channel, mode, kind);
     channel.host = std::make_unique<HostChannel>();
     return *channel.host;
 }
@@ -335,16 +333,6 @@ void abandonHost(Channel& closing) {
 // ---- Whole host files
 
 namespace {
-
-// The date as the binder writes it into a copy's date slot.
-Text dateText(time_t when) {
-    struct tm local {};
-    char text[32];
-    if (::localtime_r(&when, &local) == nullptr ||
-        std::strftime(text, sizeof text, "%m/%d/%y %H:%M", &local) == 0)
-        return "";
-    return text;
-}
 
 // Everything `fd` holds up to its end, or `most` + 1 bytes of it; false with errno on a failure.
 bool readUpTo(int fd, size_t most, Text& bytes) {

@@ -47,10 +47,7 @@ Failure messageOf(DWORD error) { return messageOfWin32(error); }
 
 // A channel newly opened: nothing of the one before it is kept.
 HostChannel& freshChannel(Channel& channel, ChannelMode mode, ChannelKind kind) {
-    channel = Channel{};
-    channel.open = true;
-    channel.mode = mode;
-    channel.kind = kind;
+    channelOpened(channel, mode, kind);
     channel.host = std::make_unique<HostChannel>();
     return *channel.host;
 }

@@ -1,7 +1,8 @@
 // The fatal error report. One path out for every failing operation: the message where the
 // user sees it, a key press when someone is there to give it, exit code 255. The shutdown
 // steps of a normal end do not run. Beside it, the plain end of a request the user can put
-// right: one line on standard error and exit code 1.
+// right: one line on standard error and exit code 1. The same on every host but for the
+// error lines, the pause and the process end, which are the host's (fatalhost.h).
 #include "platform/fatal.h"
 
 #include <algorithm>

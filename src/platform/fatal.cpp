@@ -1,20 +1,17 @@
 // The fatal error report. One path out for every failing operation: the message where the
 // user sees it, a key press when someone is there to give it, exit code 255. The shutdown
 // steps of a normal end do not run. Beside it, the plain end of a request the user can put
-// right: one line on standard error and exit code 1.
+// right: one line on standard error and exit code 1. The same on every host but for the
+// error lines, the pause and the process end, which are the host's (fatalhost.h).
 #include "platform/fatal.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 #include "bytes/cp437.h"
 #include "platform/console.h"
-#include "platform/devices.h"
+#include "platform/fatalhost.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 
@@ -24,17 +21,15 @@ namespace {
 
 // Standard error may be a pipe nobody reads any more: the report is then lost, but the
 // program still ends with its own code, not by a broken-pipe signal. A message may quote a
-// name from outside; its control bytes are shown, never sent to a terminal.
+// name from outside; its control bytes are shown, never sent to a terminal or console.
 void writeReport(const std::string& message, bool lineEndFirst) {
-    const std::string bytes = (lineEndFirst ? "\n" : "") + visibleName(message) + "\n";
-    streamWrite(STDERR_FILENO, bytes.data(), bytes.size());
+    writeErrorLines(visibleName(message), lineEndFirst);
 }
 
 // Keys typed just before the failure (a held key's repeats) must not answer the question:
 // a short pause, then whatever came in is dropped before the one key is awaited.
 void waitForOneKey() {
-    const timespec pause = {0, 300L * 1000 * 1000};
-    nanosleep(&pause, nullptr);
+    pauseBeforeReportKey();
     terminalPoll(0);
     screen.pendingKeys.clear();
     while (screen.pendingKeys.empty()) terminalPoll(NoTimeLimit);
@@ -74,11 +69,11 @@ void endOfFuzzRun(int code, const std::string& message) {
     // too just ends the program.
     static int reports = 0;
     static std::string firstMessage;
-    if (++reports > 2) _exit(255);
+    if (++reports > 2) endProcessNow(255);
     if (reports == 2) {
         terminalRestore();
         writeReport(firstMessage, true);
-        _exit(255);
+        endProcessNow(255);
     }
     firstMessage = message;
     // Lines already written to standard output go out before the report and are not lost.
@@ -100,7 +95,7 @@ void endOfFuzzRun(int code, const std::string& message) {
     } else {
         writeReport(message, true);
     }
-    _exit(255);
+    endProcessNow(255);
 }
 
 [[noreturn]] void endWithError(const std::string& message) {
@@ -108,7 +103,7 @@ void endOfFuzzRun(int code, const std::string& message) {
     std::fflush(nullptr);
     terminalRestore();
     writeReport(message, false);
-    _exit(1);
+    endProcessNow(1);
 }
 
 [[noreturn]] void endRun(int code) {

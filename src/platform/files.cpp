@@ -1,9 +1,7 @@
-// File channels 1 to 255 over host file descriptors. Positions are 1-based; reads go through
-// one buffer per channel (dropped by seeks and writes), writes go straight to the file so a
-// fatal error loses nothing already written. The work below reports each failure as its
-// message (the host's errno is mapped by a table); the channel operations end the program
-// through FATALERR with it, the output operations hand it to their caller. Apart from the
-// channels, a whole host file is read by its host name for the plain program to show.
+// File channels over host file descriptors: what only Linux does of the channel contract
+// (channels.cpp). The work below reports each failure as its message (the host's errno is
+// mapped by a table). Apart from the channels, a whole host file is read by its host name for
+// the plain program to show.
 #include "platform/files.h"
 
 #include <errno.h>
@@ -14,34 +12,43 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
-#include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/channels.h"
 #include "platform/devices.h"
 #include "platform/dos.h"
 #include "platform/fatal.h"
 #include "platform/fileupdate.h"
+#include "platform/hostdate.h"
 
 namespace zelo {
 
+struct HostChannel {
+    int fd = -1;
+    PrinterPipe printer;
+    FileUpdate update;  // an output's file that lands whole or not at all
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+Channel::Channel() = default;
+Channel::~Channel() = default;
+Channel::Channel(Channel&&) noexcept = default;
+Channel& Channel::operator=(Channel&&) noexcept = default;
+
 namespace {
 
-constexpr size_t ReadBufferSize = size_t{64} * 1024;
-// A read at least this large goes straight into the caller's text, past the buffer.
-constexpr size_t DirectReadSize = size_t{16} * 1024;
 // Append mode looks for the end-of-file mark among this many bytes at the file's end.
 constexpr int64_t AppendTailSize = UpdateTailSize;
-constexpr int CtrlZ = 0x1A;
 
-// A failure's message; nullptr when all went well.
-using Failure = const char*;
+using Failure = ChannelFailure;
 
 struct ErrorMessage {
     int error;
     const char* message;
 };
-
 // What each refusal of the host means to a DOS program. A missing name is a missing path
 // here; opening for input tells a missing file from a missing directory itself.
 // clang-format off
@@ -70,135 +77,12 @@ Failure messageOf(int error) {
 
 [[noreturn]] void hostFailure(int error) { FATALERR(messageOf(error)); }
 
-void orFatal(Failure failure) {
-    if (failure != nullptr) FATALERR(failure);
-}
 
-Text failureText(Failure failure) { return failure == nullptr ? Text() : Text(failure); }
-
-// A Stream is a file the host cannot seek (a pipe, a terminal): read and written in order.
-enum class ChannelKind { File, Stream, Printer, Null };
-
-struct Channel {
-    bool open = false;
-    ChannelMode mode = ChannelMode::Input;
-    ChannelKind kind = ChannelKind::File;
-    int fd = -1;
-    PrinterPipe printer;
-    bool regular = false;  // a regular file, which can be cut to a length
-    FileUpdate update;     // an output's file that lands whole or not at all
-    dev_t device = 0;
-    ino_t inode = 0;
-    int64_t position = 1;      // the byte the next read or write uses, from 1
-    std::vector<char> buffer;  // read buffer, allocated on the first read
-    int64_t bufferStart = 0;   // file offset (from 0) of buffer[0]
-    size_t bufferLength = 0;
-};
-
-Channel channels[MaxChannel + 1];  // [0] unused
-
-Channel& channelSlot(int32_t number) {
-    if (number < 1 || number > MaxChannel) FATALERR("Bad file name or number");
-    return channels[number];
-}
-
-Channel& openChannel(int32_t number) {
-    Channel& channel = channelSlot(number);
-    if (!channel.open) FATALERR("Bad file name or number");
-    return channel;
-}
-
-Channel& channelIn(int32_t number, std::initializer_list<ChannelMode> modes) {
-    Channel& channel = openChannel(number);
-    if (std::find(modes.begin(), modes.end(), channel.mode) == modes.end())
-        FATALERR("Bad file mode");
-    return channel;
-}
-
-bool isBinary(ChannelMode mode) {
-    return mode == ChannelMode::Binary || mode == ChannelMode::BinaryShared ||
-           mode == ChannelMode::BinaryReadOnly;
-}
-bool isWriting(ChannelMode mode) {
-    return mode == ChannelMode::Output || mode == ChannelMode::Append;
-}
-
-// ---- reading
-
-ssize_t hostRead(const Channel& channel, char* into, size_t count, int64_t offset) {
-    ssize_t n;
-    do
-        n = channel.kind == ChannelKind::Stream ? ::read(channel.fd, into, count)
-                                                : ::pread(channel.fd, into, count, offset);
-    while (n < 0 && errno == EINTR);
-    if (n < 0) hostFailure(errno);
-    return n;
-}
-
-bool positionBuffered(const Channel& channel) {
-    int64_t offset = channel.position - 1;
-    return offset >= channel.bufferStart &&
-           offset < channel.bufferStart + static_cast<int64_t>(channel.bufferLength);
-}
-
-// Makes the buffer hold the byte at the position; false at the end of the file.
-bool bufferFill(Channel& channel) {
-    if (positionBuffered(channel)) return true;
-    if (channel.kind == ChannelKind::Null) return false;
-    channel.buffer.resize(ReadBufferSize);
-    channel.bufferStart = channel.position - 1;
-    channel.bufferLength = static_cast<size_t>(
-        hostRead(channel, channel.buffer.data(), ReadBufferSize, channel.bufferStart));
-    return channel.bufferLength > 0;
-}
-
-void bufferDrop(Channel& channel) { channel.bufferLength = 0; }
-
-// The byte at the position, without taking it; -1 at the end of the file.
-int peekByte(Channel& channel) {
-    if (!bufferFill(channel)) return -1;
-    // A filled buffer holds the position, so the offset into it fits any word size.
-    size_t at = static_cast<size_t>(channel.position - 1 - channel.bufferStart);
-    return static_cast<unsigned char>(channel.buffer[at]);
-}
-
-size_t readDirect(Channel& channel, char* into, size_t count) {
-    if (channel.kind == ChannelKind::Null) return 0;
-    size_t done = 0;
-    while (done < count) {
-        ssize_t n = hostRead(channel, into + done, count - done, channel.position - 1);
-        if (n == 0) break;
-        bool shortRead = static_cast<size_t>(n) < count - done;
-        done += static_cast<size_t>(n);
-        channel.position += n;
-        // A regular file gives less than asked only at its end: asking again would only
-        // read nothing.
-        if (shortRead && channel.regular) break;
-    }
-    return done;
-}
-
-// Up to count bytes from the position; fewer at the end of the file.
-size_t readBytes(Channel& channel, char* into, size_t count) {
-    size_t done = 0;
-    while (done < count) {
-        if (count - done >= DirectReadSize && !positionBuffered(channel))
-            return done + readDirect(channel, into + done, count - done);
-        if (!bufferFill(channel)) break;
-        size_t offset = static_cast<size_t>(channel.position - 1 - channel.bufferStart);
-        size_t n = std::min(count - done, channel.bufferLength - offset);
-        std::memcpy(into + done, channel.buffer.data() + offset, n);
-        done += n;
-        channel.position += static_cast<int64_t>(n);
-    }
-    return done;
-}
-
-int64_t hostSize(const Channel& channel) {
-    if (channel.kind == ChannelKind::Printer || channel.kind == ChannelKind::Null) return 0;
-    struct stat st;
-    if (::fstat(channel.fd, &st) != 0) hostFailure(errno);
-    return st.st_size;
+// A channel newly opened: nothing of the one before it is kept.
+HostChannel& freshChannel(Channel& channel, ChannelMode mode, ChannelKind kind) {
+    channelOpened(channel, mode, kind);
+    channel.host = std::make_unique<HostChannel>();
+    return *channel.host;
 }
 
 // ---- writing
@@ -208,7 +92,7 @@ int fileWrite(const Channel& channel, const char* bytes, size_t count) {
     WriteSignalsIgnored quiet;
     int64_t offset = channel.position - 1;
     while (count > 0) {
-        ssize_t n = ::pwrite(channel.fd, bytes, count, offset);
+        ssize_t n = ::pwrite(channel.host->fd, bytes, count, offset);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return errno;
         if (n == 0) return ENOSPC;
@@ -217,21 +101,6 @@ int fileWrite(const Channel& channel, const char* bytes, size_t count) {
         offset += n;
     }
     return 0;
-}
-
-// A stream has no positions: its bytes go out in order, and its reader may go away.
-Failure writeBytes(Channel& channel, const std::string& bytes) {
-    Failure failure = nullptr;
-    if (channel.kind == ChannelKind::Printer)
-        failure = printerWrite(channel.printer, bytes.data(), bytes.size());
-    else if (channel.kind == ChannelKind::Stream)
-        failure = messageOf(streamWrite(channel.fd, bytes.data(), bytes.size()));
-    else if (channel.kind == ChannelKind::File)
-        failure = messageOf(fileWrite(channel, bytes.data(), bytes.size()));
-    if (failure != nullptr) return failure;
-    channel.position += static_cast<int64_t>(bytes.size());
-    bufferDrop(channel);
-    return nullptr;
 }
 
 // ---- opening
@@ -316,7 +185,8 @@ std::vector<FileIdentity> protectedFiles;
 // and is never emptied while another channel reads it, or while it is the document in memory.
 bool openElsewhere(dev_t device, ino_t inode) {
     for (const Channel& channel : channels)
-        if (channel.open && channel.fd >= 0 && channel.device == device && channel.inode == inode)
+        if (channel.open && channel.host && channel.host->fd >= 0 &&
+            channel.host->device == device && channel.host->inode == inode)
             return true;
     for (const FileIdentity& file : protectedFiles)
         if (file.device == device && file.inode == inode) return true;
@@ -325,14 +195,7 @@ bool openElsewhere(dev_t device, ino_t inode) {
 
 void cutFile(Channel& channel, int64_t length) {
     if (!channel.regular) return;
-    if (::ftruncate(channel.fd, length) != 0) hostFailure(errno);
-}
-
-// Writing goes on at the first end-of-file mark among a file's last bytes (`tail`, from
-// offset tailAt), or after its last byte.
-int64_t markOrEnd(const std::string& tail, int64_t tailAt, int64_t size) {
-    size_t mark = tail.find(static_cast<char>(CtrlZ));
-    return mark == std::string::npos ? size : tailAt + static_cast<int64_t>(mark);
+    if (::ftruncate(channel.host->fd, length) != 0) hostFailure(errno);
 }
 
 int64_t appendStart(Channel& channel, bool readable) {
@@ -340,7 +203,7 @@ int64_t appendStart(Channel& channel, bool readable) {
     if (!readable || !channel.regular) return size;
     int64_t tail = std::min(size, AppendTailSize);
     std::string bytes(static_cast<size_t>(tail), '\0');
-    bytes.resize(static_cast<size_t>(hostRead(channel, bytes.data(), bytes.size(), size - tail)));
+    bytes.resize(hostRead(channel, bytes.data(), bytes.size(), size - tail));
     return markOrEnd(bytes, size - tail, size);
 }
 
@@ -353,7 +216,55 @@ void startFile(Channel& channel, ChannelMode mode, int flags) {
     }
 }
 
-void openFile(Channel& channel, const Text& name, ChannelMode mode) {
+}  // namespace
+
+// ---- the host's part of the channels (channels.h)
+
+size_t hostRead(const Channel& channel, char* into, size_t count, int64_t offset) {
+    ssize_t n;
+    do
+        n = channel.kind == ChannelKind::Stream ? ::read(channel.host->fd, into, count)
+                                                : ::pread(channel.host->fd, into, count, offset);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) hostFailure(errno);
+    return static_cast<size_t>(n);
+}
+
+int64_t hostSize(const Channel& channel) {
+    if (channel.kind == ChannelKind::Printer || channel.kind == ChannelKind::Null) return 0;
+    struct stat st;
+    if (::fstat(channel.host->fd, &st) != 0) hostFailure(errno);
+    return st.st_size;
+}
+
+// A stream has no positions: its bytes go out in order, and its reader may go away.
+ChannelFailure hostWrite(Channel& channel, const std::string& bytes) {
+    if (channel.kind == ChannelKind::Printer)
+        return printerWrite(channel.host->printer, bytes.data(), bytes.size());
+    if (channel.kind == ChannelKind::Stream)
+        return messageOf(streamWrite(channel.host->fd, bytes.data(), bytes.size()));
+    if (channel.kind == ChannelKind::File)
+        return messageOf(fileWrite(channel, bytes.data(), bytes.size()));
+    return nullptr;
+}
+
+bool isDeviceName(const Text& name) { return deviceKindOf(name) != DeviceKind::NotDevice; }
+
+ChannelFailure openHostDevice(Channel& channel, const Text& name, ChannelMode mode) {
+    const DeviceKind device = deviceKindOf(name);
+    if (device == DeviceKind::Unknown) return "Device unavailable";
+    if (device == DeviceKind::Printer && !isWriting(mode)) return "Bad file mode";
+    PrinterPipe printer;
+    if (device == DeviceKind::Printer) {
+        if (Failure failure = printerOpen(printer)) return failure;
+    }
+    HostChannel& host = freshChannel(
+        channel, mode, device == DeviceKind::Printer ? ChannelKind::Printer : ChannelKind::Null);
+    host.printer = printer;
+    return nullptr;
+}
+
+void openHostFile(Channel& channel, const Text& name, ChannelMode mode) {
     if (name.empty()) FATALERR("Bad file name");
     std::string path = hostPath(name);
     int flags = 0;
@@ -369,48 +280,18 @@ void openFile(Channel& channel, const Text& name, ChannelMode mode) {
         FATALERR("File already open");
     }
     bool seekable = S_ISREG(st.st_mode) || ::lseek(fd, 0, SEEK_CUR) >= 0;
-    channel = Channel{};
-    channel.open = true;
-    channel.mode = mode;
-    channel.kind = seekable ? ChannelKind::File : ChannelKind::Stream;
-    channel.fd = fd;
+    HostChannel& host =
+        freshChannel(channel, mode, seekable ? ChannelKind::File : ChannelKind::Stream);
+    host.fd = fd;
     channel.regular = S_ISREG(st.st_mode);
-    channel.device = st.st_dev;
-    channel.inode = st.st_ino;
+    host.device = st.st_dev;
+    host.inode = st.st_ino;
     startFile(channel, mode, flags);
-}
-
-Failure openDevice(Channel& channel, DeviceKind device, ChannelMode mode) {
-    if (device == DeviceKind::Unknown) return "Device unavailable";
-    if (device == DeviceKind::Printer && !isWriting(mode)) return "Bad file mode";
-    PrinterPipe printer;
-    if (device == DeviceKind::Printer) {
-        if (Failure failure = printerOpen(printer)) return failure;
-    }
-    channel = Channel{};
-    channel.mode = mode;
-    channel.kind = device == DeviceKind::Printer ? ChannelKind::Printer : ChannelKind::Null;
-    channel.printer = printer;
-    channel.open = true;
-    return nullptr;
-}
-
-// The name after the last separator (or drive) of a DOS path.
-Text lastName(const Text& name) {
-    size_t separator = name.find_last_of("\\/:");
-    return separator == Text::npos ? name : name.substr(separator + 1);
-}
-
-// DOS refuses wildcards in a name to open; the host would make a file called "*.*". The
-// directories before it may hold any character: the system may have named them so.
-bool badFileName(const Text& name) {
-    return name.empty() || lastName(name).find_first_of("*?") != Text::npos;
 }
 
 // An output's file is only ever a regular file or a new one, written so that a failure leaves
 // it as it was; no step can wait on a FIFO's reader.
-Failure openOutputFile(Channel& channel, const Text& name, ChannelMode mode) {
-    if (badFileName(name)) return "Bad file name";
+ChannelFailure openHostOutputFile(Channel& channel, const Text& name, ChannelMode mode) {
     FileUpdate update;
     if (int error = updateBegin(update, hostPath(name), mode == ChannelMode::Append))
         return messageOf(error);
@@ -419,181 +300,39 @@ Failure openOutputFile(Channel& channel, const Text& name, ChannelMode mode) {
         updateAbandon(update);
         return "File already open";
     }
-    channel = Channel{};
-    channel.open = true;
-    channel.mode = mode;
-    channel.fd = update.fd;
+    HostChannel& host = freshChannel(channel, mode, ChannelKind::File);
+    host.fd = update.fd;
     channel.regular = true;
-    channel.device = update.device;
-    channel.inode = update.inode;
+    host.device = update.device;
+    host.inode = update.inode;
     if (update.way == UpdateWay::Append)
         channel.position = markOrEnd(update.oldTail, update.tailAt, update.oldLength) + 1;
-    channel.update = std::move(update);
+    host.update = std::move(update);
     return nullptr;
 }
 
 // Closing an output's file puts what was written in place.
-Failure closeChannel(Channel& channel) {
-    if (!channel.open) return nullptr;
-    Channel closing = std::move(channel);
-    channel = Channel{};
-    if (closing.kind == ChannelKind::Printer) return printerClose(closing.printer);
-    if (closing.update.way != UpdateWay::None)
-        return messageOf(updateCommit(closing.update, closing.position - 1));
-    if (closing.fd >= 0 && ::close(closing.fd) != 0 && errno != EINTR) return messageOf(errno);
+ChannelFailure closeHost(Channel& closing) {
+    HostChannel& host = *closing.host;
+    if (closing.kind == ChannelKind::Printer) return printerClose(host.printer);
+    if (host.update.way != UpdateWay::None)
+        return messageOf(updateCommit(host.update, closing.position - 1));
+    if (host.fd >= 0 && ::close(host.fd) != 0 && errno != EINTR) return messageOf(errno);
     return nullptr;
 }
 
-void abandonChannel(Channel& channel) {
-    if (!channel.open) return;
-    Channel closing = std::move(channel);
-    channel = Channel{};
-    if (closing.kind == ChannelKind::Printer) printerCancel(closing.printer);
-    if (closing.update.way != UpdateWay::None)
-        updateAbandon(closing.update);
-    else if (closing.fd >= 0)
-        ::close(closing.fd);
-}
-
-}  // namespace
-
-int16_t FREEFNUM() {
-    for (int16_t number = 1; number <= MaxChannel; ++number)
-        if (!channels[number].open) return number;
-    FATALERR("Too many files");
-}
-
-void FOPEN(const Text& name, int32_t channel, ChannelMode mode) {
-    Channel& slot = channelSlot(channel);
-    if (slot.open) FATALERR("File already open");
-    DeviceKind device = deviceKindOf(name);
-    if (device == DeviceKind::NotDevice && badFileName(name)) FATALERR("Bad file name");
-    if (device == DeviceKind::NotDevice)
-        openFile(slot, name, mode);
-    else
-        orFatal(openDevice(slot, device, mode));
-}
-
-void FCLOSE(int32_t channel) { orFatal(closeChannel(channelSlot(channel))); }
-
-void FCLOSE() {
-    for (int number = 1; number <= MaxChannel; ++number) orFatal(closeChannel(channels[number]));
-}
-
-void FSEEK(int32_t channel, int32_t position) {
-    Channel& open = openChannel(channel);
-    if (position < 1) FATALERR("Bad record number");
-    open.position = position;
-    bufferDrop(open);
-}
-
-int32_t FSIZE(int32_t channel) {
-    int64_t size = hostSize(openChannel(channel));
-    return static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX));
-}
-
-bool channelIsRegularFile(int32_t channel) {
-    const Channel& open = openChannel(channel);
-    return open.kind == ChannelKind::File && open.regular;
-}
-
-int32_t channelPosition(int32_t channel) {
-    return static_cast<int32_t>(std::min<int64_t>(openChannel(channel).position, INT32_MAX));
-}
-
-Text FGETN(int32_t channel, int32_t count) {
-    Channel& open = channelIn(
-        channel, {ChannelMode::Binary, ChannelMode::BinaryShared, ChannelMode::BinaryReadOnly});
-    if (count < 0 || count > MaxTextLength) FATALERR("Illegal function call");
-    Text bytes(static_cast<size_t>(count), '\0');
-    bytes.resize(readBytes(open, bytes.data(), bytes.size()));
-    return bytes;
-}
-
-size_t channelReadInto(int32_t channel, char* into, size_t count) {
-    Channel& open = channelIn(
-        channel, {ChannelMode::Binary, ChannelMode::BinaryShared, ChannelMode::BinaryReadOnly});
-    return readBytes(open, into, count);
-}
-
-void FGETAT(int32_t channel, int32_t position, Text& text) {
-    Channel& open = channelIn(
-        channel, {ChannelMode::Binary, ChannelMode::BinaryShared, ChannelMode::BinaryReadOnly});
-    if (position < 1) FATALERR("Bad record number");
-    open.position = position;
-    bufferDrop(open);
-    readBytes(open, text.data(), text.size());
-}
-
-Text FGETLINE(int32_t channel) {
-    Channel& open = channelIn(channel, {ChannelMode::Input});
-    if (FATEND(channel)) FATALERR("Input past end of file");
-    Text line;
-    bool afterLineFeed = false;  // a CR right after a LF that stays in the line stays too
-    for (;;) {
-        int byte = peekByte(open);
-        if (byte < 0 || byte == CtrlZ) return line;
-        if (byte == '\r' && !afterLineFeed) {
-            ++open.position;
-            if (peekByte(open) == '\n') ++open.position;
-            return line;
-        }
-        // A longer line goes on as the next one: nothing of the file is lost.
-        if (line.size() == static_cast<size_t>(MaxTextLength)) return line;
-        ++open.position;
-        if (byte == 0) continue;
-        afterLineFeed = byte == '\n';
-        line += static_cast<char>(byte);
-    }
-}
-
-int16_t FATEND(int32_t channel) {
-    Channel& open = openChannel(channel);
-    if (isWriting(open.mode)) FATALERR("Bad file mode");
-    if (isBinary(open.mode)) return open.position > hostSize(open) ? -1 : 0;
-    int byte = peekByte(open);
-    return (byte < 0 || byte == CtrlZ) ? -1 : 0;
-}
-
-void FWRITE(int32_t channel, const Text& text, bool lineEnd) {
-    Channel& open = channelIn(channel, {ChannelMode::Output, ChannelMode::Append});
-    orFatal(writeBytes(open, lineEnd ? text + "\r\n" : text));
-}
-
-Text outputOpen(const Text& name, int32_t channel, ChannelMode mode) {
-    Channel& slot = channelSlot(channel);
-    if (slot.open) FATALERR("File already open");
-    if (!isWriting(mode)) FATALERR("Bad file mode");
-    DeviceKind device = deviceKindOf(name);
-    return failureText(device == DeviceKind::NotDevice ? openOutputFile(slot, name, mode)
-                                                       : openDevice(slot, device, mode));
-}
-
-Text outputWrite(int32_t channel, const Text& bytes) {
-    return failureText(
-        writeBytes(channelIn(channel, {ChannelMode::Output, ChannelMode::Append}), bytes));
-}
-
-Text outputFinish(int32_t channel, const Text& failure) {
-    Channel& open = openChannel(channel);
-    if (failure.empty()) return failureText(closeChannel(open));
-    abandonChannel(open);
-    return failure;
+void abandonHost(Channel& closing) {
+    HostChannel& host = *closing.host;
+    if (closing.kind == ChannelKind::Printer) printerCancel(host.printer);
+    if (host.update.way != UpdateWay::None)
+        updateAbandon(host.update);
+    else if (host.fd >= 0)
+        ::close(host.fd);
 }
 
 // ---- Whole host files
 
 namespace {
-
-// The date as the binder writes it into a copy's date slot.
-Text dateText(time_t when) {
-    struct tm local {};
-    char text[32];
-    if (::localtime_r(&when, &local) == nullptr ||
-        std::strftime(text, sizeof text, "%m/%d/%y %H:%M", &local) == 0)
-        return "";
-    return text;
-}
 
 // Everything `fd` holds up to its end, or `most` + 1 bytes of it; false with errno on a failure.
 bool readUpTo(int fd, size_t most, Text& bytes) {

@@ -13,11 +13,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/hostdate.h"
+
 namespace zelo {
 
-namespace {
-
-// The date as the binder writes it into a copy's date slot.
 Text dateText(time_t when) {
     struct tm local {};
     char text[32];
@@ -26,6 +25,8 @@ Text dateText(time_t when) {
         return "";
     return text;
 }
+
+namespace {
 
 void describe(HostInput& input, const struct stat& st) {
     input.regular = S_ISREG(st.st_mode);

@@ -1,18 +1,18 @@
-// File channels 1 to 255 over Win32 file handles, the Windows twin of the Linux channels with
-// the same rules: positions are 1-based; reads go through one buffer per channel (dropped by
-// seeks and writes), at the channel's position (a positioned ReadFile), and writes go straight
-// to the file. An output lands whole or leaves its file as it was (fileupdate.cpp); devices
-// are those of devices.cpp. Apart from the channels, a whole host file is read by its host
-// name for the plain program to show, and standard input to its end, or either is passed
-// through to standard output as it is; the document in memory is kept from every output.
+// File channels over Win32 file handles: what only Windows does of the channel contract
+// (channels.cpp), reading at the channel's position with a positioned ReadFile. An output
+// lands whole or leaves its file as it was (fileupdate.cpp); devices are those of devices.cpp.
+// Apart from the channels, a whole host file is read by its host name for the plain program
+// to show, and standard input to its end, or either is passed through to standard output as
+// it is; the document in memory is kept from every output.
 #include "platform/files.h"
 
 #include <algorithm>
 #include <cstring>
-#include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/channels.h"
 #include "platform/dos.h"
 #include "platform/fatal.h"
 #include "windevices.h"
@@ -21,156 +21,35 @@
 
 namespace zelo {
 
+struct HostChannel {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    FileUpdate update;  // an output's file that lands whole or not at all
+    bool updating = false;
+    FileId id;
+    bool hasId = false;
+};
+
+Channel::Channel() = default;
+Channel::~Channel() = default;
+Channel::Channel(Channel&&) noexcept = default;
+Channel& Channel::operator=(Channel&&) noexcept = default;
+
 namespace {
 
-constexpr size_t ReadBufferSize = size_t{64} * 1024;
-constexpr size_t DirectReadSize = size_t{16} * 1024;
 // Append mode looks for the end-of-file mark among this many bytes at the file's end.
 constexpr int64_t AppendTailSize = 128;
-constexpr int CtrlZ = 0x1A;
 
-using Failure = const char*;
+using Failure = ChannelFailure;
 
 Failure messageOf(DWORD error) { return messageOfWin32(error); }
 
 [[noreturn]] void hostFailure(DWORD error) { FATALERR(messageOf(error)); }
 
-void orFatal(Failure failure) {
-    if (failure != nullptr) FATALERR(failure);
-}
-
-Text failureText(Failure failure) { return failure == nullptr ? Text() : Text(failure); }
-
-enum class ChannelKind { File, Stream, Printer, Null };
-
-struct Channel {
-    bool open = false;
-    ChannelMode mode = ChannelMode::Input;
-    ChannelKind kind = ChannelKind::File;
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    bool regular = false;
-    FileUpdate update;  // an output's file that lands whole or not at all
-    bool updating = false;
-    FileId id;
-    bool hasId = false;
-    int64_t position = 1;
-    std::vector<char> buffer;
-    int64_t bufferStart = 0;
-    size_t bufferLength = 0;
-};
-
-Channel channels[MaxChannel + 1];  // [0] unused
-
-Channel& channelSlot(int32_t number) {
-    if (number < 1 || number > MaxChannel) FATALERR("Bad file name or number");
-    return channels[number];
-}
-
-Channel& openChannel(int32_t number) {
-    Channel& channel = channelSlot(number);
-    if (!channel.open) FATALERR("Bad file name or number");
-    return channel;
-}
-
-Channel& channelIn(int32_t number, std::initializer_list<ChannelMode> modes) {
-    Channel& channel = openChannel(number);
-    if (std::find(modes.begin(), modes.end(), channel.mode) == modes.end())
-        FATALERR("Bad file mode");
-    return channel;
-}
-
-bool isBinary(ChannelMode mode) {
-    return mode == ChannelMode::Binary || mode == ChannelMode::BinaryShared ||
-           mode == ChannelMode::BinaryReadOnly;
-}
-bool isWriting(ChannelMode mode) {
-    return mode == ChannelMode::Output || mode == ChannelMode::Append;
-}
-
-// ---- reading
-
-size_t hostRead(const Channel& channel, char* into, size_t count, int64_t offset) {
-    DWORD error = ERROR_SUCCESS;
-    size_t got =
-        handleRead(channel.handle, channel.kind == ChannelKind::Stream, into, count, offset, error);
-    if (error != ERROR_SUCCESS) hostFailure(error);
-    return got;
-}
-
-bool positionBuffered(const Channel& channel) {
-    int64_t offset = channel.position - 1;
-    return offset >= channel.bufferStart &&
-           offset < channel.bufferStart + static_cast<int64_t>(channel.bufferLength);
-}
-
-bool bufferFill(Channel& channel) {
-    if (positionBuffered(channel)) return true;
-    if (channel.kind == ChannelKind::Null || channel.kind == ChannelKind::Printer) return false;
-    channel.buffer.resize(ReadBufferSize);
-    channel.bufferStart = channel.position - 1;
-    channel.bufferLength =
-        hostRead(channel, channel.buffer.data(), ReadBufferSize, channel.bufferStart);
-    return channel.bufferLength > 0;
-}
-
-void bufferDrop(Channel& channel) { channel.bufferLength = 0; }
-
-int peekByte(Channel& channel) {
-    if (!bufferFill(channel)) return -1;
-    return static_cast<unsigned char>(channel.buffer[channel.position - 1 - channel.bufferStart]);
-}
-
-size_t readDirect(Channel& channel, char* into, size_t count) {
-    if (channel.kind == ChannelKind::Null || channel.kind == ChannelKind::Printer) return 0;
-    size_t done = 0;
-    while (done < count) {
-        size_t n = hostRead(channel, into + done, count - done, channel.position - 1);
-        if (n == 0) break;
-        bool shortRead = n < count - done;
-        done += n;
-        channel.position += static_cast<int64_t>(n);
-        if (shortRead && channel.regular) break;
-    }
-    return done;
-}
-
-size_t readBytes(Channel& channel, char* into, size_t count) {
-    size_t done = 0;
-    while (done < count) {
-        if (count - done >= DirectReadSize && !positionBuffered(channel))
-            return done + readDirect(channel, into + done, count - done);
-        if (!bufferFill(channel)) break;
-        size_t offset = static_cast<size_t>(channel.position - 1 - channel.bufferStart);
-        size_t n = std::min(count - done, channel.bufferLength - offset);
-        std::memcpy(into + done, channel.buffer.data() + offset, n);
-        done += n;
-        channel.position += static_cast<int64_t>(n);
-    }
-    return done;
-}
-
-int64_t hostSize(const Channel& channel) {
-    if (channel.kind != ChannelKind::File) return 0;
-    int64_t length = handleLength(channel.handle);
-    if (length < 0) hostFailure(GetLastError());
-    return length;
-}
-
-// ---- writing
-
-Failure writeBytes(Channel& channel, const std::string& bytes) {
-    Failure failure = nullptr;
-    if (channel.kind == ChannelKind::Printer) {
-        if (handleWrite(channel.handle, false, bytes.data(), bytes.size(), 0) != ERROR_SUCCESS)
-            failure = "Device fault";
-    } else if (channel.kind != ChannelKind::Null) {
-        failure = messageOf(handleWrite(channel.handle, channel.kind == ChannelKind::File,
-                                        bytes.data(), bytes.size(), channel.position - 1));
-    }
-    if (failure != nullptr) return failure;
-    channel.position += static_cast<int64_t>(bytes.size());
-    bufferDrop(channel);
-    return nullptr;
+// A channel newly opened: nothing of the one before it is kept.
+HostChannel& freshChannel(Channel& channel, ChannelMode mode, ChannelKind kind) {
+    channelOpened(channel, mode, kind);
+    channel.host = std::make_unique<HostChannel>();
+    return *channel.host;
 }
 
 // ---- opening
@@ -242,18 +121,14 @@ std::vector<FileId> protectedFiles;
 // and never while another channel reads it or while it is the document in memory.
 bool openElsewhere(const FileId& id) {
     for (const Channel& channel : channels)
-        if (channel.open && channel.hasId && channel.id == id) return true;
+        if (channel.open && channel.host && channel.host->hasId && channel.host->id == id)
+            return true;
     return std::find(protectedFiles.begin(), protectedFiles.end(), id) != protectedFiles.end();
 }
 
 void cutFile(Channel& channel, int64_t length) {
     if (!channel.regular) return;
-    if (DWORD error = cutHandle(channel.handle, length)) hostFailure(error);
-}
-
-int64_t markOrEnd(const std::string& tail, int64_t tailAt, int64_t size) {
-    size_t mark = tail.find(static_cast<char>(CtrlZ));
-    return mark == std::string::npos ? size : tailAt + static_cast<int64_t>(mark);
+    if (DWORD error = cutHandle(channel.host->handle, length)) hostFailure(error);
 }
 
 void startFile(Channel& channel, ChannelMode mode, DWORD access) {
@@ -263,14 +138,65 @@ void startFile(Channel& channel, ChannelMode mode, DWORD access) {
     int64_t start = size;
     if ((access & GENERIC_READ) && channel.regular) {
         int64_t tailAt = 0;
-        std::string tail = tailOf(channel.handle, size, AppendTailSize, tailAt);
+        std::string tail = tailOf(channel.host->handle, size, AppendTailSize, tailAt);
         start = markOrEnd(tail, tailAt, size);
     }
     if (start < size) cutFile(channel, start);
     channel.position = start + 1;
 }
 
-void openFile(Channel& channel, const Text& name, ChannelMode mode) {
+}  // namespace
+
+// ---- the host's part of the channels (channels.h)
+
+size_t hostRead(const Channel& channel, char* into, size_t count, int64_t offset) {
+    DWORD error = ERROR_SUCCESS;
+    size_t got = handleRead(channel.host->handle, channel.kind == ChannelKind::Stream, into, count,
+                            offset, error);
+    if (error != ERROR_SUCCESS) hostFailure(error);
+    return got;
+}
+
+int64_t hostSize(const Channel& channel) {
+    if (channel.kind != ChannelKind::File) return 0;
+    int64_t length = handleLength(channel.host->handle);
+    if (length < 0) hostFailure(GetLastError());
+    return length;
+}
+
+ChannelFailure hostWrite(Channel& channel, const std::string& bytes) {
+    if (channel.kind == ChannelKind::Printer) {
+        if (handleWrite(channel.host->handle, false, bytes.data(), bytes.size(), 0) !=
+            ERROR_SUCCESS)
+            return "Device fault";
+        return nullptr;
+    }
+    if (channel.kind == ChannelKind::Null) return nullptr;
+    return messageOf(handleWrite(channel.host->handle, channel.kind == ChannelKind::File,
+                                 bytes.data(), bytes.size(), channel.position - 1));
+}
+
+bool isDeviceName(const Text& name) {
+    Text device;
+    return deviceKindOf(name, device) != DeviceKind::NotDevice;
+}
+
+ChannelFailure openHostDevice(Channel& channel, const Text& name, ChannelMode mode) {
+    Text device;
+    DeviceKind kind = deviceKindOf(name, device);
+    if (kind == DeviceKind::Unknown) return "Device unavailable";
+    if (kind == DeviceKind::Printer && !isWriting(mode)) return "Bad file mode";
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    if (kind == DeviceKind::Printer) {
+        if (Failure failure = printerOpen(device, handle)) return failure;
+    }
+    HostChannel& host = freshChannel(
+        channel, mode, kind == DeviceKind::Printer ? ChannelKind::Printer : ChannelKind::Null);
+    host.handle = handle;
+    return nullptr;
+}
+
+void openHostFile(Channel& channel, const Text& name, ChannelMode mode) {
     if (name.empty()) FATALERR("Bad file name");
     std::wstring path = wideOf(hostPath(name));
     if (isDirectory(path)) FATALERR("Bad file name");
@@ -283,54 +209,18 @@ void openFile(Channel& channel, const Text& name, ChannelMode mode) {
         CloseHandle(handle);
         FATALERR("File already open");
     }
-    channel = Channel{};
-    channel.open = true;
-    channel.mode = mode;
-    channel.kind = type == FILE_TYPE_DISK ? ChannelKind::File : ChannelKind::Stream;
-    channel.handle = handle;
+    HostChannel& host = freshChannel(
+        channel, mode, type == FILE_TYPE_DISK ? ChannelKind::File : ChannelKind::Stream);
+    host.handle = handle;
     channel.regular = type == FILE_TYPE_DISK;
-    channel.id = id;
-    channel.hasId = hasId;
+    host.id = id;
+    host.hasId = hasId;
     startFile(channel, mode, access);
-}
-
-// ---- devices and outputs
-
-Failure openDevice(Channel& channel, const Text& name, ChannelMode mode) {
-    Text device;
-    DeviceKind kind = deviceKindOf(name, device);
-    if (kind == DeviceKind::Unknown) return "Device unavailable";
-    if (kind == DeviceKind::Printer && !isWriting(mode)) return "Bad file mode";
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    if (kind == DeviceKind::Printer) {
-        if (Failure failure = printerOpen(device, handle)) return failure;
-    }
-    channel = Channel{};
-    channel.mode = mode;
-    channel.kind = kind == DeviceKind::Printer ? ChannelKind::Printer : ChannelKind::Null;
-    channel.handle = handle;
-    channel.open = true;
-    return nullptr;
-}
-
-bool isDevice(const Text& name) {
-    Text device;
-    return deviceKindOf(name, device) != DeviceKind::NotDevice;
-}
-
-Text lastName(const Text& name) {
-    size_t separator = name.find_last_of("\\/:");
-    return separator == Text::npos ? name : name.substr(separator + 1);
-}
-
-bool badFileName(const Text& name) {
-    return name.empty() || lastName(name).find_first_of("*?") != Text::npos;
 }
 
 // An output's file is only ever a regular file or a new one, written so that a failure leaves
 // it as it was.
-Failure openOutputFile(Channel& channel, const Text& name, ChannelMode mode) {
-    if (badFileName(name)) return "Bad file name";
+ChannelFailure openHostOutputFile(Channel& channel, const Text& name, ChannelMode mode) {
     FileUpdate update;
     const bool append = mode == ChannelMode::Append;
     if (Failure failure = updateBegin(update, wideOf(hostPath(name)), append, AppendTailSize))
@@ -339,163 +229,33 @@ Failure openOutputFile(Channel& channel, const Text& name, ChannelMode mode) {
         updateAbandon(update);
         return "File already open";
     }
-    channel = Channel{};
-    channel.open = true;
-    channel.mode = mode;
-    channel.handle = update.handle;
+    HostChannel& host = freshChannel(channel, mode, ChannelKind::File);
+    host.handle = update.handle;
     channel.regular = true;
-    channel.id = update.id;
-    channel.hasId = update.existed;
+    host.id = update.id;
+    host.hasId = update.existed;
     if (update.beside.empty())
         channel.position = markOrEnd(update.oldTail, update.tailAt, update.oldLength) + 1;
-    channel.update = std::move(update);
-    channel.updating = true;
+    host.update = std::move(update);
+    host.updating = true;
     return nullptr;
 }
 
-Failure closeChannel(Channel& channel) {
-    if (!channel.open) return nullptr;
-    Channel closing = std::move(channel);
-    channel = Channel{};
-    if (closing.updating) return updateCommit(closing.update, closing.position - 1);
-    if (closing.handle == INVALID_HANDLE_VALUE) return nullptr;
-    bool closed = CloseHandle(closing.handle);
+ChannelFailure closeHost(Channel& closing) {
+    HostChannel& host = *closing.host;
+    if (host.updating) return updateCommit(host.update, closing.position - 1);
+    if (host.handle == INVALID_HANDLE_VALUE) return nullptr;
+    bool closed = CloseHandle(host.handle);
     if (closing.kind == ChannelKind::Printer && !closed) return "Device fault";
     return nullptr;
 }
 
-void abandonChannel(Channel& channel) {
-    if (!channel.open) return;
-    Channel closing = std::move(channel);
-    channel = Channel{};
-    if (closing.updating)
-        updateAbandon(closing.update);
-    else if (closing.handle != INVALID_HANDLE_VALUE)
-        CloseHandle(closing.handle);
-}
-
-}  // namespace
-
-int16_t FREEFNUM() {
-    for (int16_t number = 1; number <= MaxChannel; ++number)
-        if (!channels[number].open) return number;
-    FATALERR("Too many files");
-}
-
-void FOPEN(const Text& name, int32_t channel, ChannelMode mode) {
-    Channel& slot = channelSlot(channel);
-    if (slot.open) FATALERR("File already open");
-    if (isDevice(name)) {
-        orFatal(openDevice(slot, name, mode));
-        return;
-    }
-    if (badFileName(name)) FATALERR("Bad file name");
-    openFile(slot, name, mode);
-}
-
-void FCLOSE(int32_t channel) { orFatal(closeChannel(channelSlot(channel))); }
-
-void FCLOSE() {
-    for (int number = 1; number <= MaxChannel; ++number) orFatal(closeChannel(channels[number]));
-}
-
-void FSEEK(int32_t channel, int32_t position) {
-    Channel& open = openChannel(channel);
-    if (position < 1) FATALERR("Bad record number");
-    open.position = position;
-    bufferDrop(open);
-}
-
-int32_t FSIZE(int32_t channel) {
-    int64_t size = hostSize(openChannel(channel));
-    return static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX));
-}
-
-bool channelIsRegularFile(int32_t channel) {
-    const Channel& open = openChannel(channel);
-    return open.kind == ChannelKind::File && open.regular;
-}
-
-int32_t channelPosition(int32_t channel) {
-    return static_cast<int32_t>(std::min<int64_t>(openChannel(channel).position, INT32_MAX));
-}
-
-Text FGETN(int32_t channel, int32_t count) {
-    Channel& open = channelIn(
-        channel, {ChannelMode::Binary, ChannelMode::BinaryShared, ChannelMode::BinaryReadOnly});
-    if (count < 0 || count > MaxTextLength) FATALERR("Illegal function call");
-    Text bytes(static_cast<size_t>(count), '\0');
-    bytes.resize(readBytes(open, bytes.data(), bytes.size()));
-    return bytes;
-}
-
-size_t channelReadInto(int32_t channel, char* into, size_t count) {
-    Channel& open = channelIn(
-        channel, {ChannelMode::Binary, ChannelMode::BinaryShared, ChannelMode::BinaryReadOnly});
-    return readBytes(open, into, count);
-}
-
-void FGETAT(int32_t channel, int32_t position, Text& text) {
-    Channel& open = channelIn(
-        channel, {ChannelMode::Binary, ChannelMode::BinaryShared, ChannelMode::BinaryReadOnly});
-    if (position < 1) FATALERR("Bad record number");
-    open.position = position;
-    bufferDrop(open);
-    readBytes(open, text.data(), text.size());
-}
-
-Text FGETLINE(int32_t channel) {
-    Channel& open = channelIn(channel, {ChannelMode::Input});
-    if (FATEND(channel)) FATALERR("Input past end of file");
-    Text line;
-    bool afterLineFeed = false;
-    for (;;) {
-        int byte = peekByte(open);
-        if (byte < 0 || byte == CtrlZ) return line;
-        if (byte == '\r' && !afterLineFeed) {
-            ++open.position;
-            if (peekByte(open) == '\n') ++open.position;
-            return line;
-        }
-        if (line.size() == static_cast<size_t>(MaxTextLength)) return line;
-        ++open.position;
-        if (byte == 0) continue;
-        afterLineFeed = byte == '\n';
-        line += static_cast<char>(byte);
-    }
-}
-
-int16_t FATEND(int32_t channel) {
-    Channel& open = openChannel(channel);
-    if (isWriting(open.mode)) FATALERR("Bad file mode");
-    if (isBinary(open.mode)) return open.position > hostSize(open) ? -1 : 0;
-    int byte = peekByte(open);
-    return (byte < 0 || byte == CtrlZ) ? -1 : 0;
-}
-
-void FWRITE(int32_t channel, const Text& text, bool lineEnd) {
-    Channel& open = channelIn(channel, {ChannelMode::Output, ChannelMode::Append});
-    orFatal(writeBytes(open, lineEnd ? text + "\r\n" : text));
-}
-
-Text outputOpen(const Text& name, int32_t channel, ChannelMode mode) {
-    Channel& slot = channelSlot(channel);
-    if (slot.open) FATALERR("File already open");
-    if (!isWriting(mode)) FATALERR("Bad file mode");
-    return failureText(isDevice(name) ? openDevice(slot, name, mode)
-                                      : openOutputFile(slot, name, mode));
-}
-
-Text outputWrite(int32_t channel, const Text& bytes) {
-    return failureText(
-        writeBytes(channelIn(channel, {ChannelMode::Output, ChannelMode::Append}), bytes));
-}
-
-Text outputFinish(int32_t channel, const Text& failure) {
-    Channel& open = openChannel(channel);
-    if (failure.empty()) return failureText(closeChannel(open));
-    abandonChannel(open);
-    return failure;
+void abandonHost(Channel& closing) {
+    HostChannel& host = *closing.host;
+    if (host.updating)
+        updateAbandon(host.update);
+    else if (host.handle != INVALID_HANDLE_VALUE)
+        CloseHandle(host.handle);
 }
 
 // ---- Whole host files

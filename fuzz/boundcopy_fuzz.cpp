@@ -12,10 +12,10 @@
 #include "document/boundcopy.h"
 #include "document/lines.h"
 #include "format/layout.h"
-#include "platform/mapped.h"
 #include "fuzz_support.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
+#include "platform/mapped.h"
 #include "platform/terminal.h"
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include "document/lines.h"
 #include "fuzz_support.h"
+#include "options_support.h"
 #include "platform/dos.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
@@ -25,18 +26,7 @@ namespace {
 
 using namespace zelo;
 
-void setUp() {
-    // An empty drive C: and working directory: no ZELO.INI is found anywhere.
-    const std::string& drive = fuzz::scratchDirectory("options");
-    dosMapping.root = drive;
-    dosMapping.exePath = drive + "/zelo";
-    fuzz::require(::chdir(drive.c_str()) == 0, "the scratch directory can be entered");
-    allocateLineIndex();
-    quoteText = "\"";
-    programName = "FUZZ";
-    SETROWS(25);
-    CLRSCRN();
-}
+void setUp() { fuzz::setUpOptionReading("options"); }
 
 bool isYesOrNo(const Text& answer) { return answer == "Y" || answer == "N"; }
 

@@ -12,6 +12,7 @@
 #include "document/lines.h"
 #include "format/slots.h"
 #include "fuzz_support.h"
+#include "options_support.h"
 #include "platform/dos.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
@@ -24,18 +25,7 @@ namespace {
 
 using namespace zelo;
 
-void setUp() {
-    // An empty drive C: and working directory: no ZELO.INI is found anywhere.
-    const std::string& drive = fuzz::scratchDirectory("slotwords");
-    dosMapping.root = drive;
-    dosMapping.exePath = drive + "/zelo";
-    fuzz::require(::chdir(drive.c_str()) == 0, "the scratch directory can be entered");
-    allocateLineIndex();
-    quoteText = "\"";
-    programName = "FUZZ";
-    SETROWS(25);
-    CLRSCRN();
-}
+void setUp() { fuzz::setUpOptionReading("slotwords"); }
 
 // What the copy made of the word: an option, or a file name, list file or help word.
 bool copyTakesAsOption(const std::string& word) {
@@ -57,8 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // One word as the command tail carries it: no blank, no end of the tail, upper case, and
     // short enough for an option slot.
     std::string word = optionSlotWords(fuzz::textOf(data, size).substr(0, 25));
-    if (word.empty() || word.find_first_of(std::string(" \r\0", 3)) != std::string::npos)
-        return 0;
+    if (word.empty() || word.find_first_of(std::string(" \r\0", 3)) != std::string::npos) return 0;
     const std::set<int> descriptors = fuzz::openDescriptors();
     SETEXIT(0);
     bool taken = copyTakesAsOption(word);

@@ -77,7 +77,6 @@ Failure messageOf(int error) {
 
 [[noreturn]] void hostFailure(int error) { FATALERR(messageOf(error)); }
 
-
 // A channel newly opened: nothing of the one before it is kept.
 HostChannel& freshChannel(Channel& channel, ChannelMode mode, ChannelKind kind) {
     channelOpened(channel, mode, kind);

@@ -565,8 +565,7 @@ std::optional<Plan> findScroll(const FrontBuffer& front, int16_t rows) {
 // Fewer bytes than a plan can possibly take: every cell it must change takes a byte, except
 // that one erase, which costs at least its own bytes, can stand for a row's changed blanks.
 size_t leastBytes(const FrontBuffer& front, const Plan& plan) {
-    const size_t eraseBytes =
-        termCaps.eraseLine.empty() ? SIZE_MAX : penCost(termCaps.eraseLine);
+    const size_t eraseBytes = termCaps.eraseLine.empty() ? SIZE_MAX : penCost(termCaps.eraseLine);
     const ShownCell cleared{U' ', plan.eraseAttr};
     size_t bytes = 0;
     for (int16_t row = 1; row <= front.rows; ++row) {

@@ -15,8 +15,8 @@ struct TerminalState {
                                // as lines
     int16_t termRows = 25;     // the terminal's size, as last measured
     int16_t termColumns = 80;
-    int32_t colours = 8;  // terminfo's colors; a terminal terminfo does not know keeps the
-                          // ANSI eight
+    int32_t colours = 8;           // terminfo's colors; a terminal terminfo does not know keeps the
+                                   // ANSI eight
     bool metaSendsEscape = false;  // the terminal confirmed that it sends Alt as ESC and the
                                    // key (xterm mode 1036); until then, or on one that does
                                    // not, Alt may come as the eighth bit

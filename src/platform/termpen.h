@@ -111,7 +111,7 @@ size_t penCost(std::string_view text);
 // The cursor to a 1-based cell by the cheapest of an absolute address, a row or column
 // address, relative moves, CR and LF.
 void penMove(TermPen& pen, int16_t row, int16_t column);
-bool penAt(const TermPen& pen, int16_t row, int16_t column);  // there, with no wrap waiting
+bool penAt(const TermPen& pen, int16_t row, int16_t column);          // there, with no wrap waiting
 size_t penMoveCost(const TermPen& pen, int16_t row, int16_t column);  // what penMove would send
 void penAttr(TermPen& pen, uint16_t attr);
 // The bytes from attribute `from` (when known) to `to` in the terminal's palette.

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <new>
 
-#include "platform/fatal.h"
 #include "document/boundcopy.h"
 #include "platform/dosstate.h"
+#include "platform/fatal.h"
 #include "platform/terminal.h"
 #include "startup/startup.h"
 

@@ -15,8 +15,8 @@
 #include "platform/fatal.h"
 #include "platform/files.h"
 #include "platform/terminal.h"
-#include "startup/patch.h"
 #include "shared/settings.h"
+#include "startup/patch.h"
 #include "viewer/viewdoc.h"
 
 namespace zelo {

@@ -3,8 +3,8 @@
 // memory, and every file that cannot be shown refused with its reason.
 #include "document/filedoc.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -172,7 +172,8 @@ std::vector<Damage> damagedCopies() {
     };
     size_t indexAt = good.image.size() + good.logo.size();
     return {
-        {"image only, its slots written by the binder", good.image, "No document is bound to this copy"},
+        {"image only, its slots written by the binder", good.image,
+         "No document is bound to this copy"},
         {"no image header", "just some text\r\n", "Damaged program header"},
         {"cut inside the logo block length", good.image + "\x06", "bad length of the logo block"},
         {"logo block shorter than its length",

@@ -212,8 +212,10 @@ TEST_F(Platform, ACopyStartedInTheBackgroundEndsWhenKilled) {
             .env = {"TERM=xterm", "PS1=READY> ", "ENV"},
             .cwd = dir.string()});
     ASSERT_TRUE(t.waitFor("READY>")) << t.screenText();
-    t.send(copy + " & sleep 1; jobs -l > before.txt; kill %1; kill -CONT %1; sleep 1; jobs -l > after.txt; "
-                  "echo ALL'-'LISTED\r");
+    t.send(
+        copy +
+        " & sleep 1; jobs -l > before.txt; kill %1; kill -CONT %1; sleep 1; jobs -l > after.txt; "
+        "echo ALL'-'LISTED\r");
     ASSERT_TRUE(t.waitFor("ALL-LISTED")) << t.screenText();
     ASSERT_TRUE(t.waitFor([&] { return fs::exists(dir / "after.txt"); }));
     const std::string before = fixture::readFile((dir / "before.txt").string());

@@ -105,7 +105,6 @@ TEST(Cp437, NamesBetweenTheCodePageAndUtf8) {
     }
 }
 
-
 // A name quoted in a message: control bytes and broken UTF-8 become \xHH, so a file named with
 // an escape sequence cannot reach the terminal as one; every printable character is kept.
 TEST(Cp437, NamesInMessagesShowTheirControlBytes) {

@@ -15,6 +15,7 @@
 #include "document/lines.h"
 #include "platform/dos.h"
 #include "platform/files.h"
+#include "winfiles.h"
 #include "platform/hostinput.h"
 
 namespace zelo {
@@ -22,20 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string utf8(const fs::path& path) {
-    std::u8string bytes = path.u8string();
-    return std::string(bytes.begin(), bytes.end());
-}
-
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeAll(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using wintest::readAll;
+using wintest::utf8;
+using wintest::writeAll;
 
 HANDLE openForReading(const fs::path& path) {
     return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

@@ -16,6 +16,7 @@
 #include "format/layout.h"
 #include "platform/dos.h"
 #include "platform/files.h"
+#include "winfiles.h"
 #include "platform/mapped.h"
 #include "platform/ownfile.h"
 
@@ -24,21 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A path as the platform's host paths are written: UTF-8 in a std::string.
-std::string utf8(const fs::path& path) {
-    std::u8string bytes = path.u8string();
-    return std::string(bytes.begin(), bytes.end());
-}
-
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeAll(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using wintest::readAll;
+using wintest::utf8;
+using wintest::writeAll;
 
 // A fresh directory whose name the code page cannot hold, made the working directory (a
 // directory the system gives ZELO) for the test; DOS names below it are built from its DOS

@@ -15,8 +15,8 @@
 #include "document/lines.h"
 #include "platform/dos.h"
 #include "platform/files.h"
-#include "winfiles.h"
 #include "platform/hostinput.h"
+#include "winfiles.h"
 
 namespace zelo {
 namespace {

@@ -16,9 +16,9 @@
 #include "format/layout.h"
 #include "platform/dos.h"
 #include "platform/files.h"
-#include "winfiles.h"
 #include "platform/mapped.h"
 #include "platform/ownfile.h"
+#include "winfiles.h"
 
 namespace zelo {
 namespace {

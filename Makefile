@@ -3,7 +3,7 @@
 # `make fuzz` runs every fuzz target for FUZZ_SECONDS, FUZZ_JOBS of them at a time.
 
 PACKAGES := g++ cmake ninja-build pkg-config make libncurses-dev libgtest-dev libgmock-dev libvterm-dev \
-            libbenchmark-dev clang libclang-rt-14-dev dpkg-dev clang-tidy-14 less most man-db
+            libbenchmark-dev clang libclang-rt-14-dev dpkg-dev libunistring-dev clang-tidy-14 less most man-db
 # The other targets' program images (ARM), built by Debian's cross compilers against the
 # target's multiarch libraries and tested under the user-mode emulator: `make test` and
 # `make deb` need them, `make demo` does not.
@@ -17,8 +17,6 @@ CROSS_TARGETS := aarch64 armhf
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine64
 # `make deb` checks its package with lintian.
 DEB_PACKAGES := lintian
-# `make unicode-tables` writes the generated Unicode tables from the host's Unicode data.
-UNICODE_PACKAGES := libunistring-dev
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= $(JOBS)
@@ -26,7 +24,7 @@ FUZZ_JOBS ?= $(JOBS)
 PREFIX ?= /usr/local
 
 .PHONY: all setup setup-cross setup-deb setup-windows configure build programs cross cross-images \
-        cross-test test tidy demo install deb bench fuzz fuzz-build clean format windows unicode-tables
+        cross-test test tidy demo install deb bench fuzz fuzz-build clean format windows
 
 all: build
 
@@ -120,15 +118,6 @@ tidy: configure
 	  { sed 's/\x1b\[[0-9;]*m//g' build/tidy.log | grep -vE '^(clang-tidy-14 |[0-9]+ warnings generated\.$$)'; \
 	    echo "clang-tidy: findings above (all of it in build/tidy.log)"; exit 1; }
 	@echo "clang-tidy: src/ and tools/ clean"
-
-# The generated Unicode tables (look-alikes, composition, tunezelo's character names), written
-# again from this machine's libunistring (libunistring-dev, the one use of it).
-unicode-tables: setup
-	$(call install_missing,$(UNICODE_PACKAGES),)
-	mkdir -p build
-	g++ -std=c++20 -O1 -Isrc tools/unitables/unitables.cpp src/bytes/cp437.cpp -l:libunistring.a -o build/unitables
-	build/unitables > src/convert/unicode_tables.cpp
-	build/unitables names > tools/tunezelo/unicode_names.cpp
 
 # The two programs alone, without the tests.
 programs: configure

@@ -50,12 +50,5 @@ function(zelo_link_program target)
   zelo_link_runtime(${target})
   zelo_static_tinfo(${target})
   target_link_options(${target} PRIVATE -static LINKER:--wrap=__cxa_demangle)
-  if(NOT CMAKE_OBJCOPY)
-    message(FATAL_ERROR "objcopy is needed to take the debug information out of ${target}")
-  endif()
-  add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> $<TARGET_FILE:${target}>.debug
-    COMMAND ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=$<TARGET_FILE:${target}>.debug
-            $<TARGET_FILE:${target}>
-    VERBATIM)
+  zelo_split_debug(${target})
 endfunction()

@@ -45,9 +45,5 @@ endfunction()
 # symbol table (they go to zelo.exe.debug beside it).
 function(zelo_link_program target)
   zelo_link_runtime(${target})
-  add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> $<TARGET_FILE:${target}>.debug
-    COMMAND ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=$<TARGET_FILE:${target}>.debug
-            $<TARGET_FILE:${target}>
-    VERBATIM)
+  zelo_split_debug(${target})
 endfunction()

@@ -10,9 +10,11 @@ add_custom_command(
   OUTPUT ${ZELO_UNITABLES}
   COMMAND ${ZELO_HOST_CXX} -std=c++20 -O1 -I${CMAKE_SOURCE_DIR}/src
           ${CMAKE_SOURCE_DIR}/tools/unitables/unitables.cpp ${CMAKE_SOURCE_DIR}/src/bytes/cp437.cpp
+          ${CMAKE_SOURCE_DIR}/src/bytes/bytes.cpp
           -l:libunistring.a -o ${ZELO_UNITABLES}
   DEPENDS ${CMAKE_SOURCE_DIR}/tools/unitables/unitables.cpp ${CMAKE_SOURCE_DIR}/src/bytes/cp437.cpp
-          ${CMAKE_SOURCE_DIR}/src/bytes/cp437.h
+          ${CMAKE_SOURCE_DIR}/src/bytes/bytes.cpp
+          ${CMAKE_SOURCE_DIR}/src/bytes/cp437.h ${CMAKE_SOURCE_DIR}/src/bytes/bytes.h
   VERBATIM)
 set(ZELO_UNICODE_TABLES ${ZELO_UNICODE_DIR}/unicode_tables.cpp)
 set(ZELO_UNICODE_NAMES ${ZELO_UNICODE_DIR}/unicode_names.cpp)

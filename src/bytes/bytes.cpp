@@ -1,9 +1,11 @@
-// The operations on byte strings that cannot fail: blank trimming, the upper-case table of the
+// The operations on byte strings that cannot fail: the plain bytes, blank trimming, the upper-case table of the
 // display's code pages and the little-endian numbers of the on-disk blocks. Nothing here ends the
 // program or touches the system, so the binder shares it with the viewer.
 #include "bytes/bytes.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace zelo {
 
@@ -19,6 +21,26 @@ uint64_t unsignedAt(const Text& bytes, size_t offset, size_t width) {
     uint64_t value = 0;
     for (size_t i = width; i-- > 0;) value = (value << 8) | static_cast<uint8_t>(bytes[offset + i]);
     return value;
+}
+
+// Eight bytes at a time: a byte below 20h, at 7Fh or above ends them. Of the bits that mark
+// such bytes in a word, the lowest is exact (a borrow only runs upwards from a true one), so on
+// a little-endian machine it says where; elsewhere the last word is looked at byte by byte.
+size_t plainBytes(const char* bytes, size_t room) {
+    constexpr uint64_t Ones = 0x0101010101010101, Highs = 0x8080808080808080;
+    size_t n = 0;
+    for (; n + 8 <= room; n += 8) {
+        uint64_t v = 0;
+        std::memcpy(&v, bytes + n, 8);
+        uint64_t del = v ^ (0x7F * Ones);
+        uint64_t outside = (v | (v - 0x20 * Ones) | ((del - Ones) & ~del)) & Highs;
+        if (outside == 0) continue;
+        if constexpr (std::endian::native == std::endian::little)
+            return n + static_cast<size_t>(std::countr_zero(outside)) / 8;
+        break;
+    }
+    while (n < room && isPlainByte(static_cast<unsigned char>(bytes[n]))) ++n;
+    return n;
 }
 
 Text STRIPL(const Text& text) {

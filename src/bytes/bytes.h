@@ -1,5 +1,5 @@
 // Text, the byte string of the display's code page, and the operations on it that cannot fail:
-// blank trimming, upper case, the little-endian numbers of the on-disk blocks, the tab stop.
+// plain bytes, blank trimming, upper case, the little-endian numbers of the on-disk blocks, the tab stop.
 // The lowest layer: the viewer and the binder both build on it.
 #pragma once
 
@@ -14,6 +14,14 @@ constexpr int32_t MaxTextLength = 32767;
 
 // Tabs stop on the columns 8k + 1, on the screen, in plain output and in a bound text.
 constexpr int16_t TabStop = 8;
+
+// The printable ASCII bytes, 20h to 7Eh: the same character in every encoding a text is read
+// in and the same glyph in CP437, so they go from a file to the text and on to the screen or
+// to UTF-8 as they are.
+inline bool isPlainByte(unsigned char b) { return b >= 0x20 && b < 0x7F; }
+
+// How many plain bytes `bytes` starts with (at most `room`), found a word at a time.
+size_t plainBytes(const char* bytes, size_t room);
 
 // Leading / trailing blanks (byte 32 only) removed.
 Text STRIPL(const Text& text);

@@ -6,6 +6,8 @@
 #include <array>
 #include <utility>
 
+#include "bytes/bytes.h"
+
 namespace zelo {
 
 // clang-format off
@@ -76,13 +78,11 @@ std::string cp437ToUtf8(const std::string& bytes) {
 }
 
 void appendCp437AsUtf8(std::string& out, const char* bytes, size_t length) {
-    // The printable ASCII codes are their own glyphs: runs of them are copied as they are.
-    auto ascii = [](char byte) { return byte >= 0x20 && byte < 0x7F; };
+    // The plain bytes are their own glyphs: runs of them are copied as they are.
     for (size_t i = 0; i < length;) {
-        size_t run = i;
-        while (run < length && ascii(bytes[run])) ++run;
+        size_t run = i + plainBytes(bytes + i, length - i);
         out.append(bytes + i, run - i);
-        for (i = run; i < length && !ascii(bytes[i]); ++i)
+        for (i = run; i < length && !isPlainByte(static_cast<unsigned char>(bytes[i])); ++i)
             appendUtf8(out, cp437Unicode[static_cast<uint8_t>(bytes[i])]);
     }
 }

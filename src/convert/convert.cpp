@@ -41,10 +41,6 @@ bool isLineEnd(uint32_t c) { return c == '\r' || c == '\n'; }
 // A character that takes a column: neither a control nor a line end.
 bool isShown(uint32_t c) { return c >= 0x20 && c != 0x7F; }
 
-// Bytes that stand for themselves in every encoding read as characters and that nothing
-// before or after can change: they go from the input to the text as they are.
-bool isPlainByte(unsigned char b) { return b >= 0x20 && b < 0x7F; }
-
 // ---- The bound text: line ends, tabs, the index --------------------------------------------
 
 // Ends the line being built: its CR's text position goes into the index. A line past the limit
@@ -518,26 +514,6 @@ size_t wholeSequence(const Conversion& cv, const unsigned char* bytes, size_t ro
     return valid ? length : 0;
 }
 
-// How many plain bytes `bytes` starts with, eight at a time where it can: a byte below 20h,
-// at 7Fh or above ends them. Of the bits that mark such bytes in a word, the lowest is exact
-// (a borrow only runs upwards from a true one), so on a little-endian machine it says where.
-size_t plainBytes(const unsigned char* bytes, size_t room) {
-    constexpr uint64_t Ones = 0x0101010101010101, Highs = 0x8080808080808080;
-    size_t n = 0;
-    for (; n + 8 <= room; n += 8) {
-        uint64_t v = 0;
-        std::memcpy(&v, bytes + n, 8);
-        uint64_t del = v ^ (0x7F * Ones);
-        uint64_t outside = (v | (v - 0x20 * Ones) | ((del - Ones) & ~del)) & Highs;
-        if (outside == 0) continue;
-        if constexpr (std::endian::native == std::endian::little)
-            return n + static_cast<size_t>(std::countr_zero(outside)) / 8;
-        break;
-    }
-    while (n < room && isPlainByte(bytes[n])) ++n;
-    return n;
-}
-
 bool isLineByte(unsigned char b) { return b == '\n' || b == '\r' || b == '\t'; }
 
 // Whether the character of `length` bytes at `bytes` is final as it stands, and everything
@@ -565,7 +541,7 @@ void writeFinal(Conversion& cv, uint32_t c) {
 // A run of plain bytes from `bytes`, and the character after it when that is final: what of
 // them is final is written, and the bytes taken are returned (0: none, they go byte by byte).
 size_t feedRun(Conversion& cv, const unsigned char* bytes, size_t room) {
-    size_t end = 1 + plainBytes(bytes + 1, room - 1);
+    size_t end = 1 + plainBytes(reinterpret_cast<const char*>(bytes) + 1, room - 1);
     // The run is final, and so is all held before it, unless what follows it may still change
     // its last two bytes: a backspace overstrikes the last, even with an accent that joins the
     // one before it. Without the byte after it, the two wait.
@@ -616,8 +592,7 @@ void feedCharacters(Conversion& cv, const unsigned char* bytes, size_t length) {
 // CP437 is taken as it is: every byte its own glyph, escapes and backspaces included.
 void feedRaw(Conversion& cv, const char* bytes, size_t length) {
     for (size_t i = 0; i < length && !cv.stopped;) {
-        size_t end = i;
-        while (end < length && isPlainByte(static_cast<unsigned char>(bytes[end]))) ++end;
+        size_t end = i + plainBytes(bytes + i, length - i);
         if (end > i) {
             bindRun(cv, bytes + i, end - i);
             i = end;

@@ -53,6 +53,11 @@ void endLine(Conversion& cv) {
     }
     bound.lineEnds.push_back(cv.textHandedOut + static_cast<int64_t>(bound.text.size()) + 1);
     bound.text += "\r\n";
+    if (cv.tracksSources) {
+        bound.lineSources.push_back(!cv.lineCopied ? -1 : std::max<int64_t>(cv.lineFrom, 0));
+        cv.lineCopied = true;
+        cv.lineFrom = -1;
+    }
     bound.widest = std::max(bound.widest, cv.column);
     if (cv.column > ReachableColumns) {
         ++bound.tooWide;
@@ -81,6 +86,7 @@ bool roomForLine(Conversion& cv, size_t bytes) {
 void bindContent(Conversion& cv, char c) {
     if (!roomForLine(cv, 1)) return;
     cv.lineOpen = true;
+    cv.lineCopied = false;
     if (c == '\t' && !cv.keepTabs) {
         int64_t blanks = TabStop - cv.column % TabStop;
         cv.bound.text.append(static_cast<size_t>(blanks), ' ');
@@ -117,8 +123,20 @@ void bindByte(Conversion& cv, char c) {
     bindContent(cv, c);
 }
 
-// Plain bytes that need no look at their neighbours: no line end, tab or end mark among them.
-void bindRun(Conversion& cv, const char* bytes, size_t length) {
+// Whether the line stays the input's own with `length` bytes from input offset `from` (-1:
+// bytes the conversion made) after it.
+void trackSource(Conversion& cv, int64_t from, size_t length) {
+    if (from < 0 || (cv.lineFrom >= 0 && from != cv.lineNext)) {
+        cv.lineCopied = false;
+        return;
+    }
+    if (cv.lineFrom < 0) cv.lineFrom = from;
+    cv.lineNext = from + static_cast<int64_t>(length);
+}
+
+// Plain bytes that need no look at their neighbours: no line end, tab or end mark among them;
+// `from` is their offset in the input when they are its bytes as they are, else -1.
+void bindRun(Conversion& cv, const char* bytes, size_t length, int64_t from = -1) {
     if (!cv.binding) {
         cv.text.append(bytes, length);
         cv.textAfterCr = false;
@@ -132,6 +150,7 @@ void bindRun(Conversion& cv, const char* bytes, size_t length) {
     if (!roomForLine(cv, length)) return;
     cv.skipLf = false;
     cv.lineOpen = true;
+    if (cv.tracksSources) trackSource(cv, from, length);
     cv.bound.text.append(bytes, length);
     cv.column += static_cast<int64_t>(length);
 }
@@ -555,7 +574,7 @@ size_t feedRun(Conversion& cv, const unsigned char* bytes, size_t room) {
     size_t run = whole ? end : end >= 3 ? end - 2 : 0;
     if (run == 0) return 0;
     settlePlain(cv);
-    bindRun(cv, reinterpret_cast<const char*>(bytes), run);
+    bindRun(cv, reinterpret_cast<const char*>(bytes), run, cv.offset);
     cv.plainAfterCr = false;
     if (!whole || after == 0) return run;
     writeCharacter(cv, c);
@@ -594,7 +613,7 @@ void feedRaw(Conversion& cv, const char* bytes, size_t length) {
     for (size_t i = 0; i < length && !cv.stopped;) {
         size_t end = i + plainBytes(bytes + i, length - i);
         if (end > i) {
-            bindRun(cv, bytes + i, end - i);
+            bindRun(cv, bytes + i, end - i, cv.offset + static_cast<int64_t>(i));
             i = end;
             continue;
         }
@@ -619,6 +638,7 @@ void conversionStart(Conversion& cv, size_t expected) {
         return;
     }
     cv.bound.lineEnds.assign(1, -1);
+    if (cv.tracksSources) cv.bound.lineSources.assign(1, -1);
     cv.bound.text.reserve(expected);
 }
 
@@ -652,6 +672,14 @@ void conversionFinish(Conversion& cv) {
 void conversionHandOut(Conversion& cv) {
     cv.textHandedOut += static_cast<int64_t>(cv.bound.text.size());
     cv.bound.text.clear();
+}
+
+void conversionHandOutLines(Conversion& cv) {
+    // The last line's CR is at text position lineEnds.back() (from 1), its LF one on.
+    int64_t through = cv.bound.lineEnds.back() + 1 - cv.textHandedOut;
+    if (through <= 0) return;
+    cv.bound.text.erase(0, static_cast<size_t>(through));
+    cv.textHandedOut += through;
 }
 
 Cp437Text toCp437(const Text& bytes, Encoding encoding) {

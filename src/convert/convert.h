@@ -70,6 +70,9 @@ struct BoundText {
     int64_t widest = 0;
     int64_t tooWide = 0;                // lines wider than ReachableColumns
     std::vector<int64_t> firstTooWide;  // the first FirstLinesNamed of them
+    // With Conversion::tracksSources: entry i (from 1) is the input offset from which line i's
+    // bytes are the input's own, unchanged, or -1 when the conversion made them.
+    std::vector<int64_t> lineSources;
 };
 
 // CP437 text with every line ended by CR LF (LF and lone CR become CR LF, a last line without
@@ -99,6 +102,7 @@ struct Conversion {
     bool keepTabs = false;
     int64_t lineLimit = 0;  // binding: the lines kept; a line past them stops the conversion
     int64_t byteLimit = 0;  // binding: the text bytes kept; more stops it (0: no limit)
+    bool tracksSources = false;  // binding: each line says whether its bytes are the input's
 
     // What came of it.
     BoundText bound;
@@ -135,6 +139,9 @@ struct Conversion {
     bool textAfterCr = false;
     int64_t column = 0;
     bool lineOpen = false;     // bytes since the last line end
+    bool lineCopied = true;    // tracksSources: every byte of the open line came from the input
+    int64_t lineFrom = -1;     // the input offset of its first byte, -1 before that byte
+    int64_t lineNext = 0;      // and of the byte after its last
     bool skipLf = false;       // the last byte ended a line with CR
     bool endMarkHeld = false;  // a byte 26, dropped if it is the text's last
 };
@@ -147,5 +154,7 @@ void conversionFinish(Conversion& conversion);
 // The bound text so far has been written away by whoever reads: it is dropped, and the
 // positions of the lines after it go on from its length.
 void conversionHandOut(Conversion& conversion);
+// The same for the text of the lines ended so far: the open line's bytes stay.
+void conversionHandOutLines(Conversion& conversion);
 
 }  // namespace zelo

@@ -2,11 +2,14 @@
 // code page as they are read, with tabs expanded and every line ended CR LF, exactly as the
 // binder would bind them, so that the file looks the same viewed here and in a copy made of
 // it. Reading stops at the first line the index cannot hold. The index comes from the
-// conversion.
+// conversion. Only the lines the conversion changed are held: a line of a regular file whose
+// bytes are the file's own is read from the file when it is shown, so a large file of plain
+// text needs no memory of its size before its first screen.
 #include "document/filedoc.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "convert/convert.h"
@@ -38,53 +41,107 @@ void takeIndex(const BoundText& bound) {
     lineIndex.maxWidth = static_cast<int32_t>(bound.widest);
 }
 
+// The lines of the text as the document source finds them: each ended line's bytes left in the
+// file they are the bytes of, or moved to the held text, block by block, so that the
+// conversion holds no more than the line it is in.
+class LineCollector {
+public:
+    explicit LineCollector(size_t expected) {
+        lines_.reserve(size_t{MaxLines} + 1);
+        lines_.emplace_back();
+        held_.reserve(expected);
+    }
+
+    void take(Conversion& conversion) {
+        const BoundText& bound = conversion.bound;
+        for (size_t line = lines_.size(); line < bound.lineEnds.size(); ++line) {
+            int64_t source = bound.lineSources.empty() ? -1 : bound.lineSources[line];
+            if (source >= 0) {
+                lines_.push_back({source, true});
+                continue;
+            }
+            // Line k's bytes run from the CR before it plus 2 to its own CR, in text positions
+            // from 1 of which the first textHandedOut were handed out.
+            int64_t start = bound.lineEnds[line - 1] + 2 - conversion.textHandedOut - 1;
+            int64_t length = bound.lineEnds[line] - bound.lineEnds[line - 1] - 2;
+            size_t size = held_.size(), after = size + static_cast<size_t>(length);
+            if (after + InputBlock > present_) {
+                // Ahead by as much again as is held, up to a few blocks: a file held whole
+                // faults its pages in a few calls, one with few lines held in none to speak of.
+                present_ = after + std::min(after + InputBlock, InputBlock * 8);
+                presentTextMemory(held_, size, present_);
+            }
+            lines_.push_back({static_cast<int64_t>(size), false});
+            held_.append(bound.text, static_cast<size_t>(start), static_cast<size_t>(length));
+        }
+        conversionHandOutLines(conversion);
+    }
+
+    // What was set aside for the held text and never written takes no memory.
+    void giveTo(DocumentSource& source) {
+        source.lines = std::move(lines_);
+        source.held = std::move(held_);
+    }
+
+private:
+    std::vector<HeldLine> lines_;
+    Text held_;
+    size_t present_ = 0;  // how much of the held text's memory is made present ahead of it
+};
+
 void startConversion(Conversion& conversion, Encoding encoding, const HostInput& input) {
     conversion.encoding = encoding;
     conversion.lineLimit = MaxLines;
     conversion.byteLimit = static_cast<int64_t>(LargestText);
-    // A regular file's text is about its size (and short of it, when it is cut short).
-    size_t expected = static_cast<size_t>(std::min<int64_t>(input.size, LargestText));
-    conversionStart(conversion, input.regular ? expected + 2 * size_t{MaxLines} + 1 : 0);
+    // Where the input can be read again, a line that is its own bytes stays there.
+    conversion.tracksSources = input.regular;
+    conversionStart(conversion, InputBlock * 2);
 }
 
-// Reads the input to its end, or until the conversion takes no more, into the conversion; the
-// blocks are kept in `raw` too when it is given. False on a failure to read.
-bool convertFrom(HostInput& input, Conversion& conversion, Text* raw) {
+// A regular file's lines held may be any part of it.
+size_t expectedHeld(const HostInput& input) {
+    if (!input.regular) return 0;
+    return static_cast<size_t>(std::min<int64_t>(input.size, LargestText)) + 2 * size_t{MaxLines};
+}
+
+// Reads the input to its end, or until the conversion takes no more, into the conversion and
+// the lines; the blocks are kept in `raw` too when it is given. False on a failure to read.
+bool convertFrom(HostInput& input, Conversion& conversion, LineCollector& lines, Text* raw) {
     std::vector<char> block(InputBlock);
-    size_t present = 0;  // how much of the text's memory is made present ahead of it
     while (!conversion.stopped) {
-        size_t size = conversion.bound.text.size();
-        if (size + InputBlock * 2 > present) {
-            presentTextMemory(conversion.bound.text, present, size + InputBlock * 8);
-            present = size + InputBlock * 8;
-        }
         int64_t n = readHostInput(input, block.data(), block.size());
         if (n < 0) return false;
         if (n == 0) break;
         if (raw != nullptr) raw->append(block.data(), static_cast<size_t>(n));
         conversionFeed(conversion, block.data(), static_cast<size_t>(n));
+        lines.take(conversion);
     }
     return true;
 }
 
 // The input converted in one reading, UTF-8 unless a byte says otherwise: then it is read as
 // Windows-1252 from its start again, a regular file from the file, a pipe from what was kept.
-bool convertInput(HostInput& input, Conversion& conversion) {
+bool convertInput(HostInput& input, Conversion& conversion, DocumentSource& source) {
     startConversion(conversion, Encoding::Utf8, input);
     conversion.restartable = true;
     Text raw;
-    if (!convertFrom(input, conversion, input.regular ? nullptr : &raw)) return false;
+    auto lines = std::make_unique<LineCollector>(expectedHeld(input));
+    if (!convertFrom(input, conversion, *lines, input.regular ? nullptr : &raw)) return false;
     if (conversion.notUtf8) {
         int64_t invalidAt = conversion.report.invalidAt;
         conversion = Conversion{};
         startConversion(conversion, Encoding::Windows1252, input);
         if (input.regular && !rewindHostInput(input)) return false;
+        lines = std::make_unique<LineCollector>(expectedHeld(input));
         conversionFeed(conversion, raw.data(), raw.size());
         raw = Text();
-        if (!convertFrom(input, conversion, nullptr)) return false;
+        lines->take(conversion);
+        if (!convertFrom(input, conversion, *lines, nullptr)) return false;
         conversion.report.invalidAt = invalidAt;
     }
     conversionFinish(conversion);
+    lines->take(conversion);
+    lines->giveTo(source);
     return true;
 }
 
@@ -92,21 +149,26 @@ bool convertInput(HostInput& input, Conversion& conversion) {
 std::string takeDocument(HostInput& input, const std::string& name, const Text& title) {
     if (!input.failure.empty()) return "cannot read " + name + ": " + input.failure;
     Conversion conversion;
-    bool read = convertInput(input, conversion);
-    closeHostInput(input);
-    if (!read) return "cannot read " + name + ": " + input.failure;
-    if (conversion.overBytes) return name + " is too large to view";
+    DocumentSource source;
+    if (!convertInput(input, conversion, source)) {
+        closeHostInput(input);
+        return "cannot read " + name + ": " + input.failure;
+    }
+    if (conversion.overBytes) {
+        closeHostInput(input);
+        return name + " is too large to view";
+    }
     documentCutShort = conversion.overLines;
-    BoundText& bound = conversion.bound;
-    // A text cut short needs far less than the file's size that was set aside for it.
-    if (documentCutShort) bound.text.shrink_to_fit();
 
-    takeIndex(bound);
-    documentSource.basePos = 0;
-    documentSource.title = title;
-    documentSource.dateText = input.modified;
-    documentSource.inMemory = true;
-    documentSource.text = std::move(bound.text);
+    takeIndex(conversion.bound);
+    source.basePos = 0;
+    source.title = title;
+    source.dateText = input.modified;
+    source.converted = true;
+    // The lines that are its own are read from it while it is shown.
+    source.file = input;
+    closeHostInput(documentSource.file);
+    documentSource = std::move(source);
     return "";
 }
 

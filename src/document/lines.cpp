@@ -1,11 +1,12 @@
 // The line index, the document source and the read window: the three records through which
 // every reader of document text finds a line and fetches its bytes, from the document channel
-// or from the text held in memory. The window is one block read with one seek, kept while the
+// or, for a converted file, from the lines held in memory and the file's own. The window is one block read with one seek, kept while the
 // screen's text lies inside it; a row whose bytes lie past the block is read on its own.
 #include "document/lines.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "platform/fatal.h"
 #include "platform/files.h"
@@ -34,8 +35,82 @@ int32_t lineLength(int16_t line) {
     return std::max(length, 0);
 }
 
+namespace {
+
+constexpr char EndOfText = 26;
+
+// Bytes of the shown file that go to `into` at `to`.
+struct FileRun {
+    size_t to;
+    int64_t at;
+    size_t length;
+};
+
+// Runs this close together in the file are read with one read, the bytes between dropped:
+// consecutive lines there are apart by their line end only.
+constexpr int64_t RunGap = 64;
+
+// The bytes of `runs` read from the shown file into their places. A file cut short since it was
+// converted leaves blanks where its bytes are gone.
+void readFileRuns(const std::vector<FileRun>& runs, Text& into) {
+    static Text span;
+    for (size_t first = 0; first < runs.size();) {
+        size_t last = first;
+        int64_t end = runs[first].at + static_cast<int64_t>(runs[first].length);
+        while (last + 1 < runs.size() && runs[last + 1].at >= end &&
+               runs[last + 1].at - end <= RunGap) {
+            ++last;
+            end = runs[last].at + static_cast<int64_t>(runs[last].length);
+        }
+        span.resize(static_cast<size_t>(end - runs[first].at));
+        size_t got =
+            readHostInputAt(documentSource.file, runs[first].at, span.data(), span.size());
+        std::fill(span.begin() + static_cast<std::ptrdiff_t>(got), span.end(), ' ');
+        for (size_t i = first; i <= last; ++i)
+            std::memcpy(into.data() + runs[i].to,
+                        span.data() + (runs[i].at - runs[first].at), runs[i].length);
+        first = last + 1;
+    }
+}
+
+// The converted text from `pos` to before `end` (positions from 1), put together line by line:
+// each line's bytes from where they are, its CR LF, and after the last line the byte 26.
+void convertedBytesInto(int64_t pos, int64_t end, Text& into) {
+    static std::vector<FileRun> runs;
+    runs.clear();
+    into.resize(static_cast<size_t>(end - pos));
+    const int32_t* entries = lineIndex.entries;
+    const int16_t lines = lineIndex.lineCount;
+    // The first line whose LF, one past its CR, is at `pos` or after it.
+    auto line = static_cast<int16_t>(
+        std::lower_bound(entries + 1, entries + lines + 1, pos - 1) - entries);
+    for (int64_t p = pos; p < end; ++line) {
+        if (line > lines) {
+            into[static_cast<size_t>(p - pos)] = EndOfText;
+            break;
+        }
+        const int64_t start = int64_t{entries[line - 1]} + 2, cr = entries[line];
+        if (p < cr) {
+            const HeldLine& held = documentSource.lines[static_cast<size_t>(line)];
+            const int64_t from = held.at + (p - start);
+            const auto length = static_cast<size_t>(std::min(cr, end) - p);
+            const auto to = static_cast<size_t>(p - pos);
+            if (held.inFile)
+                runs.push_back({to, from, length});
+            else
+                std::memcpy(into.data() + to, documentSource.held.data() + from, length);
+            p += static_cast<int64_t>(length);
+        }
+        if (p < end && p == cr) into[static_cast<size_t>(p++ - pos)] = '\r';
+        if (p < end && p == cr + 1) into[static_cast<size_t>(p++ - pos)] = '\n';
+    }
+    readFileRuns(runs, into);
+}
+
+}  // namespace
+
 void documentBytesInto(int32_t pos, int32_t count, Text& into) {
-    if (!documentSource.inMemory) {
+    if (!documentSource.converted) {
         // A read that goes on where the last one ended keeps the channel's buffer: a seek
         // would drop it. The bytes come straight into `into`, in one read.
         if (channelPosition(DocumentChannel) != pos) FSEEK(DocumentChannel, pos);
@@ -46,13 +121,12 @@ void documentBytesInto(int32_t pos, int32_t count, Text& into) {
     // As the channel would answer: a position before the first byte is no record, and a read
     // at or past the end gives nothing.
     if (pos < 1) FATALERR("Bad record number");
-    const Text& text = documentSource.text;
-    size_t offset = static_cast<size_t>(pos - 1);
-    if (count <= 0 || offset >= text.size()) {
+    const int64_t size = documentSize();
+    if (count <= 0 || pos > size) {
         into.clear();
         return;
     }
-    into.assign(text, offset, static_cast<size_t>(count));
+    convertedBytesInto(pos, std::min<int64_t>(int64_t{pos} + count, size + 1), into);
 }
 
 Text documentBytes(int32_t pos, int32_t count) {
@@ -62,8 +136,9 @@ Text documentBytes(int32_t pos, int32_t count) {
 }
 
 int32_t documentSize() {
-    if (!documentSource.inMemory) return FSIZE(DocumentChannel);
-    return static_cast<int32_t>(std::min<size_t>(documentSource.text.size(), INT32_MAX));
+    if (!documentSource.converted) return FSIZE(DocumentChannel);
+    // The last line's CR LF, then the byte 26.
+    return lineIndex.entries == nullptr ? 1 : lineIndex.entries[lineIndex.lineCount] + 2;
 }
 
 void FILLWIN(int32_t pos, int32_t span) {

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "format/layout.h"
+#include "platform/hostinput.h"
 #include "platform/text.h"
 
 namespace zelo {
@@ -17,14 +19,24 @@ struct LineIndex {
     int32_t maxWidth = 0;
 };
 
-// The text is read through the document channel, or held whole in memory for a file that the
-// plain program was given to show; file positions count the same either way.
+// Where the bytes of a line of a converted document are: in the file shown, as they are there,
+// or in the held text, where the conversion made them.
+struct HeldLine {
+    int64_t at = 0;  // the offset of its first byte in the file or in `held`
+    bool inFile = false;
+};
+
+// The text is read through the document channel, or, for a file or input that the plain
+// program was given to show, it is the converted text: its lines ended CR LF and then the
+// byte 26, each line's bytes found through `lines`. File positions count the same either way.
 struct DocumentSource {
     int32_t basePos = 0;  // bytes of the file before the text
     Text title;
     Text dateText;
-    bool inMemory = false;  // the document is `text`, not the channel's file
-    Text text;
+    bool converted = false;       // the document is `lines`, not the channel's file
+    std::vector<HeldLine> lines;  // entry k for line k, from 1
+    Text held;                    // the bytes of the lines the conversion made
+    HostInput file;               // read for the lines whose bytes are its own
 };
 
 struct TextWindow {

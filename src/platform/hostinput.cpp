@@ -85,6 +85,18 @@ int64_t readHostInput(HostInput& input, char* block, size_t room) {
     }
 }
 
+size_t readHostInputAt(const HostInput& input, int64_t offset, char* block, size_t room) {
+    size_t done = 0;
+    while (done < room) {
+        ssize_t n = ::pread(input.fd, block + done, room - done,
+                            static_cast<off_t>(input.start + offset) + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
 bool rewindHostInput(HostInput& input) {
     if (input.regular &&
         ::lseek(input.fd, static_cast<off_t>(input.start), SEEK_SET) == input.start)

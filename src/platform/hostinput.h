@@ -27,6 +27,10 @@ HostInput openStandardInput();
 // Up to `room` bytes into `block`: how many came, 0 at the end, -1 on a failure (`failure`).
 int64_t readHostInput(HostInput& input, char* block, size_t room);
 
+// Up to `room` bytes of a regular file from `offset` (counted from where reading began), without
+// moving where it is read: how many came, fewer at its end or on a failure.
+size_t readHostInputAt(const HostInput& input, int64_t offset, char* block, size_t room);
+
 // A regular file from its start again; false (with `failure`) when it cannot be.
 bool rewindHostInput(HostInput& input);
 

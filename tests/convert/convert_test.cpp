@@ -48,9 +48,10 @@ TEST(SingleByteSets, EveryByteIsTheCharacterTheLibraryReadsItAs) {
 
 // The input converted with its blocks cut at `cuts` (offsets, ascending).
 Conversion convertedInBlocks(const std::string& input, Encoding encoding,
-                             const std::vector<size_t>& cuts) {
+                             const std::vector<size_t>& cuts, bool tracksSources = false) {
     Conversion cv;
     cv.encoding = encoding;
+    cv.tracksSources = tracksSources;
     conversionStart(cv, 0);
     size_t from = 0;
     for (size_t cut : cuts) {
@@ -110,6 +111,44 @@ TEST(ConversionInBlocks, EveryCutGivesTheTextOfTheWholeInput) {
         Conversion bytewise = convertedInBlocks(c.input, c.encoding, everyByte);
         EXPECT_EQ(bytewise.bound.text, c.text) << c.name << ", a byte a block";
         EXPECT_EQ(reportText(bytewise.report), reportText(whole.report)) << c.name;
+    }
+}
+
+// A line said to be the input's own is the input's bytes from where it says, however the
+// blocks cut it; a line of plain bytes read whole is found so, one the conversion changed is not.
+TEST(ConversionInBlocks, ALineThatIsTheInputsOwnSaysWhereItsBytesAre) {
+    struct Case {
+        std::string input;
+        Encoding encoding;
+        std::vector<int64_t> sources;  // uncut
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"plain\ntab\there\ncaf\xc3\xa9\n\nlast\n", Encoding::Utf8, {-1, 0, -1, -1, 0, 22}},
+        {"\xef\xbb\xbfmark\r\nx\x1b[0my\rlone\r\n", Encoding::Utf8, {-1, 3, -1, 16}},
+        {"A\bAB\nab\x1a\x1a\ncd\n", Encoding::Utf8, {-1, -1, -1, 10}},
+        {"caf\xe9\nplain\n", Encoding::Windows1252, {-1, -1, 5}},
+        // The last bytes of the input wait for what may overstrike them: made, not copied.
+        {"plain\nlast", Encoding::Utf8, {-1, 0, -1}},
+        {"\xc4\xc4\nplain\r\n\x1b[0m", Encoding::Cp437, {-1, -1, 3, -1}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        Conversion whole = convertedInBlocks(c.input, c.encoding, {}, true);
+        EXPECT_EQ(whole.bound.lineSources, c.sources) << c.input;
+        for (size_t at = 0; at < c.input.size(); ++at) {
+            Conversion cut = convertedInBlocks(c.input, c.encoding, {at}, true);
+            const BoundText& bound = cut.bound;
+            ASSERT_EQ(bound.lineSources.size(), bound.lineEnds.size());
+            for (size_t line = 1; line < bound.lineEnds.size(); ++line) {
+                if (bound.lineSources[line] < 0) continue;
+                auto start = static_cast<size_t>(bound.lineEnds[line - 1] + 2 - 1);
+                auto length = static_cast<size_t>(bound.lineEnds[line] - bound.lineEnds[line - 1] - 2);
+                EXPECT_EQ(c.input.substr(static_cast<size_t>(bound.lineSources[line]), length),
+                          bound.text.substr(start, length))
+                    << c.input << ", line " << line << ", cut at " << at;
+            }
+        }
     }
 }
 

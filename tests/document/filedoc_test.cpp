@@ -51,6 +51,9 @@ std::string shown(const std::string& output, const std::string& name) {
     return output.substr(at, output.find('\n', at) - at);
 }
 
+// The whole converted text, through the readers' one routine.
+Text wholeText() { return documentBytes(1, documentSize()); }
+
 class FileDocument : public ::testing::Test {
 protected:
     fixture::TempDir dir{"filedoc"};
@@ -90,9 +93,9 @@ TEST_F(FileDocument, TextIndexTitleAndDateAreWhatTheBinderMakesOfTheFile) {
             fixture::runProgram({fixture::TunezeloProgram, "show", dir.file("copy")});
 
         ASSERT_EQ(openFileDocument(file), "");
-        EXPECT_TRUE(documentSource.inMemory);
+        EXPECT_TRUE(documentSource.converted);
         EXPECT_EQ(documentSource.basePos, 0);
-        EXPECT_EQ(documentSource.text, expected.text);
+        EXPECT_EQ(wholeText(), expected.text);
         EXPECT_EQ(lineIndex.lineCount, expected.lineCount);
         EXPECT_EQ(lineIndex.maxWidth, expected.widest);
         for (int32_t i = 0; i <= expected.lineCount; ++i)
@@ -121,11 +124,54 @@ TEST_F(FileDocument, ReadersFetchItsLinesFromMemory) {
         << "as much of it as the window from byte 1 holds";
 
     int32_t size = documentSize();
-    EXPECT_EQ(size, static_cast<int32_t>(documentSource.text.size()));
+    EXPECT_EQ(size, 7 + 30002 + 7 + 1) << "the lines, their CR LF and the end mark";
     EXPECT_EQ(documentBytes(1, 7), "alpha\r\n");
     EXPECT_EQ(documentBytes(size - 7, 100), "omega\r\n\x1a") << "fewer where the document ends";
     EXPECT_EQ(documentBytes(size + 1, 10), "");
     EXPECT_EQ(documentBytes(1, 0), "");
+}
+
+// Lines read from the file beside lines the conversion made (a tab, UTF-8, an escape, a lone
+// CR, lines cut by the read blocks, empty lines): every stretch of the text, from anywhere and
+// of any length, is the binder's text there, so the pieces meet where they should.
+TEST_F(FileDocument, EveryStretchOfAFileOfPlainAndConvertedLinesIsTheBindersText) {
+    std::string bytes;
+    for (int k = 1; bytes.size() < 700000; ++k) {
+        std::string number = std::to_string(k);
+        switch (k % 7) {
+            case 0: bytes += "tab\t" + number + "\n"; break;
+            case 1: bytes += "caf\u00e9 " + number + "\r\n"; break;
+            case 2: bytes += "\x1b[1m" + number + "\x1b[0m\n"; break;
+            case 3: bytes += "\n"; break;
+            case 4: bytes += "lone " + number + "\r"; break;
+            default: bytes += std::string(static_cast<size_t>(k % 900), 'p') + number + "\n";
+        }
+    }
+    std::string file = dir.file("mixed.txt");
+    fixture::writeFile(file, bytes + "last without an end");
+    ASSERT_EQ(fixture::bindCopy(file, dir.file("copy")).exitCode, 0);
+    const std::string expected = boundParts(fixture::readFile(dir.file("copy"))).text;
+
+    ASSERT_EQ(openFileDocument(file), "");
+    ASSERT_EQ(wholeText(), expected);
+    const auto size = static_cast<int32_t>(expected.size());
+    for (int32_t pos = 1; pos <= size; pos += 997) {
+        for (int32_t count : {1, 2, 3, 80, 25000}) {
+            ASSERT_EQ(documentBytes(pos, count), expected.substr(static_cast<size_t>(pos - 1),
+                                                                 static_cast<size_t>(count)))
+                << count << " bytes from " << pos;
+        }
+    }
+}
+
+// The file shown is cut short by someone else while it is shown: its lines read from it come
+// out blank where their bytes are gone, and the text keeps its length and its line ends.
+TEST_F(FileDocument, AFileCutShortWhileShownGivesBlanksForWhatIsGone) {
+    std::string file = dir.file("cut.txt");
+    fixture::writeFile(file, "first line\nsecond line\n");
+    ASSERT_EQ(openFileDocument(file), "");
+    ASSERT_EQ(::truncate(file.c_str(), 14), 0);  // "first line\nsec"
+    EXPECT_EQ(wholeText(), "first line\r\nsec        \r\n\x1a");
 }
 
 TEST_F(FileDocument, AFileThatCannotBeShownIsRefusedWithItsReason) {
@@ -162,7 +208,7 @@ TEST_F(FileDocument, AFileOfMoreLinesThanTheIndexHoldsShowsItsFirstOnes) {
     EXPECT_TRUE(documentCutShort);
     EXPECT_EQ(lineIndex.lineCount, MaxLines);
     EXPECT_EQ(lineIndex.maxWidth, 10);
-    const Text& text = documentSource.text;
+    const Text text = wholeText();
     EXPECT_EQ(text.substr(text.size() - 13), "line 16000\r\n\x1a");
 }
 
@@ -204,7 +250,7 @@ TEST_F(FileDocument, StandardInputIsReadAsWindows1252WhenABytePastUtf8ComesLate)
         std::string failure = openInputDocument();
         if (writer.joinable()) writer.join();
         EXPECT_EQ(failure, "");
-        EXPECT_EQ(documentSource.text, text);
+        EXPECT_EQ(wholeText(), text);
         EXPECT_EQ(lineIndex.lineCount, 12001);
         EXPECT_EQ(cp437ToUtf8(documentSource.title), "(standard input)");
     }

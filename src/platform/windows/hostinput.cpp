@@ -90,6 +90,23 @@ int64_t readHostInput(HostInput& input, char* block, size_t room) {
     return -1;
 }
 
+// ReadFile at an offset moves the position of a handle opened for reading in order too; nothing
+// reads it in order once its text is converted.
+size_t readHostInputAt(const HostInput& input, int64_t offset, char* block, size_t room) {
+    size_t done = 0;
+    while (done < room) {
+        OVERLAPPED at{};
+        const uint64_t from = static_cast<uint64_t>(input.start + offset) + done;
+        at.Offset = static_cast<DWORD>(from);
+        at.OffsetHigh = static_cast<DWORD>(from >> 32);
+        DWORD got = 0;
+        const auto asked = static_cast<DWORD>(std::min<size_t>(room - done, size_t{1} << 30));
+        if (!ReadFile(handleOf(input), block + done, asked, &got, &at) || got == 0) break;
+        done += got;
+    }
+    return done;
+}
+
 bool rewindHostInput(HostInput& input) {
     if (!input.regular) return fail(input, ERROR_SEEK_ON_DEVICE);
     LARGE_INTEGER start{};

@@ -98,6 +98,34 @@ void checkCutAnywhere(std::string_view input, Encoding encoding, const Cp437Text
                   "a text cut in two blocks binds as the whole text does");
 }
 
+// The same input fed a byte at a time, where every character goes the careful way, each line
+// saying where in the input its bytes are when they are the input's own: the bound text is the
+// one of the whole input, whose plain runs and characters were taken the fast way, and every
+// line said to be the input's own is its bytes there.
+void checkByteByByte(std::string_view input, Encoding encoding, const Cp437Text& converted,
+                     const BoundText& whole, bool keepTabs) {
+    Conversion cv;
+    cv.encoding = encoding == Encoding::Auto ? converted.report.readAs : encoding;
+    cv.keepTabs = keepTabs;
+    cv.tracksSources = true;
+    conversionStart(cv, 0);
+    for (size_t at = 0; at < input.size(); ++at) conversionFeed(cv, input.data() + at, 1);
+    conversionFinish(cv);
+    const BoundText& bound = cv.bound;
+    fuzz::require(bound.text == whole.text && bound.lineEnds == whole.lineEnds,
+                  "a text fed a byte at a time binds as the whole text does");
+    for (size_t line = 1; line < bound.lineEnds.size(); ++line) {
+        int64_t source = bound.lineSources[line];
+        if (source < 0) continue;
+        auto start = static_cast<size_t>(bound.lineEnds[line - 1] + 1);
+        auto length = static_cast<size_t>(bound.lineEnds[line] - bound.lineEnds[line - 1] - 2);
+        fuzz::require(static_cast<size_t>(source) + length <= input.size() &&
+                          input.substr(static_cast<size_t>(source), length) ==
+                              std::string_view(bound.text).substr(start, length),
+                      "a line said to be the input's own is its bytes there");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -115,5 +143,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BoundText bound = bindText(converted.text, keepTabs);
     checkBound(bound, keepTabs);
     checkCutAnywhere(rest, encoding, converted, bound, keepTabs, choice);
+    checkByteByByte(rest, encoding, converted, bound, keepTabs);
     return 0;
 }

@@ -1,11 +1,12 @@
-// A file of any bytes given to the plain program to show: read whole, converted as the binder
-// converts a document and held in memory with its line index. A file it takes gives an index
-// whose every line ends in a CR of the text and reads whole; one it refuses gives its reason,
-// and neither ends the run.
+// A file of any bytes given to the plain program to show: read whole and converted as the binder
+// converts a document, its lines held in memory or found in the file. A file it takes reads as
+// the text the conversion makes of its bytes, with an index whose every line ends in a CR of
+// that text and reads whole; one it refuses gives its reason, and neither ends the run.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "convert/convert.h"
 #include "document/filedoc.h"
 #include "document/lines.h"
 #include "fuzz_support.h"
@@ -19,10 +20,13 @@ const std::string& documentFile() {
     return path;
 }
 
-void checkDocument() {
-    const Text& text = documentSource.text;
-    fuzz::require(documentSource.inMemory && documentSource.basePos == 0,
-                  "the document is the text in memory");
+void checkDocument(const std::string& bytes) {
+    const Text text = documentBytes(1, documentSize());
+    fuzz::require(documentSource.converted && documentSource.basePos == 0,
+                  "the document is the converted text");
+    fuzz::require(text == bindText(toCp437(bytes, Encoding::Auto).text, false).text ||
+                      lineIndex.lineCount == MaxLines,
+                  "the text is the conversion of the file's bytes");
     fuzz::require(lineIndex.lineCount >= 0 && lineIndex.lineCount <= MaxLines,
                   "the line count is in range");
     fuzz::require(lineIndex.entries[0] == -1, "line 1 starts at the text's start");
@@ -42,11 +46,11 @@ void checkDocument() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::writeFile(documentFile(), fuzz::textOf(data, size));
-    documentSource = DocumentSource{};
+    std::string bytes = fuzz::textOf(data, size);
+    fuzz::writeFile(documentFile(), bytes);
     std::string refused = openFileDocument(documentFile());
     if (refused.empty())
-        checkDocument();
+        checkDocument(bytes);
     else
         fuzz::require(refused.find(documentFile()) != std::string::npos,
                       "a refusal names the file");

@@ -537,56 +537,61 @@ bool isLineByte(unsigned char b) { return b == '\n' || b == '\r' || b == '\t'; }
 
 // Whether the character of `length` bytes at `bytes` is final as it stands, and everything
 // held before it with it: it stands alone (no accent, nothing that joins, no backspace), and
-// what follows cannot reach it: a line end or tab, or a plain byte that no backspace (perhaps
-// after escape sequences) may overstrike with something that joins, as a plain byte or a line
-// end follows that too.
+// what follows cannot reach it. That is a line end or tab; or a plain byte, or a character
+// that stands alone too, which no backspace (perhaps after escape sequences) may overstrike
+// with something that joins, as a plain byte, a line end or another character follows it.
 bool finalCharacter(Conversion& cv, uint32_t c, const unsigned char* bytes, size_t length,
                     size_t room) {
-    if (length >= room) return false;
-    if (!isLineByte(bytes[length])) {
-        if (!isPlainByte(bytes[length]) || length + 1 >= room) return false;
-        if (!isPlainByte(bytes[length + 1]) && !isLineByte(bytes[length + 1])) return false;
-    }
-    return c < 0xC0 || factsOf(cv, c).standsAlone;
+    if (length >= room || (c >= 0xC0 && !factsOf(cv, c).standsAlone)) return false;
+    if (isLineByte(bytes[length])) return true;
+    uint32_t next = 0;
+    size_t after = isPlainByte(bytes[length])
+                       ? 1
+                       : wholeSequence(cv, bytes + length, room - length, next);
+    if (after == 0 || (next >= 0xC0 && !factsOf(cv, next).standsAlone)) return false;
+    after += length;
+    if (after >= room) return false;
+    unsigned char beyond = bytes[after];
+    return isPlainByte(beyond) || isLineByte(beyond) || beyond >= 0xC2;
 }
 
-// A character found final: what was held goes first, then the character as CP437.
-void writeFinal(Conversion& cv, uint32_t c) {
-    settlePlain(cv);
-    writeCharacter(cv, c);
-    cv.plainAfterCr = false;
-}
-
-// A run of plain bytes from `bytes`, and the character after it when that is final: what of
-// them is final is written, and the bytes taken are returned (0: none, they go byte by byte).
-size_t feedRun(Conversion& cv, const unsigned char* bytes, size_t room) {
-    size_t end = 1 + plainBytes(reinterpret_cast<const char*>(bytes) + 1, room - 1);
-    // The run is final, and so is all held before it, unless what follows it may still change
-    // its last two bytes: a backspace overstrikes the last, even with an accent that joins the
-    // one before it. Without the byte after it, the two wait.
-    uint32_t c = 0;
-    size_t after = 0;
-    bool whole = end < room && isLineByte(bytes[end]);
-    if (end < room && !whole) {
-        after = wholeSequence(cv, bytes + end, room - end, c);
-        whole = after > 0 && finalCharacter(cv, c, bytes + end, after, room - end);
+// Plain runs and the characters between them that are final, from `bytes`, while nothing is
+// held by an escape sequence, a UTF-8 sequence or a backspace: what of them is final is
+// written, and the bytes taken are returned (0: none, the first goes byte by byte).
+size_t feedFinal(Conversion& cv, const unsigned char* bytes, size_t room) {
+    size_t taken = 0;
+    for (;;) {
+        size_t end = taken + plainBytes(reinterpret_cast<const char*>(bytes) + taken, room - taken);
+        // The run is final, and so is all held before it, unless what follows it may still
+        // change its last two bytes: a backspace overstrikes the last, even with an accent that
+        // joins the one before it. Without the byte after it, the two wait.
+        uint32_t c = 0;
+        size_t after = 0;
+        bool whole = end < room && isLineByte(bytes[end]);
+        if (end < room && !whole) {
+            after = wholeSequence(cv, bytes + end, room - end, c);
+            whole = after > 0 && finalCharacter(cv, c, bytes + end, after, room - end);
+        }
+        size_t run = whole ? end : end >= taken + 3 ? end - 2 : taken;
+        if (run == 0 && (!whole || after == 0)) return 0;
+        if (taken == 0) {
+            settlePlain(cv);
+            cv.plainAfterCr = false;
+        }
+        if (run > taken)
+            bindRun(cv, reinterpret_cast<const char*>(bytes) + taken, run - taken,
+                    cv.offset + static_cast<int64_t>(taken));
+        if (!whole || after == 0) return run;
+        writeCharacter(cv, c);
+        taken = end + after;
     }
-    size_t run = whole ? end : end >= 3 ? end - 2 : 0;
-    if (run == 0) return 0;
-    settlePlain(cv);
-    bindRun(cv, reinterpret_cast<const char*>(bytes), run, cv.offset);
-    cv.plainAfterCr = false;
-    if (!whole || after == 0) return run;
-    writeCharacter(cv, c);
-    return run + after;
 }
 
 void feedCharacters(Conversion& cv, const unsigned char* bytes, size_t length) {
     size_t i = 0;
     while (i < length && !cv.stopped) {
-        bool settled = cv.sequenceHeld == 0 && cv.escape.empty() && !cv.afterBackspace;
-        if (settled && isPlainByte(bytes[i])) {
-            if (size_t taken = feedRun(cv, bytes + i, length - i)) {
+        if (cv.sequenceHeld == 0 && cv.escape.empty() && !cv.afterBackspace) {
+            if (size_t taken = feedFinal(cv, bytes + i, length - i)) {
                 cv.offset += static_cast<int64_t>(taken);
                 i += taken;
                 continue;
@@ -594,10 +599,7 @@ void feedCharacters(Conversion& cv, const unsigned char* bytes, size_t length) {
         }
         uint32_t c = 0;
         if (size_t whole = wholeSequence(cv, bytes + i, length - i, c)) {
-            if (settled && finalCharacter(cv, c, bytes + i, whole, length - i))
-                writeFinal(cv, c);
-            else
-                takePlain(cv, c);
+            takePlain(cv, c);
             cv.offset += static_cast<int64_t>(whole);
             i += whole;
             continue;

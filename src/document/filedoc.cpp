@@ -127,6 +127,8 @@ bool convertInput(HostInput& input, Conversion& conversion, DocumentSource& sour
     Text raw;
     auto lines = std::make_unique<LineCollector>(expectedHeld(input));
     if (!convertFrom(input, conversion, *lines, input.regular ? nullptr : &raw)) return false;
+    // Only the end of the input tells of a sequence it cuts short.
+    conversionFinish(conversion);
     if (conversion.notUtf8) {
         int64_t invalidAt = conversion.report.invalidAt;
         conversion = Conversion{};
@@ -137,9 +139,9 @@ bool convertInput(HostInput& input, Conversion& conversion, DocumentSource& sour
         raw = Text();
         lines->take(conversion);
         if (!convertFrom(input, conversion, *lines, nullptr)) return false;
+        conversionFinish(conversion);
         conversion.report.invalidAt = invalidAt;
     }
-    conversionFinish(conversion);
     lines->take(conversion);
     lines->giveTo(source);
     return true;

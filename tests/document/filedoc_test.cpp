@@ -71,15 +71,17 @@ TEST_F(FileDocument, TextIndexTitleAndDateAreWhatTheBinderMakesOfTheFile) {
     struct Case {
         const char* name;
         std::string bytes;
+        std::string text{};  // when given, the text both must make
     };
     // clang-format off
     const Case cases[] = {
-        {"line ends", "one\ntwo\r\nthree\rfour"},
+        {"line ends", "one\ntwo\r\nthree\rfour", "one\r\ntwo\r\nthree\r\nfour\r\n\x1a"},
         {"utf-8", "Caf\u00e9 \u2014 e\u0301 \u2603 \u00a0x\ttab\n\u201cq\u201d \u2026\n"},
         {"windows-1252", "Caf\xe9 \x93q\x94 \x81 \x80\n"},
         {"overstrike and colours", "N\bNA\bAM\bME\bE _\bu \x1b[1mbold\x1b[0m\n"},
         {"byte order mark and end mark", "\xEF\xBB\xBFhead\r\n\x1a"},
         {"empty", ""},
+        {"a sequence cut short by the end of the file", "J\rtw\xdb", "J\r\ntwU\r\n\x1a"},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -89,6 +91,9 @@ TEST_F(FileDocument, TextIndexTitleAndDateAreWhatTheBinderMakesOfTheFile) {
         fixture::RunResult bound = fixture::bindCopy(file, dir.file("copy"));
         ASSERT_EQ(bound.exitCode, 0) << bound.err;
         BoundParts expected = boundParts(fixture::readFile(dir.file("copy")));
+        if (!c.text.empty()) {
+            EXPECT_EQ(expected.text, c.text) << "the binder's text";
+        }
         fixture::RunResult show =
             fixture::runProgram({fixture::TunezeloProgram, "show", dir.file("copy")});
 

@@ -323,6 +323,8 @@ InputFile readDocument(const std::string& path, Encoding encoding, bool keepTabs
     bool keepRaw = automatic && !input.regular;
     Bytes raw;
     convertFrom(fd, input.name, conversion, keepRaw ? &raw : nullptr, spool);
+    // Only the end of the document tells of a sequence it cuts short.
+    conversionFinish(conversion);
     if (conversion.notUtf8) {
         restartSpool(spool);
         int64_t invalidAt = conversion.report.invalidAt;
@@ -335,9 +337,9 @@ InputFile readDocument(const std::string& path, Encoding encoding, bool keepTabs
             raw = Bytes();
         }
         convertFrom(fd, input.name, conversion, nullptr, spool);
+        conversionFinish(conversion);
         conversion.report.invalidAt = invalidAt;
     }
-    conversionFinish(conversion);
     spoolText(conversion, spool);
     if (!standardInput) ::close(fd);
     return input;

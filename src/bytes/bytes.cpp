@@ -7,6 +7,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zelo {
 
 namespace {
@@ -22,6 +26,25 @@ uint64_t unsignedAt(const Text& bytes, size_t offset, size_t width) {
     for (size_t i = width; i-- > 0;) value = (value << 8) | static_cast<uint8_t>(bytes[offset + i]);
     return value;
 }
+
+#if defined(__SSE2__)
+
+// Sixteen bytes at a time: 20h to 7Eh moved up by 60h are the bytes -128 to -34, and no other
+// byte is, so one signed comparison marks the plain ones.
+size_t plainBytes(const char* bytes, size_t room) {
+    const __m128i shift = _mm_set1_epi8(0x60), above = _mm_set1_epi8(-33);
+    size_t n = 0;
+    for (; n + 16 <= room; n += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + n));
+        auto plain = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmplt_epi8(_mm_add_epi8(v, shift), above)));
+        if (plain != 0xFFFF) return n + static_cast<size_t>(std::countr_zero(~plain));
+    }
+    while (n < room && isPlainByte(static_cast<unsigned char>(bytes[n]))) ++n;
+    return n;
+}
+
+#else
 
 // Eight bytes at a time: a byte below 20h, at 7Fh or above ends them. Of the bits that mark
 // such bytes in a word, the lowest is exact (a borrow only runs upwards from a true one), so on
@@ -42,6 +65,8 @@ size_t plainBytes(const char* bytes, size_t room) {
     while (n < room && isPlainByte(static_cast<unsigned char>(bytes[n]))) ++n;
     return n;
 }
+
+#endif
 
 Text STRIPL(const Text& text) {
     size_t first = text.find_first_not_of(Blank);

@@ -121,13 +121,13 @@ TEST(UpperText, AccentedLettersAndPlainOnes) {
     EXPECT_EQ(UPPERTXT("Zz {}[]@`"), "ZZ {}[]@`");
 }
 
-// Every byte that ends a run of plain bytes, at every place of a word and past it: the word at
-// a time must stop exactly where the byte-by-byte look would, borrows and carries included.
+// Every byte that ends a run of plain bytes, at every place of the first two words and past them:
+// a word at a time must stop exactly where the byte-by-byte look would, borrows included.
 TEST(PlainBytes, EndAtTheFirstByteOutside20hTo7Eh) {
     const unsigned char enders[] = {0x00, 0x09, 0x1B, 0x1F, 0x7F, 0x80, 0xC3, 0xFF};
     for (unsigned char ender : enders) {
-        for (size_t at = 0; at < 20; ++at) {
-            Text run(24, 'a');
+        for (size_t at = 0; at < 36; ++at) {
+            Text run(40, 'a');
             run[at] = static_cast<char>(ender);
             if (at + 1 < run.size()) run[at + 1] = static_cast<char>(0x1F);  // a borrow below it
             EXPECT_EQ(plainBytes(run.data(), run.size()), at) << int{ender} << " at " << at;

@@ -1,6 +1,6 @@
-// The operations on byte strings that cannot fail: the plain bytes, blank trimming, the upper-case table of the
-// display's code pages and the little-endian numbers of the on-disk blocks. Nothing here ends the
-// program or touches the system, so the binder shares it with the viewer.
+// The operations on byte strings that cannot fail: the plain bytes, blank trimming, the upper-case
+// table of the display's code pages and the little-endian numbers of the on-disk blocks. Nothing
+// here ends the program or touches the system, so the binder shares it with the viewer.
 #include "bytes/bytes.h"
 
 #include <array>
@@ -36,8 +36,8 @@ size_t plainBytes(const char* bytes, size_t room) {
     size_t n = 0;
     for (; n + 16 <= room; n += 16) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + n));
-        auto plain = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmplt_epi8(_mm_add_epi8(v, shift), above)));
+        auto plain =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(_mm_add_epi8(v, shift), above)));
         if (plain != 0xFFFF) return n + static_cast<size_t>(std::countr_zero(~plain));
     }
     while (n < room && isPlainByte(static_cast<unsigned char>(bytes[n]))) ++n;

@@ -545,9 +545,8 @@ bool finalCharacter(Conversion& cv, uint32_t c, const unsigned char* bytes, size
     if (length >= room || (c >= 0xC0 && !factsOf(cv, c).standsAlone)) return false;
     if (isLineByte(bytes[length])) return true;
     uint32_t next = 0;
-    size_t after = isPlainByte(bytes[length])
-                       ? 1
-                       : wholeSequence(cv, bytes + length, room - length, next);
+    size_t after =
+        isPlainByte(bytes[length]) ? 1 : wholeSequence(cv, bytes + length, room - length, next);
     if (after == 0 || (next >= 0xC0 && !factsOf(cv, next).standsAlone)) return false;
     after += length;
     if (after >= room) return false;

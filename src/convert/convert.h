@@ -100,8 +100,8 @@ struct Conversion {
     bool restartable = false;            // UTF-8 that is not: stop, no error
     bool binding = true;                 // lines ended CR LF into `bound`; else CP437 into `text`
     bool keepTabs = false;
-    int64_t lineLimit = 0;  // binding: the lines kept; a line past them stops the conversion
-    int64_t byteLimit = 0;  // binding: the text bytes kept; more stops it (0: no limit)
+    int64_t lineLimit = 0;       // binding: the lines kept; a line past them stops the conversion
+    int64_t byteLimit = 0;       // binding: the text bytes kept; more stops it (0: no limit)
     bool tracksSources = false;  // binding: each line says whether its bytes are the input's
 
     // What came of it.

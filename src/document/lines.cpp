@@ -63,12 +63,11 @@ void readFileRuns(const std::vector<FileRun>& runs, Text& into) {
             end = runs[last].at + static_cast<int64_t>(runs[last].length);
         }
         span.resize(static_cast<size_t>(end - runs[first].at));
-        size_t got =
-            readHostInputAt(documentSource.file, runs[first].at, span.data(), span.size());
+        size_t got = readHostInputAt(documentSource.file, runs[first].at, span.data(), span.size());
         std::fill(span.begin() + static_cast<std::ptrdiff_t>(got), span.end(), ' ');
         for (size_t i = first; i <= last; ++i)
-            std::memcpy(into.data() + runs[i].to,
-                        span.data() + (runs[i].at - runs[first].at), runs[i].length);
+            std::memcpy(into.data() + runs[i].to, span.data() + (runs[i].at - runs[first].at),
+                        runs[i].length);
         first = last + 1;
     }
 }
@@ -82,8 +81,8 @@ void convertedBytesInto(int64_t pos, int64_t end, Text& into) {
     const int32_t* entries = lineIndex.entries;
     const int16_t lines = lineIndex.lineCount;
     // The first line whose LF, one past its CR, is at `pos` or after it.
-    auto line = static_cast<int16_t>(
-        std::lower_bound(entries + 1, entries + lines + 1, pos - 1) - entries);
+    auto line =
+        static_cast<int16_t>(std::lower_bound(entries + 1, entries + lines + 1, pos - 1) - entries);
     for (int64_t p = pos; p < end; ++line) {
         if (line > lines) {
             into[static_cast<size_t>(p - pos)] = EndOfText;

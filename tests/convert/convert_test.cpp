@@ -143,7 +143,8 @@ TEST(ConversionInBlocks, ALineThatIsTheInputsOwnSaysWhereItsBytesAre) {
             for (size_t line = 1; line < bound.lineEnds.size(); ++line) {
                 if (bound.lineSources[line] < 0) continue;
                 auto start = static_cast<size_t>(bound.lineEnds[line - 1] + 2 - 1);
-                auto length = static_cast<size_t>(bound.lineEnds[line] - bound.lineEnds[line - 1] - 2);
+                auto length =
+                    static_cast<size_t>(bound.lineEnds[line] - bound.lineEnds[line - 1] - 2);
                 EXPECT_EQ(c.input.substr(static_cast<size_t>(bound.lineSources[line]), length),
                           bound.text.substr(start, length))
                     << c.input << ", line " << line << ", cut at " << at;

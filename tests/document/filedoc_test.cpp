@@ -144,12 +144,12 @@ TEST_F(FileDocument, EveryStretchOfAFileOfPlainAndConvertedLinesIsTheBindersText
     for (int k = 1; bytes.size() < 700000; ++k) {
         std::string number = std::to_string(k);
         switch (k % 7) {
-            case 0: bytes += "tab\t" + number + "\n"; break;
-            case 1: bytes += "caf\u00e9 " + number + "\r\n"; break;
-            case 2: bytes += "\x1b[1m" + number + "\x1b[0m\n"; break;
-            case 3: bytes += "\n"; break;
-            case 4: bytes += "lone " + number + "\r"; break;
-            default: bytes += std::string(static_cast<size_t>(k % 900), 'p') + number + "\n";
+        case 0: bytes += "tab\t" + number + "\n"; break;
+        case 1: bytes += "caf\u00e9 " + number + "\r\n"; break;
+        case 2: bytes += "\x1b[1m" + number + "\x1b[0m\n"; break;
+        case 3: bytes += "\n"; break;
+        case 4: bytes += "lone " + number + "\r"; break;
+        default: bytes += std::string(static_cast<size_t>(k % 900), 'p') + number + "\n";
         }
     }
     std::string file = dir.file("mixed.txt");
@@ -162,8 +162,8 @@ TEST_F(FileDocument, EveryStretchOfAFileOfPlainAndConvertedLinesIsTheBindersText
     const auto size = static_cast<int32_t>(expected.size());
     for (int32_t pos = 1; pos <= size; pos += 997) {
         for (int32_t count : {1, 2, 3, 80, 25000}) {
-            ASSERT_EQ(documentBytes(pos, count), expected.substr(static_cast<size_t>(pos - 1),
-                                                                 static_cast<size_t>(count)))
+            ASSERT_EQ(documentBytes(pos, count),
+                      expected.substr(static_cast<size_t>(pos - 1), static_cast<size_t>(count)))
                 << count << " bytes from " << pos;
         }
     }

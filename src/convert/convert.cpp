@@ -151,7 +151,11 @@ void bindRun(Conversion& cv, const char* bytes, size_t length, int64_t from = -1
     cv.skipLf = false;
     cv.lineOpen = true;
     if (cv.tracksSources) trackSource(cv, from, length);
-    cv.bound.text.append(bytes, length);
+    // Most look-alike forms are one byte.
+    if (length == 1)
+        cv.bound.text.push_back(bytes[0]);
+    else
+        cv.bound.text.append(bytes, length);
     cv.column += static_cast<int64_t>(length);
 }
 

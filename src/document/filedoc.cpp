@@ -89,12 +89,12 @@ private:
     size_t present_ = 0;  // how much of the held text's memory is made present ahead of it
 };
 
-void startConversion(Conversion& conversion, Encoding encoding, const HostInput& input) {
+// Where the input can be read again, a line that is its own bytes may stay there.
+void startConversion(Conversion& conversion, Encoding encoding, bool refersToFile) {
     conversion.encoding = encoding;
     conversion.lineLimit = MaxLines;
     conversion.byteLimit = static_cast<int64_t>(LargestText);
-    // Where the input can be read again, a line that is its own bytes stays there.
-    conversion.tracksSources = input.regular;
+    conversion.tracksSources = refersToFile;
     conversionStart(conversion, InputBlock * 2);
 }
 
@@ -106,12 +106,14 @@ size_t expectedHeld(const HostInput& input) {
 
 // Reads the input to its end, or until the conversion takes no more, into the conversion and
 // the lines; the blocks are kept in `raw` too when it is given. False on a failure to read.
-bool convertFrom(HostInput& input, Conversion& conversion, LineCollector& lines, Text* raw) {
+bool convertFrom(HostInput& input, Conversion& conversion, LineCollector& lines, Text* raw,
+                 int64_t& read) {
     std::vector<char> block(InputBlock);
     while (!conversion.stopped) {
         int64_t n = readHostInput(input, block.data(), block.size());
         if (n < 0) return false;
         if (n == 0) break;
+        read += n;
         if (raw != nullptr) raw->append(block.data(), static_cast<size_t>(n));
         conversionFeed(conversion, block.data(), static_cast<size_t>(n));
         lines.take(conversion);
@@ -121,28 +123,51 @@ bool convertFrom(HostInput& input, Conversion& conversion, LineCollector& lines,
 
 // The input converted in one reading, UTF-8 unless a byte says otherwise: then it is read as
 // Windows-1252 from its start again, a regular file from the file, a pipe from what was kept.
-bool convertInput(HostInput& input, Conversion& conversion, DocumentSource& source) {
-    startConversion(conversion, Encoding::Utf8, input);
+// `read` counts the bytes read.
+bool convertOnce(HostInput& input, Conversion& conversion, std::unique_ptr<LineCollector>& lines,
+                 bool refersToFile, int64_t& read) {
+    startConversion(conversion, Encoding::Utf8, refersToFile);
     conversion.restartable = true;
     Text raw;
-    auto lines = std::make_unique<LineCollector>(expectedHeld(input));
-    if (!convertFrom(input, conversion, *lines, input.regular ? nullptr : &raw)) return false;
+    lines = std::make_unique<LineCollector>(expectedHeld(input));
+    if (!convertFrom(input, conversion, *lines, input.regular ? nullptr : &raw, read)) return false;
     // Only the end of the input tells of a sequence it cuts short.
     conversionFinish(conversion);
     if (conversion.notUtf8) {
         int64_t invalidAt = conversion.report.invalidAt;
         conversion = Conversion{};
-        startConversion(conversion, Encoding::Windows1252, input);
+        startConversion(conversion, Encoding::Windows1252, refersToFile);
         if (input.regular && !rewindHostInput(input)) return false;
         lines = std::make_unique<LineCollector>(expectedHeld(input));
         conversionFeed(conversion, raw.data(), raw.size());
         raw = Text();
         lines->take(conversion);
-        if (!convertFrom(input, conversion, *lines, nullptr)) return false;
+        read = 0;
+        if (!convertFrom(input, conversion, *lines, nullptr, read)) return false;
         conversionFinish(conversion);
         conversion.report.invalidAt = invalidAt;
     }
     lines->take(conversion);
+    return true;
+}
+
+// The lines of a regular file that are its own bytes are left in it, unless the file is not
+// what its size said when it was read (a file of the system's that makes its bytes as it is
+// read, or one written meanwhile): then it is read again, every line held as that reading
+// found it.
+bool convertInput(HostInput& input, Conversion& conversion, DocumentSource& source) {
+    const int64_t size = input.size - input.start;
+    bool refersToFile = input.regular && size > 0;
+    std::unique_ptr<LineCollector> lines;
+    int64_t read = 0;
+    if (!convertOnce(input, conversion, lines, refersToFile, read)) return false;
+    if (refersToFile &&
+        ((read != size && !conversion.overLines) || read > size || !hostInputUnchanged(input))) {
+        conversion = Conversion{};
+        if (!rewindHostInput(input)) return false;
+        read = 0;
+        if (!convertOnce(input, conversion, lines, false, read)) return false;
+    }
     lines->giveTo(source);
     return true;
 }

@@ -28,6 +28,10 @@ Text dateText(time_t when) {
 
 namespace {
 
+int64_t changedAt(const struct stat& st) {
+    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
 void describe(HostInput& input, const struct stat& st) {
     input.regular = S_ISREG(st.st_mode);
     input.size = input.regular ? static_cast<int64_t>(st.st_size) : 0;
@@ -35,6 +39,7 @@ void describe(HostInput& input, const struct stat& st) {
     off_t at = input.regular ? ::lseek(input.fd, 0, SEEK_CUR) : 0;
     input.start = at > 0 ? static_cast<int64_t>(at) : 0;
     input.modified = dateText(input.regular ? st.st_mtime : ::time(nullptr));
+    input.changedAt = changedAt(st);
 }
 
 }  // namespace
@@ -83,6 +88,12 @@ int64_t readHostInput(HostInput& input, char* block, size_t room) {
         input.failure = std::strerror(errno);
         return -1;
     }
+}
+
+bool hostInputUnchanged(const HostInput& input) {
+    struct stat st;
+    return input.regular && ::fstat(input.fd, &st) == 0 && S_ISREG(st.st_mode) &&
+           static_cast<int64_t>(st.st_size) == input.size && changedAt(st) == input.changedAt;
 }
 
 size_t readHostInputAt(const HostInput& input, int64_t offset, char* block, size_t room) {

@@ -12,13 +12,14 @@
 namespace zelo {
 
 struct HostInput {
-    int fd = -1;           // the descriptor (on Windows the handle, as HandleToLong keeps it)
-    bool owned = false;    // opened here, closed by closeHostInput
-    bool regular = false;  // a regular file: its size is known and it can be read again
-    int64_t size = 0;      // a regular file's size
-    int64_t start = 0;     // where in it reading began
-    Text modified;         // "MM/DD/YY HH:MM": the file's modification time, or the time now
-    std::string failure;   // why it cannot be read ("No such file or directory", ...); "" if not
+    int fd = -1;            // the descriptor (on Windows the handle, as HandleToLong keeps it)
+    bool owned = false;     // opened here, closed by closeHostInput
+    bool regular = false;   // a regular file: its size is known and it can be read again
+    int64_t size = 0;       // a regular file's size
+    int64_t start = 0;      // where in it reading began
+    Text modified;          // "MM/DD/YY HH:MM": the file's modification time, or the time now
+    int64_t changedAt = 0;  // a regular file's modification time, in the host's finest unit
+    std::string failure;    // why it cannot be read ("No such file or directory", ...); "" if not
 };
 
 HostInput openHostInput(const std::string& path);
@@ -26,6 +27,9 @@ HostInput openStandardInput();
 
 // Up to `room` bytes into `block`: how many came, 0 at the end, -1 on a failure (`failure`).
 int64_t readHostInput(HostInput& input, char* block, size_t room);
+
+// Whether a regular file is still as it was opened: its size and modification time the same.
+bool hostInputUnchanged(const HostInput& input);
 
 // Up to `room` bytes of a regular file from `offset` (counted from where reading began), without
 // moving where it is read: how many came, fewer at its end or on a failure.

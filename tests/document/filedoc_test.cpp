@@ -179,6 +179,23 @@ TEST_F(FileDocument, AFileCutShortWhileShownGivesBlanksForWhatIsGone) {
     EXPECT_EQ(wholeText(), "first line\r\nsec        \r\n\x1a");
 }
 
+// A file of the system's makes its bytes as it is read, and its size does not say how many there
+// are (none, or a page): no line is left in it, every one is held as that reading found it.
+TEST_F(FileDocument, AFileWhoseSizeIsNotItsBytesIsHeldWhole) {
+    for (const char* path : {"/proc/self/status", "/sys/kernel/mm/transparent_hugepage/enabled"}) {
+        if (!fixture::exists(path)) continue;
+        SCOPED_TRACE(path);
+        ASSERT_EQ(openFileDocument(path), "");
+        ASSERT_GT(lineIndex.lineCount, 0);
+        for (int16_t k = 1; k <= lineIndex.lineCount; ++k)
+            EXPECT_FALSE(documentSource.lines[static_cast<size_t>(k)].inFile) << "line " << k;
+    }
+    // A file that is what its size says keeps its plain lines in it.
+    fixture::writeFile(dir.file("plain.txt"), "plain\n");
+    ASSERT_EQ(openFileDocument(dir.file("plain.txt")), "");
+    EXPECT_TRUE(documentSource.lines[1].inFile);
+}
+
 TEST_F(FileDocument, AFileThatCannotBeShownIsRefusedWithItsReason) {
     ::mkdir(dir.file("folder").c_str(), 0755);
     ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);

@@ -21,6 +21,10 @@ bool fail(HostInput& input, DWORD error) {
     return false;
 }
 
+int64_t changedAt(const FILETIME& written) {
+    return static_cast<int64_t>((uint64_t{written.dwHighDateTime} << 32) | written.dwLowDateTime);
+}
+
 // Standard input may be a file some of which was read before this program started.
 bool describe(HostInput& input) {
     HANDLE handle = handleOf(input);
@@ -38,6 +42,7 @@ bool describe(HostInput& input) {
     input.size = size.QuadPart;
     input.start = std::max<int64_t>(at.QuadPart, 0);
     input.modified = dateText(written);
+    input.changedAt = changedAt(written);
     return true;
 }
 
@@ -88,6 +93,14 @@ int64_t readHostInput(HostInput& input, char* block, size_t room) {
     if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
     fail(input, error);
     return -1;
+}
+
+bool hostInputUnchanged(const HostInput& input) {
+    LARGE_INTEGER size{};
+    FILETIME written{};
+    return input.regular && GetFileSizeEx(handleOf(input), &size) &&
+           GetFileTime(handleOf(input), nullptr, nullptr, &written) &&
+           size.QuadPart == input.size && changedAt(written) == input.changedAt;
 }
 
 // ReadFile at an offset moves the position of a handle opened for reading in order too; nothing

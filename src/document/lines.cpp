@@ -1,7 +1,8 @@
 // The line index, the document source and the read window: the three records through which
 // every reader of document text finds a line and fetches its bytes, from the document channel
-// or, for a converted file, from the lines held in memory and the file's own. The window is one block read with one seek, kept while the
-// screen's text lies inside it; a row whose bytes lie past the block is read on its own.
+// or, for a converted file, from the lines held in memory and the file's own. The window is one
+// block read with one seek, kept while the screen's text lies inside it; a row whose bytes lie
+// past the block is read on its own.
 #include "document/lines.h"
 
 #include <algorithm>

@@ -161,7 +161,8 @@ bool convertInput(HostInput& input, Conversion& conversion, DocumentSource& sour
     std::unique_ptr<LineCollector> lines;
     int64_t read = 0;
     if (!convertOnce(input, conversion, lines, refersToFile, read)) return false;
-    if (refersToFile &&
+    // A text too large to view is refused as it stands.
+    if (refersToFile && !conversion.overBytes &&
         ((read != size && !conversion.overLines) || read > size || !hostInputUnchanged(input))) {
         conversion = Conversion{};
         if (!rewindHostInput(input)) return false;

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 
+#include "bytes/bytes.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
 
@@ -51,8 +52,10 @@ struct FileRun {
 // consecutive lines there are apart by their line end only.
 constexpr int64_t RunGap = 64;
 
-// The bytes of `runs` read from the shown file into their places. A file cut short since it was
-// converted leaves blanks where its bytes are gone.
+// The bytes of `runs` read from the shown file into their places. Such a line was all plain
+// bytes when it was converted: a file cut short since leaves blanks where its bytes are gone,
+// and one written over since shows a blank for any byte that is not plain now, so that no line
+// end, tab or end mark comes into a line from it.
 void readFileRuns(const std::vector<FileRun>& runs, Text& into) {
     static Text span;
     for (size_t first = 0; first < runs.size();) {
@@ -66,6 +69,9 @@ void readFileRuns(const std::vector<FileRun>& runs, Text& into) {
         span.resize(static_cast<size_t>(end - runs[first].at));
         size_t got = readHostInputAt(documentSource.file, runs[first].at, span.data(), span.size());
         std::fill(span.begin() + static_cast<std::ptrdiff_t>(got), span.end(), ' ');
+        for (size_t at = plainBytes(span.data(), got); at < got;
+             at += 1 + plainBytes(span.data() + at + 1, got - at - 1))
+            span[at] = ' ';
         for (size_t i = first; i <= last; ++i)
             std::memcpy(into.data() + runs[i].to, span.data() + (runs[i].at - runs[first].at),
                         runs[i].length);
@@ -138,7 +144,9 @@ Text documentBytes(int32_t pos, int32_t count) {
 int32_t documentSize() {
     if (!documentSource.converted) return FSIZE(DocumentChannel);
     // The last line's CR LF, then the byte 26.
-    return lineIndex.entries == nullptr ? 1 : lineIndex.entries[lineIndex.lineCount] + 2;
+    if (lineIndex.entries == nullptr) return 1;
+    return static_cast<int32_t>(
+        std::min<int64_t>(int64_t{lineIndex.entries[lineIndex.lineCount]} + 2, INT32_MAX));
 }
 
 void FILLWIN(int32_t pos, int32_t span) {

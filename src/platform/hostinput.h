@@ -31,8 +31,8 @@ int64_t readHostInput(HostInput& input, char* block, size_t room);
 // Whether a regular file is still as it was opened: its size and modification time the same.
 bool hostInputUnchanged(const HostInput& input);
 
-// Up to `room` bytes of a regular file from `offset` (counted from where reading began), without
-// moving where it is read: how many came, fewer at its end or on a failure.
+// Up to `room` bytes of a regular file from `offset` (counted from where reading began), once it
+// is no longer read in order: how many came, fewer at its end or on a failure.
 size_t readHostInputAt(const HostInput& input, int64_t offset, char* block, size_t room);
 
 // A regular file from its start again; false (with `failure`) when it cannot be.

@@ -60,6 +60,7 @@ protected:
 
     void SetUp() override { ::setenv("TZ", "UTC", 1); }
     void TearDown() override {
+        closeHostInput(documentSource.file);
         documentSource = DocumentSource{};
         textWindow = TextWindow{};
     }
@@ -169,14 +170,18 @@ TEST_F(FileDocument, EveryStretchOfAFileOfPlainAndConvertedLinesIsTheBindersText
     }
 }
 
-// The file shown is cut short by someone else while it is shown: its lines read from it come
-// out blank where their bytes are gone, and the text keeps its length and its line ends.
+// The file shown is cut short or written over by someone else while it is shown: its lines read
+// from it come out blank where their bytes are gone or are no plain bytes, and the text keeps
+// its length and its line ends.
 TEST_F(FileDocument, AFileCutShortWhileShownGivesBlanksForWhatIsGone) {
     std::string file = dir.file("cut.txt");
     fixture::writeFile(file, "first line\nsecond line\n");
     ASSERT_EQ(openFileDocument(file), "");
     ASSERT_EQ(::truncate(file.c_str(), 14), 0);  // "first line\nsec"
     EXPECT_EQ(wholeText(), "first line\r\nsec        \r\n\x1a");
+    // Written over with line ends and tabs where plain bytes were: they come out blank.
+    fixture::writeFile(file, "a\tb\r\nc\x1a\nsecond line\n");
+    EXPECT_EQ(wholeText(), "a b  c  se\r\nond line   \r\n\x1a");
 }
 
 // A file of the system's makes its bytes as it is read, and its size does not say how many there

@@ -1,6 +1,6 @@
 // Text, the byte string of the display's code page, and the operations on it that cannot fail:
-// plain bytes, blank trimming, upper case, the little-endian numbers of the on-disk blocks, the tab stop.
-// The lowest layer: the viewer and the binder both build on it.
+// plain bytes, blank trimming, upper case, the little-endian numbers of the on-disk blocks, the
+// tab stop. The lowest layer: the viewer and the binder both build on it.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +20,7 @@ constexpr int16_t TabStop = 8;
 // to UTF-8 as they are.
 inline bool isPlainByte(unsigned char b) { return b >= 0x20 && b < 0x7F; }
 
-// How many plain bytes `bytes` starts with (at most `room`), found a word at a time.
+// How many plain bytes `bytes` starts with (at most `room`), looked at many at a time.
 size_t plainBytes(const char* bytes, size_t room);
 
 // Leading / trailing blanks (byte 32 only) removed.
